@@ -1,0 +1,50 @@
+# A thin front for CMake: `make run` and `make test` install what is missing, configure and build.
+BUILD_DIR ?= build
+RELEASE := $(BUILD_DIR)/release
+ASAN := $(BUILD_DIR)/asan
+BENCH := $(BUILD_DIR)/bench
+FUZZ := $(BUILD_DIR)/fuzz
+JOBS ?= $(shell nproc)
+# The public BMP Suite, where this checkout has it beside it; its test is skipped otherwise.
+BMPSUITE ?= $(abspath $(wildcard ../shared/testdata/bmpsuite))
+FUZZ_SECONDS ?= 300
+
+.PHONY: all deps build run test bench fuzz install clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
+	cmake --build $(RELEASE) -j $(JOBS) --target farblabor
+	$(RELEASE)/src/app/farblabor
+
+test: build
+	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=ON -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_TESTS=OFF -DFARBLABOR_BENCH=ON
+	cmake --build $(BENCH) -j $(JOBS)
+	for b in $(BENCH)/bench/bench_*; do $$b --benchmark_counters_tabular=true || exit 1; done
+
+fuzz:
+	@scripts/install-deps.sh --fuzz
+	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ) -j $(JOBS)
+	mkdir -p $(FUZZ)/corpus
+	$(FUZZ)/fuzz_bmp -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 $(FUZZ)/corpus fuzz/seeds
+
+install: build
+	cmake --install $(RELEASE)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,298 @@
+#include "bitmap.h"
+
+#include "error.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kStoreAlignment = 64;
+
+[[noreturn]] void outOfMemory() { throw AppError("Out of memory"); }
+
+int pixelBytes(PixelFormat format) { return format == PixelFormat::Bit24 ? 3 : 4; }
+
+// Copies one pixel's blue, green and red between formats; a 32-bit target gets 0 as its fourth
+// byte unless both sides are 32-bit, where the whole pixel travels.
+void copyPixel(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* src,
+    PixelFormat srcFormat)
+{
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    if (dstFormat == PixelFormat::Bit32)
+        dst[3] = srcFormat == PixelFormat::Bit32 ? src[3] : 0;
+}
+
+// Copies count pixels of one row between formats.
+void convertRow(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* src,
+    PixelFormat srcFormat, int count)
+{
+    if (dstFormat == srcFormat) {
+        std::memcpy(dst, src, static_cast<std::size_t>(count) * static_cast<std::size_t>(pixelBytes(dstFormat)));
+    } else if (dstFormat == PixelFormat::Bit32) {
+        for (int x = 0; x < count; ++x, dst += 4, src += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            dst[3] = 0;
+        }
+    } else {
+        for (int x = 0; x < count; ++x, dst += 3, src += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+}
+
+} // namespace
+
+struct TBitmap::Store {
+    explicit Store(std::size_t bytes)
+        : size(bytes)
+    {
+        // aligned_alloc wants a multiple of the alignment; the rounding is never addressed.
+        const std::size_t rounded = (bytes + kStoreAlignment - 1) / kStoreAlignment * kStoreAlignment;
+        data = static_cast<std::uint8_t*>(std::aligned_alloc(kStoreAlignment, rounded));
+        if (!data)
+            outOfMemory();
+    }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    ~Store() { std::free(data); }
+
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+std::size_t TBitmap::strideFor(int width, PixelFormat format)
+{
+    const std::size_t bits = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixelBytes(format)) * 8;
+    return (bits + 31) / 32 * 4;
+}
+
+std::shared_ptr<TBitmap::Store> TBitmap::newStore(int width, int height, PixelFormat format)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    // Checked before anything is allocated: the product of two int sizes may exceed any bound.
+    const std::size_t stride = strideFor(width, format);
+    if (stride > kMaxPixelBytes || static_cast<std::size_t>(height) > kMaxPixelBytes / stride)
+        outOfMemory();
+    try {
+        return std::make_shared<Store>(stride * static_cast<std::size_t>(height));
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    }
+}
+
+TBitmap::TBitmap(const TBitmap& other)
+    : TGraphic()
+    , m_width(other.m_width)
+    , m_height(other.m_height)
+    , m_format(other.m_format)
+    , m_store(other.m_store)
+{
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& other)
+{
+    assign(other);
+    return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+bool TBitmap::sharesPixelsWith(const TBitmap& other) const
+{
+    return m_store && m_store == other.m_store;
+}
+
+void TBitmap::detach()
+{
+    if (!m_store || m_store.use_count() == 1)
+        return;
+    auto own = std::make_shared<Store>(m_store->size);
+    std::memcpy(own->data, m_store->data, m_store->size);
+    m_store = std::move(own);
+}
+
+void TBitmap::resize(int width, int height)
+{
+    if (width < 0 || height < 0)
+        throw AppError("Invalid bitmap size");
+    if (width == m_width && height == m_height)
+        return;
+    auto store = newStore(width, height, m_format);
+    if (store) {
+        // Added pixels are white; the pixels inside both sizes then keep their (x, y).
+        std::memset(store->data, 0xFF, store->size);
+        const int keepRows = std::min(height, m_height);
+        const int keepPixels = std::min(width, m_width);
+        const std::size_t newStride = strideFor(width, m_format);
+        const std::size_t oldStride = stride();
+        const std::size_t bytes = static_cast<std::size_t>(keepPixels) * static_cast<std::size_t>(bytesPerPixel());
+        if (m_store && bytes > 0) {
+            for (int y = 0; y < keepRows; ++y) {
+                std::memcpy(store->data + static_cast<std::size_t>(height - 1 - y) * newStride,
+                    m_store->data + static_cast<std::size_t>(m_height - 1 - y) * oldStride, bytes);
+            }
+        }
+    }
+    m_store = std::move(store);
+    m_width = width;
+    m_height = height;
+    changed();
+}
+
+void TBitmap::setWidth(int width) { resize(width, m_height); }
+
+void TBitmap::setHeight(int height) { resize(m_width, height); }
+
+void TBitmap::setSize(int width, int height) { resize(width, height); }
+
+void TBitmap::setPixelFormat(PixelFormat format)
+{
+    if (format == m_format)
+        return;
+    if (m_store) {
+        auto store = newStore(m_width, m_height, format);
+        const std::size_t newStride = strideFor(m_width, format);
+        const std::size_t oldStride = stride();
+        for (int row = 0; row < m_height; ++row) {
+            convertRow(store->data + static_cast<std::size_t>(row) * newStride, format,
+                m_store->data + static_cast<std::size_t>(row) * oldStride, m_format, m_width);
+        }
+        m_store = std::move(store);
+        m_format = format;
+        changed();
+    } else {
+        m_format = format;
+    }
+}
+
+void TBitmap::allocate(int width, int height, PixelFormat format)
+{
+    if (width < 0 || height < 0)
+        throw AppError("Invalid bitmap size");
+    auto store = newStore(width, height, format);
+    m_store = std::move(store);
+    m_width = width;
+    m_height = height;
+    m_format = format;
+    changed();
+}
+
+std::uint8_t* TBitmap::scanLine(int y)
+{
+    if (y < 0 || y >= m_height || !m_store)
+        throw AppError("Scan line index out of range");
+    detach();
+    return m_store->data + static_cast<std::size_t>(m_height - 1 - y) * stride();
+}
+
+const std::uint8_t* TBitmap::constScanLine(int y) const
+{
+    if (y < 0 || y >= m_height || !m_store)
+        throw AppError("Scan line index out of range");
+    return m_store->data + static_cast<std::size_t>(m_height - 1 - y) * stride();
+}
+
+void TBitmap::assign(const TBitmap& source)
+{
+    if (&source != this) {
+        m_width = source.m_width;
+        m_height = source.m_height;
+        m_format = source.m_format;
+        m_store = source.m_store;
+    }
+    changed();
+}
+
+void TBitmap::draw(int x, int y, const TGraphic& graphic)
+{
+    if (graphic.width() <= 0 || graphic.height() <= 0)
+        return;
+    // A bitmap drawn onto itself, or onto one that shares its pixels, reads the pixels as they
+    // were: the snapshot holds them, so detach() gives the target a store of its own.
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(&graphic)) {
+        const TBitmap snapshot(*bitmap);
+        detach();
+        snapshot.drawOnto(*this, x, y);
+    } else {
+        detach();
+        graphic.drawOnto(*this, x, y);
+    }
+    changed();
+}
+
+void TBitmap::drawOnto(TBitmap& target, int x, int y) const
+{
+    if (!m_store || !target.m_store)
+        return;
+    // Clip the source to the part that lands inside the target.
+    const int left = std::max(0, -x);
+    const int top = std::max(0, -y);
+    const int right = std::min(m_width, target.m_width - x);
+    const int bottom = std::min(m_height, target.m_height - y);
+    if (left >= right || top >= bottom)
+        return;
+    const std::size_t srcBpp = static_cast<std::size_t>(bytesPerPixel());
+    const std::size_t dstBpp = static_cast<std::size_t>(target.bytesPerPixel());
+    for (int row = top; row < bottom; ++row) {
+        const std::uint8_t* src = constScanLine(row) + static_cast<std::size_t>(left) * srcBpp;
+        std::uint8_t* dst = target.m_store->data
+            + static_cast<std::size_t>(target.m_height - 1 - (row + y)) * target.stride()
+            + static_cast<std::size_t>(left + x) * dstBpp;
+        convertRow(dst, target.m_format, src, m_format, right - left);
+    }
+}
+
+void TBitmap::copyRect(const TRect& dest, const TBitmap& source, const TRect& sourceRect)
+{
+    // The snapshot holds the source's pixels, so when source and target share them, detach()
+    // gives the target its own and overlapping copies read the pixels as they were.
+    const TBitmap src(source);
+    detach();
+
+    const int dstW = dest.right - dest.left;
+    const int dstH = dest.bottom - dest.top;
+    const int srcW = sourceRect.right - sourceRect.left;
+    const int srcH = sourceRect.bottom - sourceRect.top;
+    const int countX = std::abs(dstW);
+    const int countY = std::abs(dstH);
+    const int dstStepX = dstW < 0 ? -1 : 1;
+    const int dstStepY = dstH < 0 ? -1 : 1;
+    const int srcStepX = srcW < 0 ? -1 : 1;
+    const int srcStepY = srcH < 0 ? -1 : 1;
+    const int srcCountX = std::abs(srcW);
+    const int srcCountY = std::abs(srcH);
+
+    if (m_store && src.m_store && srcCountX > 0 && srcCountY > 0) {
+        const int dstBpp = bytesPerPixel();
+        const int srcBpp = src.bytesPerPixel();
+        for (int k = 0; k < countY; ++k) {
+            const int dy = dest.top + k * dstStepY;
+            // Extents of unequal size stretch by the nearest place.
+            const int sk = srcCountY == countY ? k : static_cast<int>(static_cast<long long>(k) * srcCountY / countY);
+            const int sy = sourceRect.top + sk * srcStepY;
+            if (dy < 0 || dy >= m_height || sy < 0 || sy >= src.m_height)
+                continue;
+            std::uint8_t* dstRow = m_store->data + static_cast<std::size_t>(m_height - 1 - dy) * stride();
+            const std::uint8_t* srcRow = src.constScanLine(sy);
+            for (int j = 0; j < countX; ++j) {
+                const int dx = dest.left + j * dstStepX;
+                const int sj = srcCountX == countX ? j : static_cast<int>(static_cast<long long>(j) * srcCountX / countX);
+                const int sx = sourceRect.left + sj * srcStepX;
+                if (dx < 0 || dx >= m_width || sx < 0 || sx >= src.m_width)
+                    continue;
+                copyPixel(dstRow + dx * dstBpp, m_format, srcRow + sx * srcBpp, src.m_format);
+            }
+        }
+    }
+    changed();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TBitmap;
+
+// Any picture that knows its size and can draw itself onto a bitmap.
+class TGraphic {
+public:
+    TGraphic() = default;
+    TGraphic(const TGraphic&) { }
+    TGraphic& operator=(const TGraphic&) { return *this; }
+    virtual ~TGraphic() = default;
+
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+
+    // Draws the graphic at its own size with its top-left pixel at (x, y) of the target, clipped
+    // to the target. The target has a pixel store of its own already; no change notice is sent.
+    virtual void drawOnto(TBitmap& target, int x, int y) const = 0;
+
+    // The owner (a TPicture) is told of every change through this callback; an unowned graphic
+    // tells nobody. Copies of a graphic never inherit it.
+    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+
+protected:
+    void changed() const
+    {
+        if (m_onChange)
+            m_onChange();
+    }
+
+private:
+    std::function<void()> m_onChange;
+};
+
+enum class PixelFormat {
+    Bit24, // three bytes a pixel: blue, green, red
+    Bit32, // four bytes a pixel: blue, green, red and a fourth byte that carries no colour
+};
+
+// A rectangle by its edges; the extents right - left and bottom - top may be negative.
+struct TRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The largest pixel store one bitmap may have. Five or so such pictures fit in this machine's
+// 24 GiB with room to spare; a larger request fails with "Out of memory" before anything is
+// allocated.
+inline constexpr std::size_t kMaxPixelBytes = std::size_t { 2 } << 30;
+
+// The pixel image: rows of whole 4-byte words stored bottom-up in one block, shared between
+// bitmaps after an assignment until one side is about to change (copy on first change).
+class TBitmap : public TGraphic {
+public:
+    TBitmap() = default;
+    // A copy shares the pixel store; it has no owner.
+    TBitmap(const TBitmap& other);
+    // Same as assign(other).
+    TBitmap& operator=(const TBitmap& other);
+    ~TBitmap() override;
+
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    PixelFormat pixelFormat() const { return m_format; }
+    int bytesPerPixel() const { return m_format == PixelFormat::Bit24 ? 3 : 4; }
+    // Bytes from one row to the next: bits per pixel times width, rounded up to 4-byte words.
+    std::size_t stride() const { return strideFor(m_width, m_format); }
+    static std::size_t strideFor(int width, PixelFormat format);
+    bool empty() const { return m_width == 0 || m_height == 0; }
+
+    // Setting the current value does nothing. Otherwise pixels inside both sizes keep their
+    // place, added pixels are white, and the change notice follows.
+    void setWidth(int width);
+    void setHeight(int height);
+    void setSize(int width, int height);
+    // Keeps blue, green and red; to 32 bits every fourth byte becomes 0. Setting the current
+    // format does nothing at all; on a bitmap without pixels the format is only recorded.
+    void setPixelFormat(PixelFormat format);
+
+    // Makes the bitmap width x height in the given format with pixels of undefined value, for
+    // callers that write every pixel themselves; a cheap way to set up a result bitmap. Sends
+    // the change notice.
+    void allocate(int width, int height, PixelFormat format);
+
+    // Address of row y (0 at the top) for reading and writing. Detaches a shared store first.
+    // Sends no change notice. Any y outside 0..height()-1 throws "Scan line index out of range".
+    std::uint8_t* scanLine(int y);
+    // Read-only address of row y; never detaches, so reading a shared bitmap copies nothing.
+    const std::uint8_t* constScanLine(int y) const;
+
+    // Takes the source's size, format and pixels (shared until one side changes), then sends
+    // the change notice. Assigning a bitmap to itself only sends the notice.
+    void assign(const TBitmap& source);
+
+    // Draws a graphic with its top-left pixel at (x, y), then sends the change notice.
+    // A graphic without pixels draws nothing and sends no notice.
+    void draw(int x, int y, const TGraphic& graphic);
+
+    // Plain copy of the source rectangle into the destination rectangle by the rectangle rule:
+    // an extent of -n covers the origin and the n - 1 places before it, and where the two
+    // extents of a direction differ in sign that direction is mirrored. Places outside either
+    // bitmap are skipped. Sends the change notice.
+    void copyRect(const TRect& dest, const TBitmap& source, const TRect& sourceRect);
+
+    // Sends the change notice to the owner, if any (what assigning a bitmap to itself does).
+    void notifyChanged() const { changed(); }
+
+    // True when both bitmaps share one pixel store; for tests and callers that avoid copies.
+    bool sharesPixelsWith(const TBitmap& other) const;
+
+    void drawOnto(TBitmap& target, int x, int y) const override;
+
+private:
+    struct Store;
+
+    void resize(int width, int height);
+    void detach();
+    static std::shared_ptr<Store> newStore(int width, int height, PixelFormat format);
+
+    int m_width = 0;
+    int m_height = 0;
+    PixelFormat m_format = PixelFormat::Bit24;
+    std::shared_ptr<Store> m_store;
+};

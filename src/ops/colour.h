@@ -1,0 +1,44 @@
+#pragma once
+
+#include "bitmap.h"
+
+#include <cstdint>
+
+// Colour operations, in place, one pass over the rows. All but invertieren take a 24-bit picture.
+// Those marked "notice" end with the change notice; the others leave the redraw to the caller.
+
+inline constexpr int kGrauRot = 77; // grayscale weights; they add up to 256
+inline constexpr int kGrauGruen = 151;
+inline constexpr int kGrauBlau = 28;
+inline constexpr int kSepiaTiefe = 34;
+inline constexpr int kKontrastMitte = 128;
+
+// R, G, B := (77 R + 151 G + 28 B) >> 8. Notice.
+void graustufen(TBitmap& bitmap);
+// R, G, B := (R + G + B) / 3, truncated. Notice.
+void mittelwert(TBitmap& bitmap);
+// Each colour byte of the target := table[the same byte of the source], the table adding
+// |amount| (amount >= 1) or subtracting it (amount <= 0), clamped to 0..255. Target and source
+// may be the same bitmap; the source is at least the target's size. No notice.
+void helligkeit(TBitmap& target, const TBitmap& source, std::int32_t amount);
+// Each colour byte v := clamp(round-half-even((v - 128) * f) + 128), with f = amount / 100 + 1
+// held in single precision. No notice.
+void kontrast(TBitmap& bitmap, std::uint8_t amount);
+// a := (R + G + B) / 3; R := min(a + 68, 255), G := min(a + 34, 255), B := a. No notice.
+void sepia(TBitmap& bitmap);
+// Keep one channel, the other two become 0. Notice.
+void nurRot(TBitmap& bitmap);
+void nurGruen(TBitmap& bitmap);
+void nurBlau(TBitmap& bitmap);
+// Exchange two channels. Notice.
+void tauscheRG(TBitmap& bitmap);
+void tauscheRB(TBitmap& bitmap);
+void tauscheGB(TBitmap& bitmap);
+// One channel c := 255 - c. Notice.
+void invertiereR(TBitmap& bitmap);
+void invertiereG(TBitmap& bitmap);
+void invertiereB(TBitmap& bitmap);
+// On a 32-bit picture: every byte, the fourth included, b := 255 - b, walked as one block of
+// 32-bit words from row height-1. A picture without rows throws "Scan line index out of range"
+// before any pixel changes. Notice.
+void invertieren(TBitmap& bitmap);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "bitmap.h"
+
+#include <array>
+#include <cstdint>
+
+// Nine coefficients k0..k8 in row-major order: k0 weighs the upper-left neighbour, k4 the pixel
+// itself, k8 the lower-right neighbour (applied unflipped).
+using Kernel = std::array<std::int32_t, 9>;
+
+// How the 3x3 filter treats the picture's border; the values are the radio group's item indices.
+enum class BorderOption {
+    Spiegeln = 0, // strips from the opposite edge, corners from the nearest corner
+    Erweitern = 1, // every border pixel repeats the nearest picture pixel
+    Ignorieren = 2, // the outermost rows and columns keep their values
+};
+
+// Limits a value to 0..255.
+constexpr std::uint8_t begrenzen(std::int32_t value)
+{
+    return value > 254 ? std::uint8_t { 255 } : value < 1 ? std::uint8_t { 0 } : static_cast<std::uint8_t>(value);
+}
+
+// The 3x3 filter on a 24-bit picture, in place; size and format stay. Per channel: the sum of
+// the nine weighted neighbours in signed 32-bit arithmetic with wrap-around, divided by the
+// factor (1..65535) truncating toward zero, then begrenzen.
+void filternSpiegeln(Kernel kernel, std::uint16_t factor, TBitmap& picture);
+void filternErweitern(Kernel kernel, std::uint16_t factor, TBitmap& picture);
+// Pictures narrower or lower than 3 pixels come back unchanged.
+void filternIgnorieren(Kernel kernel, std::uint16_t factor, TBitmap& picture);
+
+// The filter of the given border option.
+void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& picture);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "bitmap.h"
+
+// Geometric operations on the view's bitmap, each ending with the change notice.
+
+// Mirrors a 24-bit picture left to right in place: new (x, y) = old (W-1-x, y). Only the 3 W
+// pixel bytes of each row are touched.
+void spiegelnHorizontal(TBitmap& bitmap);
+// Flips a 24-bit picture top to bottom: new (x, y) = old (x, H-1-y).
+void spiegelnVertikal(TBitmap& bitmap);
+// Turns the picture a quarter turn clockwise: it becomes a 32-bit picture H wide and W high with
+// new (x, y) = old (y, H-1-x), the fourth byte moving with its pixel.
+void drehen(TBitmap& bitmap);
