@@ -17,8 +17,8 @@ int pixelBytes(PixelFormat format) { return format == PixelFormat::Bit24 ? 3 : 4
 
 // Copies one pixel's blue, green and red between formats; a 32-bit target gets 0 as its fourth
 // byte unless both sides are 32-bit, where the whole pixel travels.
-void copyPixel(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* src,
-    PixelFormat srcFormat)
+void copyPixel(
+    std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* src, PixelFormat srcFormat)
 {
     dst[0] = src[0];
     dst[1] = src[1];
@@ -32,7 +32,8 @@ void convertRow(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* sr
     PixelFormat srcFormat, int count)
 {
     if (dstFormat == srcFormat) {
-        std::memcpy(dst, src, static_cast<std::size_t>(count) * static_cast<std::size_t>(pixelBytes(dstFormat)));
+        std::memcpy(dst, src,
+            static_cast<std::size_t>(count) * static_cast<std::size_t>(pixelBytes(dstFormat)));
     } else if (dstFormat == PixelFormat::Bit32) {
         for (int x = 0; x < count; ++x, dst += 4, src += 3) {
             dst[0] = src[0];
@@ -56,7 +57,8 @@ struct TBitmap::Store {
         : size(bytes)
     {
         // aligned_alloc wants a multiple of the alignment; the rounding is never addressed.
-        const std::size_t rounded = (bytes + kStoreAlignment - 1) / kStoreAlignment * kStoreAlignment;
+        const std::size_t rounded
+            = (bytes + kStoreAlignment - 1) / kStoreAlignment * kStoreAlignment;
         data = static_cast<std::uint8_t*>(std::aligned_alloc(kStoreAlignment, rounded));
         if (!data)
             outOfMemory();
@@ -71,7 +73,8 @@ struct TBitmap::Store {
 
 std::size_t TBitmap::strideFor(int width, PixelFormat format)
 {
-    const std::size_t bits = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixelBytes(format)) * 8;
+    const std::size_t bits
+        = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixelBytes(format)) * 8;
     return (bits + 31) / 32 * 4;
 }
 
@@ -135,7 +138,8 @@ void TBitmap::resize(int width, int height)
         const int keepPixels = std::min(width, m_width);
         const std::size_t newStride = strideFor(width, m_format);
         const std::size_t oldStride = stride();
-        const std::size_t bytes = static_cast<std::size_t>(keepPixels) * static_cast<std::size_t>(bytesPerPixel());
+        const std::size_t bytes
+            = static_cast<std::size_t>(keepPixels) * static_cast<std::size_t>(bytesPerPixel());
         if (m_store && bytes > 0) {
             for (int y = 0; y < keepRows; ++y) {
                 std::memcpy(store->data + static_cast<std::size_t>(height - 1 - y) * newStride,
@@ -278,15 +282,20 @@ void TBitmap::copyRect(const TRect& dest, const TBitmap& source, const TRect& so
         for (int k = 0; k < countY; ++k) {
             const int dy = dest.top + k * dstStepY;
             // Extents of unequal size stretch by the nearest place.
-            const int sk = srcCountY == countY ? k : static_cast<int>(static_cast<long long>(k) * srcCountY / countY);
+            const int sk = srcCountY == countY
+                ? k
+                : static_cast<int>(static_cast<long long>(k) * srcCountY / countY);
             const int sy = sourceRect.top + sk * srcStepY;
             if (dy < 0 || dy >= m_height || sy < 0 || sy >= src.m_height)
                 continue;
-            std::uint8_t* dstRow = m_store->data + static_cast<std::size_t>(m_height - 1 - dy) * stride();
+            std::uint8_t* dstRow
+                = m_store->data + static_cast<std::size_t>(m_height - 1 - dy) * stride();
             const std::uint8_t* srcRow = src.constScanLine(sy);
             for (int j = 0; j < countX; ++j) {
                 const int dx = dest.left + j * dstStepX;
-                const int sj = srcCountX == countX ? j : static_cast<int>(static_cast<long long>(j) * srcCountX / countX);
+                const int sj = srcCountX == countX
+                    ? j
+                    : static_cast<int>(static_cast<long long>(j) * srcCountX / countX);
                 const int sx = sourceRect.left + sj * srcStepX;
                 if (dx < 0 || dx >= m_width || sx < 0 || sx >= src.m_width)
                     continue;

@@ -98,7 +98,9 @@ private:
         t_insidePool = true;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [&] { return m_stop || (m_current && m_current->next.load() < m_current->slices); });
+            m_wake.wait(lock, [&] {
+                return m_stop || (m_current && m_current->next.load() < m_current->slices);
+            });
             if (m_stop)
                 return;
             Job* job = m_current;
@@ -124,7 +126,8 @@ std::atomic<int> g_threadLimit { 0 };
 
 Pool& pool()
 {
-    static Pool instance(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 16U)) - 1);
+    static Pool instance(
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 16U)) - 1);
     return instance;
 }
 
@@ -145,7 +148,8 @@ void parallelFor(int count, std::size_t bytesPerItem, const std::function<void(i
         return;
     const std::size_t total = bytesPerItem * static_cast<std::size_t>(count);
     int slices = std::min(parallelThreadCount(), count);
-    slices = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(slices), total / kMinBytesPerSlice));
+    slices = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(slices), total / kMinBytesPerSlice));
     if (slices <= 1 || t_insidePool) {
         body(0, count);
         return;

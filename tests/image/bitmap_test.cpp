@@ -1,0 +1,399 @@
+#include "bitmap.h"
+#include "error.h"
+#include "picture.h"
+#include "uebertragen.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Pixel = std::array<std::uint8_t, 3>;
+
+// A bitmap whose pixel (x, y) has blue 10x + y, green 100 + y, red x + 1, so every pixel is
+// distinct in the small sizes used here.
+TBitmap numbered(int width, int height, PixelFormat format)
+{
+    TBitmap bitmap;
+    bitmap.setPixelFormat(format);
+    bitmap.setSize(width, height);
+    const int bpp = bitmap.bytesPerPixel();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[x * bpp + 0] = static_cast<std::uint8_t>(10 * x + y);
+            row[x * bpp + 1] = static_cast<std::uint8_t>(100 + y);
+            row[x * bpp + 2] = static_cast<std::uint8_t>(x + 1);
+            if (bpp == 4)
+                row[x * bpp + 3] = static_cast<std::uint8_t>(200 + x);
+        }
+    }
+    return bitmap;
+}
+
+Pixel pixelAt(const TBitmap& bitmap, int x, int y)
+{
+    const std::uint8_t* p = bitmap.constScanLine(y) + x * bitmap.bytesPerPixel();
+    return { p[0], p[1], p[2] };
+}
+
+Pixel numberedPixel(int x, int y)
+{
+    return { static_cast<std::uint8_t>(10 * x + y), static_cast<std::uint8_t>(100 + y),
+        static_cast<std::uint8_t>(x + 1) };
+}
+
+// Counts the change notices a bitmap sends to its owner.
+struct NoticeCounter {
+    explicit NoticeCounter(TGraphic& graphic)
+    {
+        graphic.setOnChange([this] { ++count; });
+    }
+    int count = 0;
+};
+
+TEST(TBitmap, StrideAndRowAddresses)
+{
+    struct Case {
+        int width;
+        PixelFormat format;
+        std::size_t stride;
+    };
+    const Case cases[] = {
+        { 1, PixelFormat::Bit24, 4 },
+        { 2, PixelFormat::Bit24, 8 },
+        { 3, PixelFormat::Bit24, 12 },
+        { 4, PixelFormat::Bit24, 12 },
+        { 5, PixelFormat::Bit24, 16 },
+        { 7, PixelFormat::Bit24, 24 },
+        { 3, PixelFormat::Bit32, 12 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width);
+        TBitmap bitmap;
+        bitmap.setPixelFormat(c.format);
+        bitmap.setSize(c.width, 3);
+        EXPECT_EQ(bitmap.stride(), c.stride);
+        // Bottom-up in one block: row y + 1 lies one stride before row y.
+        EXPECT_EQ(bitmap.scanLine(0) - bitmap.scanLine(1), static_cast<std::ptrdiff_t>(c.stride));
+        EXPECT_EQ(bitmap.scanLine(1) - bitmap.scanLine(2), static_cast<std::ptrdiff_t>(c.stride));
+    }
+}
+
+TEST(TBitmap, ThirtyTwoBitPictureIsOneRunFromTheBottomRow)
+{
+    TBitmap bitmap = numbered(3, 2, PixelFormat::Bit32);
+    const std::uint8_t* run = bitmap.scanLine(1);
+    EXPECT_EQ(bitmap.scanLine(0), run + 12);
+    // Element 4 of the run is pixel (1, 0), and W elements on is one row up.
+    EXPECT_EQ(run[4 * 4 + 0], numberedPixel(1, 0)[0]);
+    EXPECT_EQ(run[4 * 4 + 3], 201);
+    EXPECT_EQ(run[1 * 4 + 0], numberedPixel(1, 1)[0]);
+}
+
+TEST(TBitmap, RowOutsideThePictureFails)
+{
+    TBitmap bitmap = numbered(2, 2, PixelFormat::Bit24);
+    TBitmap empty;
+    for (int y : { -1, 2, INT_MAX, INT_MIN }) {
+        SCOPED_TRACE(y);
+        try {
+            bitmap.scanLine(y);
+            FAIL() << "no error";
+        } catch (const AppError& error) {
+            EXPECT_STREQ(error.what(), "Scan line index out of range");
+        }
+    }
+    EXPECT_THROW(empty.scanLine(0), AppError);
+    EXPECT_THROW(static_cast<const TBitmap&>(bitmap).constScanLine(2), AppError);
+}
+
+TEST(TBitmap, FormatRoundTripKeepsColoursAndZeroesTheFourthByte)
+{
+    TBitmap bitmap = numbered(5, 3, PixelFormat::Bit24);
+    NoticeCounter notices(bitmap);
+    bitmap.setPixelFormat(PixelFormat::Bit32);
+    EXPECT_EQ(notices.count, 1);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(pixelAt(bitmap, x, y), numberedPixel(x, y));
+            EXPECT_EQ(bitmap.scanLine(y)[x * 4 + 3], 0);
+        }
+    }
+    bitmap.setPixelFormat(PixelFormat::Bit24);
+    EXPECT_EQ(notices.count, 2);
+    EXPECT_EQ(bitmap.stride(), 16U);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(pixelAt(bitmap, x, y), numberedPixel(x, y));
+}
+
+TEST(TBitmap, SettingTheCurrentValueDoesNothing)
+{
+    TBitmap bitmap = numbered(4, 2, PixelFormat::Bit24);
+    TBitmap other(bitmap);
+    NoticeCounter notices(bitmap);
+    bitmap.setPixelFormat(PixelFormat::Bit24);
+    bitmap.setWidth(4);
+    bitmap.setHeight(2);
+    EXPECT_EQ(notices.count, 0);
+    EXPECT_TRUE(bitmap.sharesPixelsWith(other)) << "no copy may be made";
+}
+
+TEST(TBitmap, FormatOfABitmapWithoutPixelsHoldsForLaterPixels)
+{
+    TBitmap bitmap;
+    NoticeCounter notices(bitmap);
+    bitmap.setPixelFormat(PixelFormat::Bit32);
+    EXPECT_EQ(notices.count, 0);
+    bitmap.setWidth(3);
+    EXPECT_TRUE(bitmap.empty());
+    bitmap.setHeight(2);
+    EXPECT_EQ(bitmap.pixelFormat(), PixelFormat::Bit32);
+    EXPECT_EQ(bitmap.stride(), 12U);
+    EXPECT_EQ(notices.count, 2);
+}
+
+TEST(TBitmap, SizeChangeKeepsPixelsInPlaceAndAddsWhite)
+{
+    const Pixel white { 255, 255, 255 };
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : { Case { 5, 4 }, Case { 2, 1 }, Case { 1, 5 }, Case { 4, 3 } }) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        TBitmap bitmap = numbered(3, 2, PixelFormat::Bit24);
+        bitmap.setSize(c.width, c.height);
+        ASSERT_EQ(bitmap.width(), c.width);
+        ASSERT_EQ(bitmap.height(), c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(pixelAt(bitmap, x, y), x < 3 && y < 2 ? numberedPixel(x, y) : white);
+    }
+}
+
+TEST(TBitmap, NoPixelsWhileOneSizeIsZero)
+{
+    TBitmap bitmap = numbered(3, 2, PixelFormat::Bit24);
+    bitmap.setHeight(0);
+    EXPECT_TRUE(bitmap.empty());
+    EXPECT_THROW(bitmap.scanLine(0), AppError);
+    bitmap.setHeight(2);
+    EXPECT_EQ(pixelAt(bitmap, 2, 1), (Pixel { 255, 255, 255 }));
+}
+
+TEST(TBitmap, AssignmentSharesUntilEitherSideChanges)
+{
+    // The view changed through its rows leaves the saved copy as it was.
+    TBitmap sicherung = numbered(3, 2, PixelFormat::Bit24);
+    TPicture view;
+    view.assign(sicherung);
+    EXPECT_TRUE(view.bitmap().sharesPixelsWith(sicherung));
+    view.bitmap().scanLine(0)[0] = 0xEE;
+    EXPECT_EQ(pixelAt(sicherung, 0, 0), numberedPixel(0, 0));
+    EXPECT_EQ(view.bitmap().constScanLine(0)[0], 0xEE);
+
+    // The other direction: a new picture drawn into the saved copy leaves the view as it was.
+    TPicture earlier;
+    earlier.assign(sicherung);
+    uebertragen(sicherung, numbered(2, 2, PixelFormat::Bit32));
+    EXPECT_EQ(earlier.bitmap().width(), 3);
+    EXPECT_EQ(pixelAt(earlier.bitmap(), 2, 1), numberedPixel(2, 1));
+
+    // Every other kind of change detaches as well.
+    TBitmap source = numbered(3, 2, PixelFormat::Bit24);
+    TBitmap resized(source), reformatted(source), drawn(source), copied(source);
+    resized.setWidth(4);
+    reformatted.setPixelFormat(PixelFormat::Bit32);
+    drawn.draw(1, 0, numbered(1, 1, PixelFormat::Bit24));
+    copied.copyRect({ 0, 0, 1, 1 }, numbered(1, 1, PixelFormat::Bit24), { 0, 0, 1, 1 });
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(pixelAt(source, x, y), numberedPixel(x, y));
+}
+
+TEST(TBitmap, AssigningABitmapToItselfOnlySendsTheNotice)
+{
+    TBitmap bitmap = numbered(3, 2, PixelFormat::Bit32);
+    const std::size_t bytes = bitmap.stride() * 2;
+    std::vector<std::uint8_t> before(bitmap.constScanLine(1), bitmap.constScanLine(1) + bytes);
+    NoticeCounter notices(bitmap);
+    bitmap.assign(bitmap);
+    EXPECT_EQ(notices.count, 1);
+    EXPECT_EQ(0, std::memcmp(before.data(), bitmap.constScanLine(1), bytes));
+}
+
+TEST(TPicture, PassesNoticesOnButRowWritesSendNone)
+{
+    TPicture picture;
+    int notices = 0;
+    picture.setOnChange([&] { ++notices; });
+    picture.assign(numbered(2, 2, PixelFormat::Bit24));
+    EXPECT_EQ(notices, 1);
+    picture.bitmap().scanLine(0)[0] = 1;
+    EXPECT_EQ(notices, 1);
+    picture.bitmap().setPixelFormat(PixelFormat::Bit32);
+    picture.bitmap().assign(picture.bitmap());
+    EXPECT_EQ(notices, 3);
+    // A bitmap nobody holds tells nobody, also after it was copied from a held one.
+    TBitmap loose(picture.bitmap());
+    loose.setWidth(5);
+    EXPECT_EQ(notices, 3);
+}
+
+TEST(TBitmap, DrawConvertsToTheTargetFormatAndClips)
+{
+    TBitmap target;
+    target.setSize(4, 3);
+    const TBitmap source = numbered(3, 2, PixelFormat::Bit32);
+    NoticeCounter notices(target);
+    target.draw(2, 1, source);
+    EXPECT_EQ(notices.count, 1);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const bool inside = x >= 2 && y >= 1;
+            EXPECT_EQ(pixelAt(target, x, y),
+                inside ? numberedPixel(x - 2, y - 1) : (Pixel { 255, 255, 255 }));
+        }
+    }
+    target.draw(0, 0, TBitmap());
+    EXPECT_EQ(notices.count, 1) << "an empty graphic draws nothing and tells nobody";
+}
+
+TEST(TBitmap, DrawingABitmapOntoItselfReadsThePixelsAsTheyWere)
+{
+    TBitmap bitmap = numbered(3, 1, PixelFormat::Bit24);
+    bitmap.draw(1, 0, bitmap);
+    EXPECT_EQ(pixelAt(bitmap, 0, 0), numberedPixel(0, 0));
+    EXPECT_EQ(pixelAt(bitmap, 1, 0), numberedPixel(0, 0));
+    EXPECT_EQ(pixelAt(bitmap, 2, 0), numberedPixel(1, 0));
+}
+
+TEST(TBitmap, CopyRectFollowsTheRectangleRule)
+{
+    const TBitmap source = numbered(3, 3, PixelFormat::Bit24);
+    struct Case {
+        const char* name;
+        TRect dest;
+        TRect from;
+        // destination (x, y) -> source (x, y) for every pixel written
+        std::vector<std::array<int, 4>> expected;
+    };
+    const Case cases[] = {
+        { "plain", { 1, 1, 3, 2 }, { 0, 2, 2, 3 }, { { 1, 1, 0, 2 }, { 2, 1, 1, 2 } } },
+        { "mirrored one row: top 2, bottom 1 is row 2 alone", { 0, 0, 3, 1 }, { 0, 2, 3, 1 },
+            { { 0, 0, 0, 2 }, { 1, 0, 1, 2 }, { 2, 0, 2, 2 } } },
+        { "mirrored left-right", { 0, 0, 3, 1 }, { 2, 0, -1, 1 },
+            { { 0, 0, 2, 0 }, { 1, 0, 1, 0 }, { 2, 0, 0, 0 } } },
+        { "both extents negative copy unmirrored", { 2, 2, 0, 0 }, { 1, 1, -1, -1 },
+            { { 2, 2, 1, 1 }, { 1, 2, 0, 1 }, { 2, 1, 1, 0 }, { 1, 1, 0, 0 } } },
+        { "mirrored column", { 0, 2, 1, -1 }, { 2, 0, 3, 3 },
+            { { 0, 2, 2, 0 }, { 0, 1, 2, 1 }, { 0, 0, 2, 2 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap target;
+        target.setSize(3, 3);
+        target.copyRect(c.dest, source, c.from);
+        for (const auto& [dx, dy, sx, sy] : c.expected)
+            EXPECT_EQ(pixelAt(target, dx, dy), numberedPixel(sx, sy)) << dx << "," << dy;
+        int written = 0;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                written += pixelAt(target, x, y) != Pixel { 255, 255, 255 };
+        EXPECT_EQ(written, static_cast<int>(c.expected.size()));
+    }
+}
+
+TEST(TBitmap, CopyRectWithinOneBitmapReadsThePixelsAsTheyWere)
+{
+    TBitmap bitmap = numbered(3, 1, PixelFormat::Bit24);
+    TBitmap shared(bitmap);
+    bitmap.copyRect({ 1, 0, 3, 1 }, bitmap, { 0, 0, 2, 1 });
+    EXPECT_EQ(pixelAt(bitmap, 1, 0), numberedPixel(0, 0));
+    EXPECT_EQ(pixelAt(bitmap, 2, 0), numberedPixel(1, 0));
+    EXPECT_EQ(pixelAt(shared, 2, 0), numberedPixel(2, 0));
+}
+
+TEST(Uebertragen, GivesA24BitCopyOfAnyBitmap)
+{
+    for (PixelFormat format : { PixelFormat::Bit32, PixelFormat::Bit24 }) {
+        const TBitmap source = numbered(5, 3, format);
+        TBitmap copy = numbered(7, 7, PixelFormat::Bit32);
+        uebertragen(copy, source);
+        ASSERT_EQ(copy.width(), 5);
+        ASSERT_EQ(copy.height(), 3);
+        EXPECT_EQ(copy.pixelFormat(), PixelFormat::Bit24);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(pixelAt(copy, x, y), numberedPixel(x, y));
+    }
+}
+
+TEST(Uebertragen, OfAnEmptyGraphicGivesAnEmpty24BitBitmap)
+{
+    TBitmap empty32;
+    empty32.setPixelFormat(PixelFormat::Bit32);
+    TBitmap copy = numbered(2, 2, PixelFormat::Bit32);
+    uebertragen(copy, empty32);
+    EXPECT_EQ(copy.width(), 0);
+    EXPECT_EQ(copy.height(), 0);
+    EXPECT_EQ(copy.pixelFormat(), PixelFormat::Bit24);
+}
+
+// A graphic that paints only its left column, as an icon with transparent parts would.
+class LeftColumnOnly : public TGraphic {
+public:
+    int width() const override { return 2; }
+    int height() const override { return 2; }
+    void drawOnto(TBitmap& target, int x, int y) const override
+    {
+        for (int row = 0; row < 2; ++row)
+            std::memset(target.scanLine(y + row) + x * target.bytesPerPixel(), 0, 3);
+    }
+};
+
+TEST(Uebertragen, PixelsAGraphicLeavesUnpaintedKeepWhatTheBitmapHeld)
+{
+    TBitmap fresh;
+    uebertragen(fresh, LeftColumnOnly());
+    EXPECT_EQ(pixelAt(fresh, 0, 1), (Pixel { 0, 0, 0 }));
+    EXPECT_EQ(pixelAt(fresh, 1, 1), (Pixel { 255, 255, 255 }));
+
+    TBitmap earlier = numbered(2, 2, PixelFormat::Bit24);
+    uebertragen(earlier, LeftColumnOnly());
+    EXPECT_EQ(pixelAt(earlier, 1, 0), numberedPixel(1, 0));
+}
+
+TEST(TBitmap, AStoreThatCannotBeHadFailsAndKeepsThePicture)
+{
+    struct Case {
+        int width, height;
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        { 100000, 100000, PixelFormat::Bit24 },
+        { INT_MAX, INT_MAX, PixelFormat::Bit32 },
+        { INT_MAX, 1, PixelFormat::Bit32 },
+        { 30000, 30000, PixelFormat::Bit32 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        TBitmap bitmap = numbered(3, 2, c.format);
+        try {
+            bitmap.setSize(c.width, c.height);
+            FAIL() << "no error";
+        } catch (const AppError& error) {
+            EXPECT_STREQ(error.what(), "Out of memory");
+        }
+        EXPECT_EQ(bitmap.width(), 3);
+        EXPECT_EQ(bitmap.height(), 2);
+        EXPECT_EQ(pixelAt(bitmap, 2, 1), numberedPixel(2, 1));
+        EXPECT_THROW(bitmap.allocate(c.width, c.height, c.format), AppError);
+        EXPECT_EQ(bitmap.width(), 3);
+    }
+}
+
+} // namespace
