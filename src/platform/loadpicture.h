@@ -1,0 +1,15 @@
+#pragma once
+
+#include "bitmap.h"
+
+#include <QString>
+#include <memory>
+
+// The extension of a file name: the text after its last ".", or empty when a "\", ":" or "/"
+// follows that "." or there is none.
+QString pictureFileExtension(const QString& fileName);
+
+// Loads a picture file, the reader chosen by the extension regardless of letter case: "bmp" by
+// the project's own reader, "gif", "jpg", "jpeg", "png" and "ico" by Qt's (the first frame).
+// Throws AppError with the message the error box shows; nothing is kept of a failed load.
+std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName);
