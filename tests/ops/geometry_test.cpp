@@ -1,0 +1,303 @@
+#include "geometry.h"
+#include "picture.h"
+#include "pictures.h"
+
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace testbild;
+
+namespace {
+
+// Pixel number n has its own value in every byte, so a pixel taken apart or put together from
+// two shows as well as one in the wrong place.
+Pixel numbered(int n)
+{
+    const auto v = static_cast<std::uint8_t>(n);
+    return { static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 101),
+        static_cast<std::uint8_t>(v + 201), static_cast<std::uint8_t>(v + 51) };
+}
+
+// A picture built from rows of pixel numbers, top row first.
+TBitmap fromRows(const std::vector<std::vector<int>>& rows, PixelFormat format = PixelFormat::Bit24)
+{
+    const int height = static_cast<int>(rows.size());
+    const int width = height > 0 ? static_cast<int>(rows[0].size()) : 0;
+    TBitmap bitmap = marked(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            setPixel(bitmap, x, y,
+                numbered(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]));
+    }
+    return bitmap;
+}
+
+// The pixel numbers of a picture, top row first, from blue, green and red; -1 for a pixel that is
+// no numbered pixel.
+std::vector<std::vector<int>> rowsOf(const TBitmap& bitmap)
+{
+    std::vector<std::vector<int>> rows(static_cast<std::size_t>(bitmap.height()));
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            Pixel p = pixelAt(bitmap, x, y);
+            const int n = (p.r - 1) & 0xFF;
+            p.fourth = numbered(n).fourth;
+            rows[static_cast<std::size_t>(y)].push_back(p == numbered(n) ? n : -1);
+        }
+    }
+    return rows;
+}
+
+TEST(Geometry, WorkedExampleOfThreeByTwo)
+{
+    const std::vector<std::vector<int>> before { { 1, 2, 3 }, { 4, 5, 6 } };
+    struct Case {
+        std::string name;
+        std::function<void(TBitmap&)> operation;
+        std::vector<std::vector<int>> after;
+        PixelFormat format;
+    };
+    const std::vector<Case> cases {
+        { "spiegelnHorizontal", spiegelnHorizontal, { { 3, 2, 1 }, { 6, 5, 4 } },
+            PixelFormat::Bit24 },
+        { "spiegelnVertikal", spiegelnVertikal, { { 4, 5, 6 }, { 1, 2, 3 } }, PixelFormat::Bit24 },
+        { "drehen", drehen, { { 4, 1 }, { 5, 2 }, { 6, 3 } }, PixelFormat::Bit32 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap bitmap = fromRows(before);
+        c.operation(bitmap);
+        EXPECT_EQ(bitmap.pixelFormat(), c.format);
+        EXPECT_EQ(rowsOf(bitmap), c.after);
+    }
+}
+
+TEST(Geometry, NarrowAndFlatPicturesAndTwoByTwo)
+{
+    struct Case {
+        std::string name;
+        std::function<void(TBitmap&)> operation;
+        std::vector<std::vector<int>> before;
+        std::vector<std::vector<int>> after;
+    };
+    const std::vector<Case> cases {
+        { "mirror 1 wide", spiegelnHorizontal, { { 1 }, { 2 }, { 3 } }, { { 1 }, { 2 }, { 3 } } },
+        { "flip 1 wide", spiegelnVertikal, { { 1 }, { 2 }, { 3 } }, { { 3 }, { 2 }, { 1 } } },
+        { "turn 1 wide", drehen, { { 1 }, { 2 }, { 3 } }, { { 3, 2, 1 } } },
+        { "mirror 1 high", spiegelnHorizontal, { { 1, 2, 3, 4 } }, { { 4, 3, 2, 1 } } },
+        { "flip 1 high", spiegelnVertikal, { { 1, 2, 3, 4 } }, { { 1, 2, 3, 4 } } },
+        { "turn 1 high", drehen, { { 1, 2, 3, 4 } }, { { 1 }, { 2 }, { 3 }, { 4 } } },
+        { "turn 1 x 1", drehen, { { 7 } }, { { 7 } } },
+        { "turn 2 x 2", drehen, { { 1, 2 }, { 3, 4 } }, { { 3, 1 }, { 4, 2 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap bitmap = fromRows(c.before);
+        c.operation(bitmap);
+        EXPECT_EQ(rowsOf(bitmap), c.after);
+    }
+}
+
+TEST(Geometry, MirrorsTouchNoSpareBytesAtAnyPadding)
+{
+    for (int width = 1; width <= 5; ++width) {
+        SCOPED_TRACE(width);
+        std::vector<std::vector<int>> rows(3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x)
+                rows[static_cast<std::size_t>(y)].push_back(10 * y + x);
+        }
+        TBitmap mirrored = fromRows(rows);
+        spiegelnHorizontal(mirrored);
+        EXPECT_TRUE(spareBytesMarked(mirrored));
+        TBitmap flipped = fromRows(rows);
+        spiegelnVertikal(flipped);
+
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                EXPECT_EQ(
+                    rowsOf(mirrored)[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                    10 * y + width - 1 - x);
+                EXPECT_EQ(rowsOf(flipped)[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                    10 * (2 - y) + x);
+            }
+        }
+    }
+}
+
+TEST(Drehen, FourthByteMovesWithItsPixelAndA24BitPictureGetsZero)
+{
+    TBitmap full = fromRows({ { 1, 2, 3 }, { 4, 5, 6 } }, PixelFormat::Bit32);
+    drehen(full);
+    const std::vector<std::vector<int>> turned { { 4, 1 }, { 5, 2 }, { 6, 3 } };
+    ASSERT_EQ(rowsOf(full), turned);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(pixelAt(full, x, y),
+                numbered(turned[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]));
+    }
+
+    TBitmap colours = fromRows({ { 1, 2, 3 }, { 4, 5, 6 } });
+    drehen(colours);
+    ASSERT_EQ(colours.pixelFormat(), PixelFormat::Bit32);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(pixelAt(colours, x, y).fourth, 0);
+    }
+}
+
+// Slow, obviously right versions over pixel access.
+TBitmap mirroredSlowly(const TBitmap& old)
+{
+    TBitmap result = marked(old.width(), old.height(), old.pixelFormat());
+    for (int y = 0; y < old.height(); ++y) {
+        for (int x = 0; x < old.width(); ++x)
+            setPixel(result, x, y, pixelAt(old, old.width() - 1 - x, y));
+    }
+    return result;
+}
+
+TBitmap flippedSlowly(const TBitmap& old)
+{
+    TBitmap result = marked(old.width(), old.height(), old.pixelFormat());
+    for (int y = 0; y < old.height(); ++y) {
+        for (int x = 0; x < old.width(); ++x)
+            setPixel(result, x, y, pixelAt(old, x, old.height() - 1 - y));
+    }
+    return result;
+}
+
+TBitmap turnedSlowly(const TBitmap& old)
+{
+    TBitmap result = marked(old.height(), old.width(), PixelFormat::Bit32);
+    for (int y = 0; y < result.height(); ++y) {
+        for (int x = 0; x < result.width(); ++x)
+            setPixel(result, x, y, pixelAt(old, y, old.height() - 1 - x));
+    }
+    return result;
+}
+
+TBitmap randomPicture(int width, int height, PixelFormat format, std::mt19937& random)
+{
+    TBitmap bitmap = marked(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.scanLine(y);
+        for (int i = 0; i < width * bitmap.bytesPerPixel(); ++i)
+            row[i] = static_cast<std::uint8_t>(random());
+    }
+    return bitmap;
+}
+
+void expectSamePixels(const TBitmap& actual, const TBitmap& expected)
+{
+    ASSERT_EQ(actual.width(), expected.width());
+    ASSERT_EQ(actual.height(), expected.height());
+    ASSERT_EQ(actual.pixelFormat(), expected.pixelFormat());
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x)
+            ASSERT_EQ(pixelAt(actual, x, y), pixelAt(expected, x, y)) << "at " << x << ", " << y;
+    }
+}
+
+TEST(Geometry, RandomPicturesMatchTheSlowVersions)
+{
+    // Sizes around and between the tile edges, non-square both ways; the largest ones are split
+    // across threads.
+    std::mt19937 random(42);
+    const std::pair<int, int> sizes[] = { { 2, 3 }, { 5, 1 }, { 1, 6 }, { 63, 65 }, { 64, 64 },
+        { 129, 70 }, { 70, 129 }, { 601, 443 }, { 443, 601 } };
+    for (const auto& [width, height] : sizes) {
+        for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height)
+                + (format == PixelFormat::Bit24 ? ", 24-bit" : ", 32-bit"));
+            const TBitmap original = randomPicture(width, height, format, random);
+            TBitmap turned(original);
+            drehen(turned);
+            expectSamePixels(turned, turnedSlowly(original));
+
+            if (format == PixelFormat::Bit24) {
+                TBitmap mirrored(original);
+                spiegelnHorizontal(mirrored);
+                expectSamePixels(mirrored, mirroredSlowly(original));
+                EXPECT_TRUE(spareBytesMarked(mirrored));
+                TBitmap flipped(original);
+                spiegelnVertikal(flipped);
+                expectSamePixels(flipped, flippedSlowly(original));
+            }
+        }
+    }
+}
+
+TEST(Geometry, TheBitmapThatSharedThePixelsKeepsThem)
+{
+    const std::vector<std::vector<int>> rows { { 1, 2, 3 }, { 4, 5, 6 } };
+    for (const auto& operation : { spiegelnHorizontal, spiegelnVertikal, drehen }) {
+        const TBitmap saved = fromRows(rows);
+        TBitmap view(saved);
+        operation(view);
+        EXPECT_EQ(rowsOf(saved), rows);
+        EXPECT_EQ(saved.pixelFormat(), PixelFormat::Bit24);
+    }
+}
+
+TEST(Geometry, ThePictureShowingTheBitmapHearsTheNewSize)
+{
+    struct Case {
+        std::string name;
+        void (*operation)(TBitmap&);
+        int width;
+        int height;
+    };
+    for (const Case& c : { Case { "spiegelnHorizontal", spiegelnHorizontal, 3, 2 },
+             Case { "spiegelnVertikal", spiegelnVertikal, 3, 2 },
+             Case { "drehen", drehen, 2, 3 } }) {
+        SCOPED_TRACE(c.name);
+        TPicture picture;
+        picture.assign(fromRows({ { 1, 2, 3 }, { 4, 5, 6 } }));
+        int notices = 0;
+        std::pair<int, int> lastSize;
+        picture.setOnChange([&] {
+            ++notices;
+            lastSize = { picture.width(), picture.height() };
+        });
+        c.operation(picture.bitmap());
+        EXPECT_GE(notices, 1);
+        EXPECT_EQ(lastSize, std::make_pair(c.width, c.height));
+    }
+}
+
+TEST(Geometry, EmptyPicturesStayEmpty)
+{
+    for (const auto& [width, height] :
+        { std::pair { 0, 0 }, std::pair { 4, 0 }, std::pair { 0, 3 } }) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        TBitmap mirrored = marked(width, height);
+        spiegelnHorizontal(mirrored);
+        EXPECT_EQ(
+            std::make_pair(mirrored.width(), mirrored.height()), std::make_pair(width, height));
+        TBitmap flipped = marked(width, height);
+        spiegelnVertikal(flipped);
+        EXPECT_EQ(std::make_pair(flipped.width(), flipped.height()), std::make_pair(width, height));
+        TBitmap turned = marked(width, height);
+        drehen(turned);
+        EXPECT_EQ(std::make_pair(turned.width(), turned.height()), std::make_pair(height, width));
+        EXPECT_EQ(turned.pixelFormat(), PixelFormat::Bit32);
+    }
+}
+
+TEST(Drehen, FourTurnsGiveBackTheOriginal)
+{
+    std::mt19937 random(5);
+    const TBitmap original = randomPicture(37, 90, PixelFormat::Bit32, random);
+    TBitmap bitmap(original);
+    for (int i = 0; i < 4; ++i)
+        drehen(bitmap);
+    expectSamePixels(bitmap, original);
+}
+
+} // namespace

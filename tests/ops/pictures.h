@@ -1,0 +1,88 @@
+#pragma once
+
+// Small pictures for the operation tests: built pixel by pixel, with a marker in every spare byte
+// of a row so that a test can see whether an operation wrote behind a row's pixels.
+
+#include "bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+
+namespace testbild {
+
+inline constexpr std::uint8_t kMarker = 0xA5;
+
+struct Pixel {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t fourth = 0; // only in 32-bit pictures
+    bool operator==(const Pixel&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Pixel& p)
+{
+    return out << '(' << int { p.r } << ", " << int { p.g } << ", " << int { p.b } << " | "
+               << int { p.fourth } << ')';
+}
+
+inline Pixel gray(std::uint8_t v) { return { v, v, v, 0 }; }
+
+// A width x height picture whose every byte, spare bytes included, holds the marker.
+inline TBitmap marked(int width, int height, PixelFormat format = PixelFormat::Bit24)
+{
+    TBitmap bitmap;
+    bitmap.allocate(width, height, format);
+    for (int y = 0; y < height && width > 0; ++y) {
+        std::uint8_t* row = bitmap.scanLine(y);
+        for (std::size_t i = 0; i < bitmap.stride(); ++i)
+            row[i] = kMarker;
+    }
+    return bitmap;
+}
+
+inline Pixel pixelAt(const TBitmap& bitmap, int x, int y)
+{
+    const std::uint8_t* p = bitmap.constScanLine(y) + x * bitmap.bytesPerPixel();
+    return { p[2], p[1], p[0],
+        bitmap.pixelFormat() == PixelFormat::Bit32 ? p[3] : std::uint8_t { 0 } };
+}
+
+inline void setPixel(TBitmap& bitmap, int x, int y, Pixel pixel)
+{
+    std::uint8_t* p = bitmap.scanLine(y) + x * bitmap.bytesPerPixel();
+    p[0] = pixel.b;
+    p[1] = pixel.g;
+    p[2] = pixel.r;
+    if (bitmap.pixelFormat() == PixelFormat::Bit32)
+        p[3] = pixel.fourth;
+}
+
+// True when every byte behind the pixels of every row still holds the marker.
+inline bool spareBytesMarked(const TBitmap& bitmap)
+{
+    const std::size_t used = static_cast<std::size_t>(bitmap.width())
+        * static_cast<std::size_t>(bitmap.bytesPerPixel());
+    for (int y = 0; y < bitmap.height() && bitmap.width() > 0; ++y) {
+        const std::uint8_t* row = bitmap.constScanLine(y);
+        for (std::size_t i = used; i < bitmap.stride(); ++i) {
+            if (row[i] != kMarker)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Counts the change notices that a bitmap sends to its owner.
+struct NoticeCounter {
+    explicit NoticeCounter(TBitmap& bitmap)
+    {
+        bitmap.setOnChange([this] { ++count; });
+    }
+    NoticeCounter(const NoticeCounter&) = delete;
+    NoticeCounter& operator=(const NoticeCounter&) = delete;
+    int count = 0;
+};
+
+} // namespace testbild
