@@ -1,15 +1,100 @@
 #include "bitmap.h"
 
 #include "error.h"
+#include "parallel.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <sys/mman.h>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t kStoreAlignment = 64;
+// Stores from this size on are photographs: they go on huge pages, and a few freed ones are
+// kept for the next picture of the same size. A fresh block of 72 MB costs its first writer
+// some 18,000 page faults with the kernel zeroing each page, several times a memcpy of it.
+constexpr std::size_t kLargeStore = std::size_t { 4 } << 20;
+constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
+constexpr std::size_t kKeptStores = 2;
+
+std::size_t roundUp(std::size_t bytes, std::size_t unit)
+{
+    return (bytes + unit - 1) / unit * unit;
+}
+
+// The freed large blocks kept for reuse, most recent last.
+class StoreCache {
+public:
+    void* take(std::size_t bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+            if (it->bytes == bytes) {
+                void* block = it->block;
+                m_kept.erase(it);
+                return block;
+            }
+        }
+        return nullptr;
+    }
+
+    void keep(void* block, std::size_t bytes)
+    {
+        void* evicted = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_kept.size() == kKeptStores) {
+                evicted = m_kept.front().block;
+                m_kept.erase(m_kept.begin());
+            }
+            m_kept.push_back({ block, bytes });
+        }
+        std::free(evicted);
+    }
+
+private:
+    struct Kept {
+        void* block;
+        std::size_t bytes;
+    };
+    std::mutex m_mutex;
+    std::vector<Kept> m_kept;
+};
+
+// Never destroyed, so bitmaps freed during the program's teardown can still return blocks.
+StoreCache& storeCache()
+{
+    static auto* cache = new StoreCache;
+    return *cache;
+}
+
+std::uint8_t* allocateBlock(std::size_t bytes)
+{
+    if (bytes < kLargeStore) {
+        // aligned_alloc wants a multiple of the alignment; the rounding is never addressed.
+        return static_cast<std::uint8_t*>(
+            std::aligned_alloc(kStoreAlignment, roundUp(bytes, kStoreAlignment)));
+    }
+    const std::size_t rounded = roundUp(bytes, kHugePage);
+    if (void* kept = storeCache().take(rounded))
+        return static_cast<std::uint8_t*>(kept);
+    void* block = std::aligned_alloc(kHugePage, rounded);
+    if (block)
+        madvise(block, rounded, MADV_HUGEPAGE);
+    return static_cast<std::uint8_t*>(block);
+}
+
+void releaseBlock(std::uint8_t* block, std::size_t bytes)
+{
+    if (block && bytes >= kLargeStore)
+        storeCache().keep(block, roundUp(bytes, kHugePage));
+    else
+        std::free(block);
+}
 
 [[noreturn]] void outOfMemory() { throw AppError("Out of memory"); }
 
@@ -35,18 +120,28 @@ void convertRow(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* sr
         std::memcpy(dst, src,
             static_cast<std::size_t>(count) * static_cast<std::size_t>(pixelBytes(dstFormat)));
     } else if (dstFormat == PixelFormat::Bit32) {
-        for (int x = 0; x < count; ++x, dst += 4, src += 3) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-            dst[3] = 0;
+        // Whole 4-byte loads and stores; the last pixel alone, since its fourth byte may lie
+        // past the end of the block.
+        int x = 0;
+        for (; x + 1 < count; ++x) {
+            std::uint32_t word;
+            std::memcpy(&word, src + 3 * x, 4);
+            word &= 0x00FFFFFFU;
+            std::memcpy(dst + 4 * x, &word, 4);
+        }
+        if (x < count) {
+            dst[4 * x + 0] = src[3 * x + 0];
+            dst[4 * x + 1] = src[3 * x + 1];
+            dst[4 * x + 2] = src[3 * x + 2];
+            dst[4 * x + 3] = 0;
         }
     } else {
-        for (int x = 0; x < count; ++x, dst += 3, src += 4) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-        }
+        // Each 4-byte store's fourth byte is overwritten by the next pixel.
+        int x = 0;
+        for (; x + 1 < count; ++x)
+            std::memcpy(dst + 3 * x, src + 4 * x, 4);
+        if (x < count)
+            std::memcpy(dst + 3 * x, src + 4 * x, 3);
     }
 }
 
@@ -55,20 +150,17 @@ void convertRow(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* sr
 struct TBitmap::Store {
     explicit Store(std::size_t bytes)
         : size(bytes)
+        , data(allocateBlock(bytes))
     {
-        // aligned_alloc wants a multiple of the alignment; the rounding is never addressed.
-        const std::size_t rounded
-            = (bytes + kStoreAlignment - 1) / kStoreAlignment * kStoreAlignment;
-        data = static_cast<std::uint8_t*>(std::aligned_alloc(kStoreAlignment, rounded));
         if (!data)
             outOfMemory();
     }
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
-    ~Store() { std::free(data); }
+    ~Store() { releaseBlock(data, size); }
 
-    std::uint8_t* data = nullptr;
     std::size_t size = 0;
+    std::uint8_t* data = nullptr;
 };
 
 std::size_t TBitmap::strideFor(int width, PixelFormat format)
@@ -167,10 +259,12 @@ void TBitmap::setPixelFormat(PixelFormat format)
         auto store = newStore(m_width, m_height, format);
         const std::size_t newStride = strideFor(m_width, format);
         const std::size_t oldStride = stride();
-        for (int row = 0; row < m_height; ++row) {
-            convertRow(store->data + static_cast<std::size_t>(row) * newStride, format,
-                m_store->data + static_cast<std::size_t>(row) * oldStride, m_format, m_width);
-        }
+        parallelFor(m_height, newStride, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                convertRow(store->data + static_cast<std::size_t>(row) * newStride, format,
+                    m_store->data + static_cast<std::size_t>(row) * oldStride, m_format, m_width);
+            }
+        });
         m_store = std::move(store);
         m_format = format;
         changed();
@@ -247,13 +341,15 @@ void TBitmap::drawOnto(TBitmap& target, int x, int y) const
         return;
     const std::size_t srcBpp = static_cast<std::size_t>(bytesPerPixel());
     const std::size_t dstBpp = static_cast<std::size_t>(target.bytesPerPixel());
-    for (int row = top; row < bottom; ++row) {
-        const std::uint8_t* src = constScanLine(row) + static_cast<std::size_t>(left) * srcBpp;
-        std::uint8_t* dst = target.m_store->data
-            + static_cast<std::size_t>(target.m_height - 1 - (row + y)) * target.stride()
-            + static_cast<std::size_t>(left + x) * dstBpp;
-        convertRow(dst, target.m_format, src, m_format, right - left);
-    }
+    parallelFor(bottom - top, target.stride(), [&](int begin, int end) {
+        for (int row = top + begin; row < top + end; ++row) {
+            const std::uint8_t* src = constScanLine(row) + static_cast<std::size_t>(left) * srcBpp;
+            std::uint8_t* dst = target.m_store->data
+                + static_cast<std::size_t>(target.m_height - 1 - (row + y)) * target.stride()
+                + static_cast<std::size_t>(left + x) * dstBpp;
+            convertRow(dst, target.m_format, src, m_format, right - left);
+        }
+    });
 }
 
 void TBitmap::copyRect(const TRect& dest, const TBitmap& source, const TRect& sourceRect)

@@ -114,6 +114,8 @@ public:
 
     // True when both bitmaps share one pixel store; for tests and callers that avoid copies.
     bool sharesPixelsWith(const TBitmap& other) const;
+    // True when another bitmap shares this one's pixel store, so the next write would copy it.
+    bool pixelsShared() const { return m_store && m_store.use_count() > 1; }
 
     void drawOnto(TBitmap& target, int x, int y) const override;
 

@@ -1,0 +1,106 @@
+// What each copy of the pixel image costs on a 6000 x 4000 picture, beside a plain memcpy of the
+// same number of bytes.
+#include "bitmap.h"
+#include "uebertragen.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+TBitmap picture(PixelFormat format)
+{
+    TBitmap bitmap;
+    bitmap.allocate(kWidth, kHeight, format);
+    std::memset(bitmap.scanLine(kHeight - 1), 0x5A, bitmap.stride() * kHeight);
+    return bitmap;
+}
+
+void memcpyOf(benchmark::State& state, std::size_t bytes)
+{
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_Memcpy24(benchmark::State& state)
+{
+    memcpyOf(state, TBitmap::strideFor(kWidth, PixelFormat::Bit24) * kHeight);
+}
+void BM_Memcpy32(benchmark::State& state)
+{
+    memcpyOf(state, TBitmap::strideFor(kWidth, PixelFormat::Bit32) * kHeight);
+}
+
+// The view assigned from the saved copy, then written through one row: the copy on first change.
+void BM_AssignThenFirstWrite(benchmark::State& state)
+{
+    const TBitmap sicherung = picture(PixelFormat::Bit24);
+    for (auto _ : state) {
+        TBitmap view;
+        view.assign(sicherung);
+        view.scanLine(0)[0] = 1;
+        benchmark::DoNotOptimize(view.scanLine(0));
+    }
+}
+
+void BM_Uebertragen32(benchmark::State& state)
+{
+    const TBitmap source = picture(PixelFormat::Bit32);
+    for (auto _ : state) {
+        TBitmap copy;
+        uebertragen(copy, source);
+        benchmark::DoNotOptimize(copy.constScanLine(0));
+    }
+}
+
+// A 24-bit source is shared, not copied: this is the cost of uebertragen plus the first write.
+void BM_Uebertragen24ThenFirstWrite(benchmark::State& state)
+{
+    const TBitmap source = picture(PixelFormat::Bit24);
+    for (auto _ : state) {
+        TBitmap copy;
+        uebertragen(copy, source);
+        copy.scanLine(0)[0] = 1;
+        benchmark::DoNotOptimize(copy.constScanLine(0));
+    }
+}
+
+void BM_Format24To32(benchmark::State& state)
+{
+    const TBitmap source = picture(PixelFormat::Bit24);
+    for (auto _ : state) {
+        TBitmap copy(source);
+        copy.setPixelFormat(PixelFormat::Bit32);
+        benchmark::DoNotOptimize(copy.constScanLine(0));
+    }
+}
+
+void BM_Format32To24(benchmark::State& state)
+{
+    const TBitmap source = picture(PixelFormat::Bit32);
+    for (auto _ : state) {
+        TBitmap copy(source);
+        copy.setPixelFormat(PixelFormat::Bit24);
+        benchmark::DoNotOptimize(copy.constScanLine(0));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssignThenFirstWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uebertragen32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uebertragen24ThenFirstWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format24To32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format32To24)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
