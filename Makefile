@@ -41,7 +41,8 @@ fuzz:
 	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ) -j $(JOBS)
 	mkdir -p $(FUZZ)/corpus
-	$(FUZZ)/fuzz_bmp -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 $(FUZZ)/corpus fuzz/seeds
+	$(FUZZ)/fuzz_bmp -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -timeout=10 \
+		-artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus fuzz/seeds
 
 install: build
 	cmake --install $(RELEASE)

@@ -1,0 +1,43 @@
+#include "bmpreader.h"
+#include "error.h"
+#include "uebertragen.h"
+
+#include <QtGlobal>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+// Pictures up to this size are decoded in full; larger ones must be refused before allocating,
+// which is exercised just the same at a size that keeps every run fast.
+constexpr std::size_t kFuzzPixelBytes = std::size_t { 64 } << 20;
+
+volatile unsigned g_rowSum; // keeps the row reads below from being optimised away
+
+// Qt's decoders complain about every broken embedded picture; the fuzzer's own output is what
+// matters.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    try {
+        const TBitmap bitmap = readBmp(data, size, kFuzzPixelBytes);
+        TBitmap shown;
+        uebertragen(shown, bitmap);
+        // Touch every row so that a bitmap of the wrong shape shows itself.
+        unsigned sum = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            sum += shown.constScanLine(y)[0];
+        g_rowSum = sum;
+    } catch (const AppError& error) {
+        // A refusal must be one of the reader's own messages, nothing else.
+        const std::string_view message = error.what();
+        if (message != "Stream read error" && message != "Bitmap image is not valid"
+            && message != "Out of memory")
+            std::abort();
+    }
+    return 0;
+}
