@@ -1,11 +1,20 @@
-#include <QApplication>
-#include <QLabel>
+#include "gfilter.h"
 
-// Stands in until the window exists.
+#include <QApplication>
+
 int main(int argc, char** argv)
 {
+    // The layout is made for 96 pixels per inch and is not adapted to other screens.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication application(argc, argv);
-    QLabel label(QStringLiteral("Farblabor"));
-    label.show();
-    return QApplication::exec();
+    // The application name, not a display name: Qt would append that to every window title.
+    QApplication::setApplicationName(QStringLiteral("Farblabor"));
+
+    gfilter = new Tgfilter;
+    gfilter->show();
+    const int result = QApplication::exec();
+    delete gfilter;
+    gfilter = nullptr;
+    return result;
 }

@@ -1,0 +1,561 @@
+#include "gfilter.h"
+
+#include "colour.h"
+#include "components.h"
+#include "convert.h"
+#include "errorbox.h"
+#include "filter.h"
+#include "geometry.h"
+#include "loadpicture.h"
+#include "picturedialog.h"
+#include "presets.h"
+#include "stringgrid.h"
+#include "timage.h"
+#include "uebertragen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBitmap>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+Tgfilter* gfilter = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 1008;
+constexpr int kClientHeight = 723;
+constexpr int kPanelWidth = 201; // P5; P2 takes the rest of the client area
+constexpr int kComboItemHeight = 14;
+
+const QString kDialogFilter = QStringLiteral(
+    "Abbildungen|*.gif;*.jpg;*.bmp|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|"
+    "Bitmaps (*.bmp)|*.bmp");
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// A 16-colour glyph with its background colour, that of the bottom-left pixel, transparent.
+QIcon glyph(const QString& path)
+{
+    QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return QIcon();
+    const QRgb background = image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (row[x] == background)
+                row[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// The drop-down list's items are 14 pixels high.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return { QStyledItemDelegate::sizeHint(option, index).width(), kComboItemHeight };
+    }
+};
+
+// Qt disables an action while it is hidden; the window's own items are never disabled otherwise,
+// and the hidden "f" must still answer to its key.
+bool clickable(const QAction* item) { return item->isEnabled() || !item->isVisible(); }
+
+bool isWindowKey(const QKeyEvent& key)
+{
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return key.key() == Qt::Key_Escape || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+Tgfilter::Tgfilter(QWidget* parent)
+    : QMainWindow(parent)
+{
+    Q_INIT_RESOURCE(farblabor);
+    setObjectName(QStringLiteral("gfilter"));
+    setWindowTitle(QStringLiteral("Farblabor - Demonstration"));
+    setWindowIcon(QIcon(QStringLiteral(":/star.ico")));
+    // System menu and close button only; the size is fixed below.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(12);
+    setFont(font);
+    setBackground(this, Qt::white);
+
+    buildMenu();
+    buildControls();
+    setKeyboardOrder();
+    connectHandlers();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Esc and Enter belong to the window before they reach whichever control has the focus.
+    qApp->installEventFilter(this);
+
+    // The built-in picture is part of the layout, in I2 before FormCreate.
+    guarded([this] { I2->picture().setGraphic(loadPictureFile(QStringLiteral(":/demo.bmp"))); });
+    handle(&Tgfilter::FormCreate, this);
+}
+
+Tgfilter::~Tgfilter()
+{
+    qApp->removeEventFilter(this);
+    handle(&Tgfilter::FormDestroy, this);
+}
+
+void Tgfilter::buildMenu()
+{
+    // The captions carry the access keys that the platform would give them on its own.
+    MM1 = menuBar();
+    MM1->setObjectName(QStringLiteral("MM1"));
+    MM1->setPalette(QApplication::palette(MM1));
+    M5 = MM1->addMenu(QStringLiteral("&Datei"));
+    M5->setObjectName(QStringLiteral("M5"));
+    M6 = M5->addAction(QStringLiteral("&Abbildung laden"));
+    M6->setObjectName(QStringLiteral("M6"));
+    Me4 = M5->addAction(QStringLiteral("&Beenden"));
+    Me4->setObjectName(QStringLiteral("Me4"));
+    Me4->setShortcut(QKeySequence(Qt::Key_Escape));
+    f1 = M5->addAction(QStringLiteral("f"));
+    f1->setObjectName(QStringLiteral("f1"));
+    f1->setShortcut(QKeySequence(Qt::Key_Return));
+    f1->setVisible(false);
+}
+
+void Tgfilter::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    P5 = new QWidget(client);
+    P5->setObjectName(QStringLiteral("P5"));
+    P5->setGeometry(0, 0, kPanelWidth, kClientHeight);
+    setBackground(P5, QColor(240, 240, 240));
+
+    P2 = new QWidget(client);
+    P2->setObjectName(QStringLiteral("P2"));
+    P2->setGeometry(kPanelWidth, 0, kClientWidth - kPanelWidth, kClientHeight);
+    setBackground(P2, Qt::white);
+
+    auto place = [](QWidget* control, const char* name, int left, int top, int width, int height) {
+        control->setObjectName(QLatin1String(name));
+        control->setGeometry(left, top, width, height);
+    };
+    auto button = [&](const char* name, int left, int top, int width, const QString& caption,
+                      bool enabled) {
+        auto* control = new QPushButton(caption, P5);
+        place(control, name, left, top, width, 25);
+        control->setEnabled(enabled);
+        return control;
+    };
+    auto speedButton = [&](const char* name, int left, const QString& glyphPath) {
+        auto* control = new QToolButton(P5);
+        place(control, name, left, 682, 23, 24);
+        control->setAutoRaise(true);
+        control->setFocusPolicy(Qt::NoFocus);
+        control->setIcon(glyph(glyphPath));
+        control->setIconSize(QImage(glyphPath).size());
+        return control;
+    };
+
+    L1 = new QLabel(QStringLiteral("Faktor"), P5);
+    place(L1, "L1", 128, 104, 39, 14);
+
+    SG1 = new TStringGrid(3, 3, 24, 24, 1, P5);
+    place(SG1, "SG1", 32, 90, 75, 75);
+
+    Edit1 = new QLineEdit(QStringLiteral("1"), P5);
+    place(Edit1, "Edit1", 128, 124, 44, 22);
+
+    C1 = new QComboBox(P5);
+    place(C1, "C1", 16, 180, 169, 22);
+    C1->setEditable(true);
+    C1->setInsertPolicy(QComboBox::NoInsert);
+    C1->setItemDelegate(new FixedHeightDelegate(C1));
+    for (const Vorgabe& vorgabe : vorgaben)
+        C1->addItem(QString::fromUtf8(vorgabe.name));
+    C1->setCurrentIndex(-1);
+    C1->setEditText(QStringLiteral("Hipass-Verfahren"));
+    C1->setEnabled(false);
+
+    CB1 = new QCheckBox(QStringLiteral("Autozurücksetzen"), P5);
+    place(CB1, "CB1", 32, 286, 217, 17);
+    CB1->setChecked(true);
+
+    rg1 = new QGroupBox(QStringLiteral("Randoptionen"), P5);
+    place(rg1, "rg1", 32, 208, 137, 73);
+    const QString items[]
+        = { QStringLiteral("Spiegeln"), QStringLiteral("Erweitern"), QStringLiteral("Ignorieren") };
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new QRadioButton(items[i], rg1);
+        item->setGeometry(8, 16 + 18 * i, 121, 17);
+    }
+    setBorderOption(2);
+
+    OD1 = new TOpenPictureDialog(this);
+    OD1->setObjectName(QStringLiteral("OD1"));
+    OD1->setFilter(kDialogFilter);
+
+    D1 = button("D1", 24, 24, 154, QStringLiteral("Abbildung laden"), true);
+
+    L2 = new QLabel(QStringLiteral("Transformationsmatrix"), P5);
+    place(L2, "L2", 32, 64, 140, 14);
+    QPalette navy = L2->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    L2->setPalette(navy);
+
+    D2 = button("D2", 24, 352, 154, QStringLiteral("Filter anwenden"), false);
+    D3 = button("D3", 24, 312, 154, QStringLiteral("Zurücksetzen"), false);
+    D4 = button("D4", 24, 392, 154, QStringLiteral("Graustufenbild"), false);
+    D5 = button("D5", 24, 488, 154, QStringLiteral("Bild invertieren"), false);
+    D6 = button("D6", 24, 520, 154, QStringLiteral("Helligkeit erhöhen"), false);
+    D7 = button("D7", 24, 552, 154, QStringLiteral("Kontrast erhöhen"), false);
+
+    I1 = new TImage(P2);
+    place(I1, "I1", 55, 52, 532, 478);
+    I1->setAutoSize(true);
+    I2 = new TImage(P5);
+    place(I2, "I2", 104, 472, 640, 559);
+    I2->setAutoSize(true);
+    I2->setVisible(false);
+
+    D8 = button("D8", 24, 424, 154, QStringLiteral("Mittelwertbild"), false);
+    D11 = button("D11", 20, 584, 49, QStringLiteral("Rot"), false);
+    D12 = button("D12", 76, 584, 49, QStringLiteral("Grün"), false);
+    D13 = button("D13", 132, 584, 49, QStringLiteral("Blau"), false);
+    D14 = button("D14", 20, 616, 49, QStringLiteral("R-G"), false);
+    D15 = button("D15", 76, 616, 49, QStringLiteral("R-B"), false);
+    D10 = button("D10", 132, 616, 49, QStringLiteral("G-B"), false);
+    D9 = button("D9", 24, 456, 154, QStringLiteral("Sepia-Tönung"), false);
+    D16 = button("D16", 20, 648, 49, QStringLiteral("R inv"), false);
+    D17 = button("D17", 76, 648, 49, QStringLiteral("G inv"), false);
+    D18 = button("D18", 132, 648, 49, QStringLiteral("B inv"), false);
+    S1 = speedButton("S1", 104, QStringLiteral(":/arrow_h.bmp"));
+    S2 = speedButton("S2", 131, QStringLiteral(":/arrow_v.bmp"));
+    S3 = speedButton("S3", 158, QStringLiteral(":/arrow_hook.bmp"));
+
+    m_components
+        = { P5, L1, SG1, Edit1, C1, CB1, rg1, OD1, MM1, M5, M6, Me4, D1, L2, D2, D3, f1, D4, D5, D6,
+              D7, P2, I1, I2, D8, D11, D12, D13, D14, D15, D10, D9, D16, D17, D18, S1, S2, S3 };
+}
+
+void Tgfilter::setKeyboardOrder()
+{
+    // Panels, labels, image controls and speed buttons take no part.
+    const QList<QWidget*> order { SG1, Edit1, C1, CB1, rg1, D1, D2, D3, D4, D5, D6, D7, D8, D11,
+        D12, D13, D14, D15, D10, D9, D16, D17, D18 };
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void Tgfilter::connectHandlers()
+{
+    auto onClick = [this](QAbstractButton* control, void (Tgfilter::*handler)(QObject*)) {
+        connect(control, &QAbstractButton::clicked, this, [=, this] { handle(handler, control); });
+    };
+    auto onTrigger = [this](QAction* item, void (Tgfilter::*handler)(QObject*)) {
+        connect(item, &QAction::triggered, this, [=, this] { handle(handler, item); });
+    };
+
+    onClick(D1, &Tgfilter::B1C);
+    onTrigger(M6, &Tgfilter::B1C);
+    onClick(D2, &Tgfilter::B2C);
+    onTrigger(f1, &Tgfilter::B2C);
+    onClick(D3, &Tgfilter::B3C);
+    onTrigger(Me4, &Tgfilter::B4C);
+    // Only a choice from the list applies a preset, also the same one again; typing does not.
+    connect(C1, &QComboBox::activated, this, [this] { handle(&Tgfilter::C1C, C1); });
+    for (QAbstractButton* control : std::initializer_list<QAbstractButton*> {
+             D4, D8, D6, D7, S2, S1, D11, D12, D13, D14, D15, D10, D16, D17, D18 })
+        onClick(control, &Tgfilter::D4C);
+    onClick(D9, &Tgfilter::D9C);
+    onClick(D5, &Tgfilter::D5C);
+    onClick(S3, &Tgfilter::S3C);
+}
+
+void Tgfilter::handle(void (Tgfilter::*handler)(QObject*), QObject* sender)
+{
+    guarded([=, this] { (this->*handler)(sender); });
+}
+
+int Tgfilter::borderOption() const
+{
+    const QList<QRadioButton*> items = rg1->findChildren<QRadioButton*>();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i]->isChecked())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Tgfilter::setBorderOption(int index)
+{
+    rg1->findChildren<QRadioButton*>().at(index)->setChecked(true);
+}
+
+TBitmap& Tgfilter::view() { return I1->picture().bitmap(); }
+
+void Tgfilter::centreView()
+{
+    const int w = I1->width();
+    const int h = I1->height();
+    I1->setLeft((P2->width() - w) / 2);
+    I1->setTop((P2->height() - h) / 2);
+}
+
+void Tgfilter::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        handle(&Tgfilter::FormShow, this);
+        if (!m_shown) {
+            m_shown = true;
+            if (const QScreen* display = screen()) {
+                const QRect area = display->geometry();
+                move(area.x() + (area.width() - width()) / 2,
+                    area.y() + (area.height() - height()) / 2);
+            }
+            if (!focusWidget())
+                SG1->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    QMainWindow::showEvent(event);
+}
+
+bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QMainWindow::eventFilter(watched, event);
+    auto* control = qobject_cast<QWidget*>(watched);
+    // Keys in another window (a dialog, an open menu or list) and in the menu bar are theirs.
+    if (!control || control->window() != this || qobject_cast<QMenuBar*>(control))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!isWindowKey(*key))
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // Claimed here so that the key press follows and is dispatched below, exactly once.
+        const QAction* item = key->key() == Qt::Key_Escape ? Me4 : f1;
+        if (!clickable(item))
+            return false;
+        key->accept();
+        return true;
+    }
+    return dispatchShortcut(*key);
+}
+
+bool Tgfilter::dispatchShortcut(const QKeyEvent& key)
+{
+    // The item acts whether or not it is shown: "f" never is.
+    QAction* item = key.key() == Qt::Key_Escape ? Me4 : f1;
+    if (!clickable(item))
+        return false;
+    item->trigger();
+    return true;
+}
+
+// Handlers
+
+void Tgfilter::FormCreate(QObject*)
+{
+    sicherung = new TBitmap;
+    sicherung->setPixelFormat(PixelFormat::Bit24);
+    for (int col = 0; col < 3; ++col) {
+        for (int row = 0; row < 3; ++row)
+            SG1->setCell(col, row, QStringLiteral("-1"));
+    }
+    SG1->setCell(1, 1, QStringLiteral("9"));
+}
+
+void Tgfilter::FormShow(QObject*) { uebernehmen(); }
+
+void Tgfilter::FormDestroy(QObject*)
+{
+    auto release = [this](TImage*& image) {
+        std::erase(m_components, image);
+        delete image;
+        image = nullptr;
+    };
+    release(I1);
+    release(I2);
+    delete sicherung;
+    sicherung = nullptr;
+}
+
+void Tgfilter::B4C(QObject*) { close(); }
+
+void Tgfilter::uebernehmen()
+{
+    if (const TGraphic* source = I2->picture().graphic())
+        uebertragen(*sicherung, *source);
+    else
+        uebertragen(*sicherung, TBitmap());
+    I1->picture().assign(*sicherung);
+    centreView();
+    for (int n = 2; n <= 18; ++n) {
+        if (QObject* component = findComponent(m_components, QStringLiteral("d%1").arg(n)))
+            component->setProperty("enabled", true);
+    }
+    CB1->setEnabled(true);
+    C1->setEnabled(true);
+}
+
+void Tgfilter::zurueck(QObject*)
+{
+    if (!CB1->isChecked())
+        return;
+    I1->picture().assign(*sicherung);
+    centreView();
+}
+
+void Tgfilter::B1C(QObject*)
+{
+    if (!OD1->execute(this))
+        return;
+    I2->picture().setGraphic(loadPictureFile(OD1->fileName()));
+    uebernehmen();
+}
+
+void Tgfilter::B3C(QObject*)
+{
+    I1->picture().assign(*sicherung);
+    I1->repaintNow();
+}
+
+void Tgfilter::B2C(QObject* sender)
+{
+    zurueck(sender);
+    // A 0-byte picture leaves nothing to filter.
+    if (view().empty())
+        return;
+    TBitmap picture;
+    picture.setPixelFormat(PixelFormat::Bit24);
+    uebertragen(picture, view());
+
+    Kernel kernel {};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col)
+            kernel[static_cast<std::size_t>(3 * row + col)] = strToInt(SG1->cell(col, row));
+    }
+    // The low 16 bits of the typed value; 0 would divide by zero and acts as 1.
+    const auto low
+        = static_cast<std::uint16_t>(static_cast<std::uint32_t>(strToInt(Edit1->text())));
+    const std::uint16_t factor = low == 0 ? std::uint16_t { 1 } : low;
+
+    const int option = borderOption();
+    if (option >= 0)
+        filtern(static_cast<BorderOption>(option), kernel, factor, picture);
+    I1->picture().assign(picture);
+    I1->repaintNow();
+}
+
+void Tgfilter::C1C(QObject* sender)
+{
+    const int index = C1->currentIndex();
+    if (index < 0)
+        return;
+    const Vorgabe& vorgabe = vorgaben[static_cast<std::size_t>(index)];
+    Edit1->setText(intToStr(vorgabe.werte[9]));
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col)
+            SG1->setCell(
+                col, row, intToStr(vorgabe.werte[static_cast<std::size_t>(3 * row + col)]));
+    }
+    B2C(sender);
+}
+
+void Tgfilter::D4C(QObject* sender)
+{
+    zurueck(sender);
+    TBitmap& picture = view();
+    picture.setPixelFormat(PixelFormat::Bit24);
+    // Every row is tested, as the buttons share this handler; at most one matches.
+    if (sender == D4)
+        graustufen(picture);
+    if (sender == D8)
+        mittelwert(picture);
+    if (sender == D6) {
+        helligkeit(picture, picture, 15);
+        I1->repaintNow();
+    }
+    if (sender == D7) {
+        kontrast(picture, 55);
+        I1->repaintNow();
+    }
+    if (sender == S2)
+        spiegelnVertikal(picture);
+    if (sender == S1)
+        spiegelnHorizontal(picture);
+    if (sender == D11)
+        nurRot(picture);
+    if (sender == D12)
+        nurGruen(picture);
+    if (sender == D13)
+        nurBlau(picture);
+    if (sender == D14)
+        tauscheRG(picture);
+    if (sender == D15)
+        tauscheRB(picture);
+    if (sender == D10)
+        tauscheGB(picture);
+    if (sender == D16)
+        invertiereR(picture);
+    if (sender == D17)
+        invertiereG(picture);
+    if (sender == D18)
+        invertiereB(picture);
+}
+
+void Tgfilter::D9C(QObject* sender)
+{
+    zurueck(sender);
+    TBitmap& picture = view();
+    picture.setPixelFormat(PixelFormat::Bit24);
+    sepia(picture);
+    I1->repaintNow();
+}
+
+void Tgfilter::D5C(QObject* sender)
+{
+    zurueck(sender);
+    TBitmap& picture = view();
+    picture.setPixelFormat(PixelFormat::Bit32);
+    invertieren(picture);
+}
+
+void Tgfilter::S3C(QObject* sender)
+{
+    zurueck(sender);
+    TBitmap& picture = view();
+    picture.setPixelFormat(PixelFormat::Bit24);
+    drehen(picture);
+    centreView();
+}

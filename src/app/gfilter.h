@@ -1,0 +1,118 @@
+#pragma once
+
+#include "bitmap.h"
+
+#include <QMainWindow>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class TImage;
+class TOpenPictureDialog;
+class TStringGrid;
+
+// The program's one window: the controls on the left panel, the view on the right, and the three
+// pictures (the source in I2, sicherung, the view in I1) that the handlers move between.
+class Tgfilter : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Tgfilter(QWidget* parent = nullptr);
+    ~Tgfilter() override;
+
+    // The controls, named as in the window's layout; owned by the window.
+    QWidget* P5 = nullptr;
+    QLabel* L1 = nullptr;
+    TStringGrid* SG1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QComboBox* C1 = nullptr;
+    QCheckBox* CB1 = nullptr;
+    QGroupBox* rg1 = nullptr;
+    TOpenPictureDialog* OD1 = nullptr;
+    QMenuBar* MM1 = nullptr;
+    QMenu* M5 = nullptr;
+    QAction* M6 = nullptr;
+    QAction* Me4 = nullptr;
+    QPushButton* D1 = nullptr;
+    QLabel* L2 = nullptr;
+    QPushButton* D2 = nullptr;
+    QPushButton* D3 = nullptr;
+    QAction* f1 = nullptr;
+    QPushButton* D4 = nullptr;
+    QPushButton* D5 = nullptr;
+    QPushButton* D6 = nullptr;
+    QPushButton* D7 = nullptr;
+    QWidget* P2 = nullptr;
+    TImage* I1 = nullptr;
+    TImage* I2 = nullptr;
+    QPushButton* D8 = nullptr;
+    QPushButton* D11 = nullptr;
+    QPushButton* D12 = nullptr;
+    QPushButton* D13 = nullptr;
+    QPushButton* D14 = nullptr;
+    QPushButton* D15 = nullptr;
+    QPushButton* D10 = nullptr;
+    QPushButton* D9 = nullptr;
+    QPushButton* D16 = nullptr;
+    QPushButton* D17 = nullptr;
+    QPushButton* D18 = nullptr;
+    QToolButton* S1 = nullptr;
+    QToolButton* S2 = nullptr;
+    QToolButton* S3 = nullptr;
+
+    // The item index of rg1: 0 "Spiegeln", 1 "Erweitern", 2 "Ignorieren"; -1 when none is set.
+    int borderOption() const;
+    void setBorderOption(int index);
+
+    // The handlers. Each runs inside the error guard when an event starts it.
+    void FormCreate(QObject* sender);
+    void B1C(QObject* sender);
+    void B2C(QObject* sender);
+    void FormDestroy(QObject* sender);
+    void B3C(QObject* sender);
+    void C1C(QObject* sender);
+    void B4C(QObject* sender);
+    void D4C(QObject* sender);
+    void D5C(QObject* sender);
+    void S3C(QObject* sender);
+    void zurueck(QObject* sender);
+    void D9C(QObject* sender);
+    void FormShow(QObject* sender);
+
+    // Takes the source picture over: sicherung, the view, centring, the operation controls.
+    void uebernehmen();
+
+    // The saved 24-bit copy of the source picture.
+    const TBitmap& savedPicture() const { return *sicherung; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void setKeyboardOrder();
+    void connectHandlers();
+    // Runs a handler inside the error guard, as the event loop does for every event.
+    void handle(void (Tgfilter::*handler)(QObject*), QObject* sender);
+    void centreView();
+    TBitmap& view();
+    // Clicks the enabled menu item whose shortcut the key is; false when none matches.
+    bool dispatchShortcut(const QKeyEvent& key);
+
+    TBitmap* sicherung = nullptr;
+    std::vector<QObject*> m_components; // in declaration order, for the lookup by name
+    bool m_shown = false;
+};
+
+extern Tgfilter* gfilter;
