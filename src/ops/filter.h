@@ -19,12 +19,22 @@ enum class BorderOption {
 // Limits a value to 0..255.
 constexpr std::uint8_t begrenzen(std::int32_t value)
 {
-    return value > 254 ? std::uint8_t { 255 } : value < 1 ? std::uint8_t { 0 } : static_cast<std::uint8_t>(value);
+    return value > 254 ? std::uint8_t { 255 }
+        : value < 1    ? std::uint8_t { 0 }
+                       : static_cast<std::uint8_t>(value);
+}
+
+// The factor typed as an integer: its low 16 bits, where 0 stands for 1.
+constexpr std::uint16_t factorFromValue(std::int32_t value)
+{
+    const auto low = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFU);
+    return low == 0 ? std::uint16_t { 1 } : low;
 }
 
 // The 3x3 filter on a 24-bit picture, in place; size and format stay. Per channel: the sum of
 // the nine weighted neighbours in signed 32-bit arithmetic with wrap-around, divided by the
-// factor (1..65535) truncating toward zero, then begrenzen.
+// factor (1..65535) truncating toward zero, then begrenzen. Spare bytes at row ends keep their
+// values. A picture that shares its pixels gets a store of its own, with the change notice.
 void filternSpiegeln(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 void filternErweitern(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 // Pictures narrower or lower than 3 pixels come back unchanged.

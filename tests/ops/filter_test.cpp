@@ -1,0 +1,430 @@
+#include "bitmap.h"
+#include "filter.h"
+#include "parallel.h"
+#include "presets.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+// Restores the default thread count however a test ends.
+struct ThreadLimit {
+    explicit ThreadLimit(int threads) { setParallelThreadLimit(threads); }
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+    ~ThreadLimit() { setParallelThreadLimit(0); }
+};
+
+// Every stored byte, spare bytes included, row 0 first.
+std::vector<std::uint8_t> bytesOf(const TBitmap& picture)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* row = picture.constScanLine(y);
+        bytes.insert(bytes.end(), row, row + picture.stride());
+    }
+    return bytes;
+}
+
+// A 24-bit picture of random bytes; the spare bytes get random values too, so a write behind
+// the pixels shows.
+TBitmap randomPicture(int width, int height, std::mt19937& random)
+{
+    TBitmap picture;
+    picture.allocate(width, height, PixelFormat::Bit24);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = picture.scanLine(y);
+        for (std::size_t i = 0; i < picture.stride(); ++i)
+            row[i] = static_cast<std::uint8_t>(byte(random));
+    }
+    return picture;
+}
+
+// A gray picture from its values, row 0 first.
+TBitmap grayPicture(int width, int height, const std::vector<int>& values)
+{
+    TBitmap picture;
+    picture.allocate(width, height, PixelFormat::Bit24);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = picture.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c]
+                    = static_cast<std::uint8_t>(values[static_cast<std::size_t>(y * width + x)]);
+        }
+    }
+    return picture;
+}
+
+// The gray values of a picture whose channels are equal; -1 marks a pixel that is not gray.
+std::vector<int> grayValues(const TBitmap& picture)
+{
+    std::vector<int> values;
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* p = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); ++x, p += 3)
+            values.push_back(p[0] == p[1] && p[1] == p[2] ? p[0] : -1);
+    }
+    return values;
+}
+
+// The filter as defined: the bordered picture looked up pixel by pixel, each sum taken in 64
+// bits and reduced to 32 bits afterwards, C++ division, then the clamp.
+std::vector<std::uint8_t> reference(
+    const TBitmap& picture, BorderOption option, const Kernel& k, std::uint16_t factor)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    const auto source = [&](int x, int y, int c) { return picture.constScanLine(y)[3 * x + c]; };
+    // Pixel (u, v) of the picture with a one-pixel ring around it.
+    const auto bordered = [&](int u, int v, int c) {
+        if (option != BorderOption::Spiegeln)
+            return source(std::clamp(u - 1, 0, w - 1), std::clamp(v - 1, 0, h - 1), c);
+        const bool ringColumn = u == 0 || u == w + 1;
+        const bool ringRow = v == 0 || v == h + 1;
+        if (ringColumn && ringRow)
+            return source(u == 0 ? 0 : w - 1, v == 0 ? 0 : h - 1, c);
+        const int x = u == 0 ? w - 1 : u == w + 1 ? 0 : u - 1;
+        const int y = v == 0 ? h - 1 : v == h + 1 ? 0 : v - 1;
+        return source(x, y, c);
+    };
+    std::vector<std::uint8_t> result = bytesOf(picture);
+    const std::size_t stride = picture.stride();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (option == BorderOption::Ignorieren
+                && (x == 0 || y == 0 || x == w - 1 || y == h - 1))
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                std::int64_t sum = 0;
+                for (int dy = 0; dy < 3; ++dy) {
+                    for (int dx = 0; dx < 3; ++dx)
+                        sum += std::int64_t { k[static_cast<std::size_t>(3 * dy + dx)] }
+                            * bordered(x + dx, y + dy, c);
+                }
+                const auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum));
+                const std::int32_t quotient = wrapped / std::int32_t { factor };
+                result[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(3 * x + c)]
+                    = static_cast<std::uint8_t>(std::clamp(quotient, 0, 255));
+            }
+        }
+    }
+    return result;
+}
+
+// Empty when equal, else where the first difference lies.
+std::string firstDifference(const std::vector<std::uint8_t>& actual,
+    const std::vector<std::uint8_t>& expected, std::size_t stride)
+{
+    if (actual.size() != expected.size())
+        return "size differs";
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i]) {
+            std::ostringstream out;
+            out << "row " << i / stride << " byte " << i % stride << ": " << int { actual[i] }
+                << " instead of " << int { expected[i] };
+            return out.str();
+        }
+    }
+    return {};
+}
+
+std::string describe(const Kernel& k, std::uint16_t factor)
+{
+    std::ostringstream out;
+    out << "kernel";
+    for (const auto v : k)
+        out << ' ' << v;
+    out << " factor " << factor;
+    return out.str();
+}
+
+struct Filter {
+    const char* name;
+    BorderOption option;
+    void (*run)(Kernel, std::uint16_t, TBitmap&);
+};
+
+const Filter kFilters[] = {
+    { "Spiegeln", BorderOption::Spiegeln, filternSpiegeln },
+    { "Erweitern", BorderOption::Erweitern, filternErweitern },
+    { "Ignorieren", BorderOption::Ignorieren, filternIgnorieren },
+};
+
+struct Setting {
+    Kernel kernel;
+    std::uint16_t factor;
+};
+
+// Kernels whose sums fit in 16 bits and kernels that need every bit of the 32-bit products,
+// including both sides of the 16-bit limit, each with factors that test the exact division.
+std::vector<Setting> settings(std::mt19937& random)
+{
+    std::vector<Setting> result;
+    for (const auto& preset : vorgaben) {
+        Kernel k;
+        std::copy(preset.werte.begin(), preset.werte.begin() + 9, k.begin());
+        result.push_back({ k, static_cast<std::uint16_t>(preset.werte[9]) });
+    }
+    const std::vector<Kernel> fixed = {
+        { 0, 0, 0, 0, 16777216, 0, 0, 0, 0 },
+        { 0, 0, 0, 0, 128, 0, 0, 0, 0 }, // 128 * 255 still fits in int16
+        { 0, 0, 0, 0, 129, 0, 0, 0, 0 }, // 129 * 255 does not
+        { -128, 0, 0, 0, 0, 0, 0, 0, 127 },
+        { 0, -129, 0, 0, 1, 0, 0, 0, 0 },
+        { 5, -3, 0, 7, 1, 0, 0, -2, 9 },
+        { kMin, kMax, kMin, kMax, kMin, kMax, kMin, kMax, kMin },
+        { kMax, 1, 0, -1, kMax, 16777216, kMin, 3, -65536 },
+    };
+    const std::uint16_t factors[] = { 1, 2, 3, 7, 9, 16, 255, 65535 };
+    std::uniform_int_distribution<int> pick(0, 7);
+    std::uniform_int_distribution<std::int32_t> any(kMin, kMax);
+    std::uniform_int_distribution<int> small(-40, 40);
+    std::uniform_int_distribution<int> anyFactor(1, 65535);
+    for (std::size_t i = 0; i < fixed.size(); ++i)
+        result.push_back({ fixed[i], factors[i % std::size(factors)] });
+    for (int i = 0; i < 24; ++i) {
+        Kernel k;
+        const bool huge = i % 2 == 1;
+        for (auto& v : k) {
+            if (!huge) {
+                v = small(random) / 3;
+                continue;
+            }
+            const std::int32_t choices[]
+                = { 0, 1, -1, 16777216, kMin, kMax, any(random), small(random) };
+            v = choices[pick(random)];
+        }
+        const std::uint16_t factor = i % 3 == 2
+            ? static_cast<std::uint16_t>(anyFactor(random))
+            : factors[static_cast<std::size_t>(i / 3) % std::size(factors)];
+        result.push_back({ k, factor });
+    }
+    return result;
+}
+
+// Runs one filter and compares every byte with the reference. A shared picture must leave the
+// bitmap it shares with untouched.
+void expectLikeReference(
+    const Filter& filter, const Setting& setting, const TBitmap& original, bool shared)
+{
+    SCOPED_TRACE(testing::Message()
+        << filter.name << ' ' << original.width() << 'x' << original.height()
+        << (shared ? " shared " : " alone ") << describe(setting.kernel, setting.factor));
+    const auto expected = reference(original, filter.option, setting.kernel, setting.factor);
+    const auto before = bytesOf(original);
+    TBitmap picture;
+    picture.allocate(original.width(), original.height(), PixelFormat::Bit24);
+    for (int y = 0; y < original.height(); ++y)
+        std::copy_n(original.constScanLine(y), original.stride(), picture.scanLine(y));
+    TBitmap other;
+    if (shared)
+        other = picture;
+    filter.run(setting.kernel, setting.factor, picture);
+    EXPECT_EQ(picture.width(), original.width());
+    EXPECT_EQ(picture.height(), original.height());
+    EXPECT_EQ(picture.pixelFormat(), PixelFormat::Bit24);
+    EXPECT_EQ(firstDifference(bytesOf(picture), expected, original.stride()), "");
+    if (shared) {
+        EXPECT_EQ(firstDifference(bytesOf(other), before, original.stride()), "") << "shared copy";
+    }
+}
+
+TEST(Filter, MatchesReferenceOnRandomPictures)
+{
+    std::mt19937 random(20261215);
+    const auto all = settings(random);
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 1; w <= 7; ++w) {
+        for (int h = 1; h <= 5; ++h)
+            sizes.emplace_back(w, h);
+    }
+    // Long enough rows for the vector loops and their tails.
+    sizes.emplace_back(12, 3);
+    sizes.emplace_back(67, 9);
+    for (const int threads : { 1, 0 }) {
+        const ThreadLimit limit(threads);
+        SCOPED_TRACE(threads == 1 ? "one thread" : "all threads");
+        for (const auto& [w, h] : sizes) {
+            const TBitmap original = randomPicture(w, h, random);
+            for (const auto& filter : kFilters) {
+                for (const auto& setting : all) {
+                    for (const bool shared : { false, true })
+                        expectLikeReference(filter, setting, original, shared);
+                }
+            }
+        }
+    }
+}
+
+TEST(Filter, MatchesReferenceWhenRowsAreSplitAcrossThreads)
+{
+    // Large enough for the thread pool to take part; row ranges then meet inside the picture.
+    std::mt19937 random(4);
+    const TBitmap original = randomPicture(301, 600, random);
+    const Setting hipass { { -1, -1, -1, -1, 9, -1, -1, -1, -1 }, 1 };
+    const Setting wide { { 3, kMax, -7, 16777216, 1, 0, kMin, 2, 5 }, 3 };
+    for (const auto& filter : kFilters) {
+        for (const auto& setting : { hipass, wide }) {
+            for (const bool shared : { false, true })
+                expectLikeReference(filter, setting, original, shared);
+        }
+    }
+}
+
+TEST(Filter, DividesExactlyByEveryKindOfFactor)
+{
+    // Each row differs from the one above by its own index, so down the columns the "above"
+    // and "own" weights meet every pair of byte values and the sums cover their whole range.
+    constexpr int w = 256;
+    constexpr int h = 257;
+    std::vector<int> values;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            values.push_back((x + y * (y + 1) / 2) % 256);
+    }
+    const TBitmap original = grayPicture(w, h, values);
+    std::vector<std::uint16_t> factors;
+    for (int f = 1; f <= 512; ++f)
+        factors.push_back(static_cast<std::uint16_t>(f));
+    for (int bit = 10; bit <= 15; ++bit) {
+        for (const int delta : { -1, 0, 1 })
+            factors.push_back(static_cast<std::uint16_t>((1 << bit) + delta));
+    }
+    factors.push_back(65534);
+    factors.push_back(65535);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> anyFactor(513, 65535);
+    for (int i = 0; i < 60; ++i)
+        factors.push_back(static_cast<std::uint16_t>(anyFactor(random)));
+
+    const Kernel kernels[] = {
+        { 0, 127, 0, 0, 1, 0, 0, 0, 0 }, // sums 0 .. 32640 in 16-bit lanes
+        { 0, -128, 0, 0, 1, 0, 0, 0, 0 },
+        { 0, 65536, 0, 0, -1, 0, 0, 0, 0 }, // quotients just below whole numbers
+        { 0, 257, 0, 0, 1, 0, 0, 0, 0 },
+    };
+    for (const auto& kernel : kernels) {
+        for (const std::uint16_t factor : factors) {
+            SCOPED_TRACE(describe(kernel, factor));
+            TBitmap picture = original;
+            filternErweitern(kernel, factor, picture);
+            std::vector<int> expected;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const int own = values[static_cast<std::size_t>(y * w + x)];
+                    const int above = values[static_cast<std::size_t>(std::max(y - 1, 0) * w + x)];
+                    const std::int64_t sum
+                        = std::int64_t { kernel[1] } * above + std::int64_t { kernel[4] } * own;
+                    expected.push_back(std::clamp(static_cast<std::int32_t>(sum) / factor, 0, 255));
+                }
+            }
+            ASSERT_EQ(grayValues(picture), expected);
+        }
+    }
+}
+
+TEST(Filter, WorkedExamplesTellTheBorderOptionsApart)
+{
+    const std::vector<int> nine = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    const Kernel above = { 0, 1, 0, 0, 0, 0, 0, 0, 0 };
+    const Kernel upperLeft = { 1, 0, 0, 0, 0, 0, 0, 0, 0 };
+    const Kernel left = { 0, 0, 0, 1, 0, 0, 0, 0, 0 };
+    const Kernel hipass = { -1, -1, -1, -1, 9, -1, -1, -1, -1 };
+    const Kernel wrap = { 0, 0, 0, 0, 16777216, 0, 0, 0, 0 };
+    const Kernel ones = { 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        std::vector<int> values;
+        Kernel kernel;
+        std::uint16_t factor;
+        BorderOption option;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        { "above, Spiegeln", 3, 3, nine, above, 1, BorderOption::Spiegeln,
+            { 7, 8, 9, 1, 2, 3, 4, 5, 6 } },
+        { "above, Erweitern", 3, 3, nine, above, 1, BorderOption::Erweitern,
+            { 1, 2, 3, 1, 2, 3, 4, 5, 6 } },
+        { "above, Ignorieren", 3, 3, nine, above, 1, BorderOption::Ignorieren,
+            { 1, 2, 3, 4, 2, 6, 7, 8, 9 } },
+        { "upper left, Spiegeln", 3, 3, nine, upperLeft, 1, BorderOption::Spiegeln,
+            { 1, 7, 8, 3, 1, 2, 6, 4, 5 } },
+        { "upper left, Erweitern", 3, 3, nine, upperLeft, 1, BorderOption::Erweitern,
+            { 1, 1, 2, 1, 1, 2, 4, 4, 5 } },
+        { "left, Spiegeln", 3, 3, nine, left, 1, BorderOption::Spiegeln,
+            { 3, 1, 2, 6, 4, 5, 9, 7, 8 } },
+        { "left, Erweitern", 3, 3, nine, left, 1, BorderOption::Erweitern,
+            { 1, 1, 2, 4, 4, 5, 7, 7, 8 } },
+        { "2x2 hipass, Erweitern", 2, 2, { 10, 20, 30, 40 }, hipass, 1, BorderOption::Erweitern,
+            { 0, 0, 60, 130 } },
+        { "2x2 hipass, Spiegeln", 2, 2, { 10, 20, 30, 40 }, hipass, 1, BorderOption::Spiegeln,
+            { 0, 0, 80, 190 } },
+        { "2x2 hipass, Ignorieren", 2, 2, { 10, 20, 30, 40 }, hipass, 1, BorderOption::Ignorieren,
+            { 10, 20, 30, 40 } },
+        { "1x1 sum of the kernel", 1, 1, { 10 }, ones, 4, BorderOption::Spiegeln, { 22 } },
+        { "1x1, Ignorieren", 1, 1, { 10 }, ones, 4, BorderOption::Ignorieren, { 10 } },
+        // 255 * 16777216 wraps to -16777216.
+        { "wrap-around", 5, 1, { 0, 1, 127, 128, 255 }, wrap, 1, BorderOption::Erweitern,
+            { 0, 255, 255, 0, 0 } },
+        { "uniform, hipass keeps it", 3, 2, { 77, 77, 77, 77, 77, 77 }, hipass, 1,
+            BorderOption::Spiegeln, { 77, 77, 77, 77, 77, 77 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap picture = grayPicture(c.width, c.height, c.values);
+        filtern(c.option, c.kernel, c.factor, picture);
+        EXPECT_EQ(grayValues(picture), c.expected);
+    }
+}
+
+TEST(Filter, BegrenzenLimitsToByteRange)
+{
+    const std::pair<std::int32_t, int> cases[] = {
+        { kMin, 0 },
+        { -1, 0 },
+        { 0, 0 },
+        { 1, 1 },
+        { 128, 128 },
+        { 254, 254 },
+        { 255, 255 },
+        { 256, 255 },
+        { kMax, 255 },
+    };
+    for (const auto& [value, limited] : cases)
+        EXPECT_EQ(begrenzen(value), limited) << value;
+}
+
+TEST(Filter, FactorFromValueKeepsLow16BitsAndTurnsZeroIntoOne)
+{
+    const std::pair<std::int32_t, int> cases[] = {
+        { 0, 1 },
+        { 1, 1 },
+        { 65536, 1 },
+        { -1, 65535 },
+        { -8, 65528 },
+        { 65536 + 1, 1 },
+        { 65536 + 300, 300 },
+        { 65536 + 65535, 65535 },
+        { 32, 32 },
+        { kMin, 1 },
+        { kMax, 65535 },
+    };
+    for (const auto& [value, factor] : cases)
+        EXPECT_EQ(factorFromValue(value), factor) << value;
+}
+
+} // namespace
