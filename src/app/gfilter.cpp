@@ -127,6 +127,9 @@ Tgfilter::Tgfilter(QWidget* parent)
 Tgfilter::~Tgfilter()
 {
     qApp->removeEventFilter(this);
+    // Controls that lose the focus while they are torn down must not start handlers any more.
+    for (QObject* component : m_components)
+        QObject::disconnect(component, nullptr, this, nullptr);
     handle(&Tgfilter::FormDestroy, this);
 }
 
@@ -205,6 +208,10 @@ void Tgfilter::buildControls()
     C1->setCurrentIndex(-1);
     C1->setEditText(QStringLiteral("Hipass-Verfahren"));
     C1->setEnabled(false);
+    // An editable combo box takes a typed text that names an item as a choice of that item, on
+    // Enter and on leaving the field; only a choice from the list applies a preset.
+    QObject::disconnect(C1->lineEdit(), SIGNAL(editingFinished()), C1, nullptr);
+    QObject::disconnect(C1->lineEdit(), SIGNAL(returnPressed()), C1, nullptr);
 
     CB1 = new QCheckBox(QStringLiteral("Autozurücksetzen"), P5);
     place(CB1, "CB1", 32, 286, 217, 17);

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "errorbox.h"
+#include "gfilter.h"
+#include "picturedialog.h"
+#include "stringgrid.h"
+#include "timage.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+// The real window, shown and active, with the two modal dialogs answered by the test: error
+// texts are collected in `messages`, and the picture dialog answers with `dialogAnswer`.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(files.isValid());
+        m_previousReport
+            = setErrorReportFunction([this](const QString& text) { messages.append(text); });
+        m_previousDialog = setPictureDialogFunction(
+            [this](QWidget*, const TOpenPictureDialog& dialog) -> std::optional<QString> {
+                dialogFilters.append(dialog.filter());
+                return dialogAnswer;
+            });
+        window = std::make_unique<Tgfilter>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        setErrorReportFunction(m_previousReport);
+        setPictureDialogFunction(m_previousDialog);
+    }
+
+    // The view's bitmap and what the user sees of the view panel.
+    TBitmap& view() { return window->I1->picture().bitmap(); }
+    QImage shownPanel() const
+    {
+        return window->P2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The colour of pixel (x, y) of a bitmap, as Qt writes it (alpha 255).
+    static QRgb pixelOf(const TBitmap& bitmap, int x, int y)
+    {
+        const std::uint8_t* p = bitmap.constScanLine(y) + x * bitmap.bytesPerPixel();
+        return qRgb(p[2], p[1], p[0]);
+    }
+    // Where the panel shows view pixel (x, y), the colour shown there.
+    QRgb shownPixel(const QImage& panel, int x, int y) const
+    {
+        return panel.pixel(window->I1->x() + x, window->I1->y() + y) | 0xff000000u;
+    }
+
+    // Writes a 24-bit BMP whose pixel (x, y) is colour(x, y); returns its full path.
+    QString writePicture(
+        const QString& name, int width, int height, const std::function<QRgb(int, int)>& colour)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, colour(x, y));
+        }
+        const QString path = files.filePath(name);
+        EXPECT_TRUE(image.save(path, "BMP"));
+        return path;
+    }
+    QString writeBytes(const QString& name, const QByteArray& bytes);
+
+    // Loads a file through "Abbildung laden" as a user would, the dialog answering with the path.
+    void load(const QString& path)
+    {
+        dialogAnswer = path;
+        QTest::mouseClick(window->D1, Qt::LeftButton);
+    }
+
+    static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // A key to whichever control has the focus, through the same path as a real key press.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+    }
+
+    void setKernel(const QStringList& cells, const QString& factor)
+    {
+        for (int i = 0; i < 9; ++i)
+            window->SG1->setCell(i % 3, i / 3, cells[i]);
+        window->Edit1->setText(factor);
+    }
+
+    QTemporaryDir files;
+    std::unique_ptr<Tgfilter> window;
+    QStringList messages;
+    QStringList dialogFilters;
+    std::optional<QString> dialogAnswer;
+
+private:
+    ErrorReportFunction m_previousReport;
+    PictureDialogFunction m_previousDialog;
+};
+
+// A position-coded colour: no two pixels of a picture up to 4096 wide and high share it.
+inline QRgb codedColour(int x, int y)
+{
+    return qRgb(x & 255, y & 255, ((x >> 8) & 15) | (((y >> 8) & 15) << 4));
+}
+
+inline QString WindowTest::writeBytes(const QString& name, const QByteArray& bytes)
+{
+    const QString path = files.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
