@@ -115,6 +115,20 @@ inline QRgb codedColour(int x, int y)
     return qRgb(x & 255, y & 255, ((x >> 8) & 15) | (((y >> 8) & 15) << 4));
 }
 
+// A bitmap's blue, green and red as an image, for comparing pictures.
+inline QImage imageOf(const TBitmap& bitmap)
+{
+    QImage image(bitmap.width(), bitmap.height(), QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const std::uint8_t* row = bitmap.constScanLine(y);
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const std::uint8_t* p = row + x * bitmap.bytesPerPixel();
+            image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+        }
+    }
+    return image;
+}
+
 inline QString WindowTest::writeBytes(const QString& name, const QByteArray& bytes)
 {
     const QString path = files.filePath(name);
