@@ -4,6 +4,7 @@
 #include "parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -84,7 +85,238 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     spanScalar(p, a, m, b, out, 0, bytes);
 }
 
-SpanFunction pickSpan(const Prepared&) { return spanPlain; }
+#ifdef FARBLABOR_FILTER_X86
+
+// The vector loops compute the same channel formula on whole runs of bytes. A run that does not
+// fill the last vector is finished by one more vector ending at the last byte: the bytes it
+// computes twice get the same value, since the source is never the target. Only spans shorter
+// than one vector take the scalar loop.
+//
+// Narrow kernels sum in 16-bit lanes: the exact sum fits, so wrapping in 16 bits gives it. The
+// quotient of a positive sum below 2^15 is a high multiply by the rounded-up reciprocal; a
+// factor of 1 needs no division and the packing clamps.
+//
+// Other kernels sum in 32-bit lanes with the wrap-around of the definition. The sum limited to
+// 0 .. 255 * factor is below 2^24, so its float value and the factor are exact, and one rounded
+// float division cannot step over a whole number: the quotient of the nearest smaller whole
+// number is at least 1/65535 away, more than half a float step below 256.
+
+#define FARBLABOR_AVX2 __attribute__((target("avx2")))
+#define FARBLABOR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+
+FARBLABOR_AVX2 inline __m256i bytesTo16(const std::uint8_t* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+FARBLABOR_AVX2 inline __m256i bytesTo32(const std::uint8_t* p)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+FARBLABOR_AVX2 void spanNarrowAvx2(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
+    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    constexpr std::ptrdiff_t step = 16;
+    if (bytes < step) {
+        spanScalar(p, a, m, b, out, 0, bytes);
+        return;
+    }
+    __m256i k[9];
+    for (int j = 0; j < 9; ++j)
+        k[j] = _mm256_set1_epi16(static_cast<short>(p.kernel[static_cast<std::size_t>(j)]));
+    const __m256i magic = _mm256_set1_epi16(static_cast<short>(p.magic));
+    const __m128i shift = _mm_cvtsi32_si128(p.shift);
+    const bool divide = p.factor > 1;
+    for (std::ptrdiff_t i = 0;; i += step) {
+        i = std::min(i, bytes - step);
+        __m256i sum = _mm256_mullo_epi16(bytesTo16(a + i - 3), k[0]);
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(a + i), k[1]));
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(a + i + 3), k[2]));
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(m + i - 3), k[3]));
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(m + i), k[4]));
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(m + i + 3), k[5]));
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(b + i - 3), k[6]));
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(b + i), k[7]));
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(b + i + 3), k[8]));
+        sum = _mm256_max_epi16(sum, _mm256_setzero_si256());
+        if (divide)
+            sum = _mm256_srl_epi16(_mm256_mulhi_epu16(sum, magic), shift);
+        const __m128i packed
+            = _mm_packus_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+        if (i + step >= bytes)
+            break;
+    }
+}
+
+FARBLABOR_AVX2 inline __m256i wideQuotient8(const __m256i (&k)[9], const std::uint8_t* a,
+    const std::uint8_t* m, const std::uint8_t* b, __m256i limit, __m256 factor, bool divide)
+{
+    __m256i sum = _mm256_mullo_epi32(bytesTo32(a - 3), k[0]);
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(a), k[1]));
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(a + 3), k[2]));
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(m - 3), k[3]));
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(m), k[4]));
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(m + 3), k[5]));
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(b - 3), k[6]));
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(b), k[7]));
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(b + 3), k[8]));
+    sum = _mm256_max_epi32(sum, _mm256_setzero_si256());
+    if (!divide)
+        return sum; // the packing clamps
+    sum = _mm256_min_epi32(sum, limit);
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sum), factor));
+}
+
+FARBLABOR_AVX2 void spanWideAvx2(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
+    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    constexpr std::ptrdiff_t step = 16;
+    if (bytes < step) {
+        spanScalar(p, a, m, b, out, 0, bytes);
+        return;
+    }
+    __m256i k[9];
+    for (int j = 0; j < 9; ++j)
+        k[j] = _mm256_set1_epi32(p.kernel[static_cast<std::size_t>(j)]);
+    const __m256i limit = _mm256_set1_epi32(255 * p.factor);
+    const __m256 factor = _mm256_set1_ps(static_cast<float>(p.factor));
+    const bool divide = p.factor > 1;
+    for (std::ptrdiff_t i = 0;; i += step) {
+        i = std::min(i, bytes - step);
+        const __m256i low = wideQuotient8(k, a + i, m + i, b + i, limit, factor, divide);
+        const __m256i high
+            = wideQuotient8(k, a + i + 8, m + i + 8, b + i + 8, limit, factor, divide);
+        const __m128i low16
+            = _mm_packs_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
+        const __m128i high16
+            = _mm_packs_epi32(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low16, high16));
+        if (i + step >= bytes)
+            break;
+    }
+}
+
+// GCC 12 takes the undefined upper half in its own AVX-512 widening intrinsics for a read of an
+// uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+FARBLABOR_AVX512 inline __m512i bytesTo16x32(const std::uint8_t* p)
+{
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+FARBLABOR_AVX512 inline __m512i bytesTo32x16(const std::uint8_t* p)
+{
+    return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+FARBLABOR_AVX512 void spanNarrowAvx512(const Prepared& p, const std::uint8_t* a,
+    const std::uint8_t* m, const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    constexpr std::ptrdiff_t step = 32;
+    if (bytes < step) {
+        spanNarrowAvx2(p, a, m, b, out, bytes);
+        return;
+    }
+    __m512i k[9];
+    for (int j = 0; j < 9; ++j)
+        k[j] = _mm512_set1_epi16(static_cast<short>(p.kernel[static_cast<std::size_t>(j)]));
+    const __m512i magic = _mm512_set1_epi16(static_cast<short>(p.magic));
+    const __m128i shift = _mm_cvtsi32_si128(p.shift);
+    const bool divide = p.factor > 1;
+    for (std::ptrdiff_t i = 0;; i += step) {
+        i = std::min(i, bytes - step);
+        __m512i sum = _mm512_mullo_epi16(bytesTo16x32(a + i - 3), k[0]);
+        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(a + i), k[1]));
+        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(a + i + 3), k[2]));
+        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(m + i - 3), k[3]));
+        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(m + i), k[4]));
+        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(m + i + 3), k[5]));
+        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(b + i - 3), k[6]));
+        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(b + i), k[7]));
+        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(b + i + 3), k[8]));
+        sum = _mm512_max_epi16(sum, _mm512_setzero_si512());
+        if (divide)
+            sum = _mm512_srl_epi16(_mm512_mulhi_epu16(sum, magic), shift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtusepi16_epi8(sum));
+        if (i + step >= bytes)
+            break;
+    }
+}
+
+FARBLABOR_AVX512 void spanWideAvx512(const Prepared& p, const std::uint8_t* a,
+    const std::uint8_t* m, const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    constexpr std::ptrdiff_t step = 16;
+    if (bytes < step) {
+        spanScalar(p, a, m, b, out, 0, bytes);
+        return;
+    }
+    __m512i k[9];
+    for (int j = 0; j < 9; ++j)
+        k[j] = _mm512_set1_epi32(p.kernel[static_cast<std::size_t>(j)]);
+    const __m512i limit = _mm512_set1_epi32(255 * p.factor);
+    const __m512 factor = _mm512_set1_ps(static_cast<float>(p.factor));
+    const bool divide = p.factor > 1;
+    for (std::ptrdiff_t i = 0;; i += step) {
+        i = std::min(i, bytes - step);
+        __m512i sum = _mm512_mullo_epi32(bytesTo32x16(a + i - 3), k[0]);
+        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(a + i), k[1]));
+        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(a + i + 3), k[2]));
+        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(m + i - 3), k[3]));
+        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(m + i), k[4]));
+        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(m + i + 3), k[5]));
+        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(b + i - 3), k[6]));
+        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(b + i), k[7]));
+        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(b + i + 3), k[8]));
+        sum = _mm512_max_epi32(sum, _mm512_setzero_si512());
+        if (divide) {
+            sum = _mm512_min_epi32(sum, limit);
+            sum = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(sum), factor));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm512_cvtusepi32_epi8(sum));
+        if (i + step >= bytes)
+            break;
+    }
+}
+
+#pragma GCC diagnostic pop
+
+#endif
+
+std::atomic<int> g_vectorLimit { 2 };
+
+int vectorLevel()
+{
+#ifdef FARBLABOR_FILTER_X86
+    static const int supported
+        = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 2
+        : __builtin_cpu_supports("avx2")                                          ? 1
+                                                                                  : 0;
+    return std::min(supported, g_vectorLimit.load());
+#else
+    return 0;
+#endif
+}
+
+SpanFunction pickSpan(const Prepared& p)
+{
+#ifdef FARBLABOR_FILTER_X86
+    switch (vectorLevel()) {
+    case 2:
+        return p.narrow ? spanNarrowAvx512 : spanWideAvx512;
+    case 1:
+        return p.narrow ? spanNarrowAvx2 : spanWideAvx2;
+    default:
+        break;
+    }
+#endif
+    (void)p;
+    return spanPlain;
+}
 
 // One pixel from nine neighbour pixels given by address, k0's first.
 void pixel(const Prepared& p, const std::uint8_t* const (&n)[9], std::uint8_t* out)
@@ -306,4 +538,11 @@ void filternIgnorieren(Kernel kernel, std::uint16_t factor, TBitmap& picture)
 void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& picture)
 {
     filter(option, kernel, factor, picture);
+}
+
+int setFilterVectorLimit(int level)
+{
+    const int previous = vectorLevel();
+    g_vectorLimit.store(std::clamp(level, 0, 2));
+    return previous;
 }

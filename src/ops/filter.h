@@ -42,3 +42,7 @@ void filternIgnorieren(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 
 // The filter of the given border option.
 void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& picture);
+
+// For tests and benchmarks: the widest vector instructions the filter may use, 0 for none, 1 for
+// AVX2, 2 for AVX-512 (default); the processor may offer fewer. Returns the level in use before.
+int setFilterVectorLimit(int level);

@@ -25,6 +25,18 @@ struct ThreadLimit {
     ~ThreadLimit() { setParallelThreadLimit(0); }
 };
 
+// Lets the filter use vector instructions up to the given level (as far as the processor goes),
+// and restores the widest afterwards.
+struct VectorLimit {
+    explicit VectorLimit(int level) { setFilterVectorLimit(level); }
+    VectorLimit(const VectorLimit&) = delete;
+    VectorLimit& operator=(const VectorLimit&) = delete;
+    ~VectorLimit() { setFilterVectorLimit(2); }
+};
+
+// The vector levels: plain C++, AVX2, AVX-512.
+constexpr int kLevels[] = { 0, 1, 2 };
+
 // Every stored byte, spare bytes included, row 0 first.
 std::vector<std::uint8_t> bytesOf(const TBitmap& picture)
 {
@@ -253,15 +265,19 @@ TEST(Filter, MatchesReferenceOnRandomPictures)
     // Long enough rows for the vector loops and their tails.
     sizes.emplace_back(12, 3);
     sizes.emplace_back(67, 9);
-    for (const int threads : { 1, 0 }) {
-        const ThreadLimit limit(threads);
-        SCOPED_TRACE(threads == 1 ? "one thread" : "all threads");
-        for (const auto& [w, h] : sizes) {
-            const TBitmap original = randomPicture(w, h, random);
-            for (const auto& filter : kFilters) {
-                for (const auto& setting : all) {
-                    for (const bool shared : { false, true })
-                        expectLikeReference(filter, setting, original, shared);
+    for (const int level : kLevels) {
+        const VectorLimit vectors(level);
+        SCOPED_TRACE(testing::Message() << "vector level " << level);
+        for (const int threads : { 1, 0 }) {
+            const ThreadLimit limit(threads);
+            SCOPED_TRACE(threads == 1 ? "one thread" : "all threads");
+            for (const auto& [w, h] : sizes) {
+                const TBitmap original = randomPicture(w, h, random);
+                for (const auto& filter : kFilters) {
+                    for (const auto& setting : all) {
+                        for (const bool shared : { false, true })
+                            expectLikeReference(filter, setting, original, shared);
+                    }
                 }
             }
         }
@@ -275,10 +291,14 @@ TEST(Filter, MatchesReferenceWhenRowsAreSplitAcrossThreads)
     const TBitmap original = randomPicture(301, 600, random);
     const Setting hipass { { -1, -1, -1, -1, 9, -1, -1, -1, -1 }, 1 };
     const Setting wide { { 3, kMax, -7, 16777216, 1, 0, kMin, 2, 5 }, 3 };
-    for (const auto& filter : kFilters) {
-        for (const auto& setting : { hipass, wide }) {
-            for (const bool shared : { false, true })
-                expectLikeReference(filter, setting, original, shared);
+    for (const int level : kLevels) {
+        const VectorLimit vectors(level);
+        SCOPED_TRACE(testing::Message() << "vector level " << level);
+        for (const auto& filter : kFilters) {
+            for (const auto& setting : { hipass, wide }) {
+                for (const bool shared : { false, true })
+                    expectLikeReference(filter, setting, original, shared);
+            }
         }
     }
 }
@@ -315,22 +335,29 @@ TEST(Filter, DividesExactlyByEveryKindOfFactor)
         { 0, 65536, 0, 0, -1, 0, 0, 0, 0 }, // quotients just below whole numbers
         { 0, 257, 0, 0, 1, 0, 0, 0, 0 },
     };
-    for (const auto& kernel : kernels) {
-        for (const std::uint16_t factor : factors) {
-            SCOPED_TRACE(describe(kernel, factor));
-            TBitmap picture = original;
-            filternErweitern(kernel, factor, picture);
-            std::vector<int> expected;
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; ++x) {
-                    const int own = values[static_cast<std::size_t>(y * w + x)];
-                    const int above = values[static_cast<std::size_t>(std::max(y - 1, 0) * w + x)];
-                    const std::int64_t sum
-                        = std::int64_t { kernel[1] } * above + std::int64_t { kernel[4] } * own;
-                    expected.push_back(std::clamp(static_cast<std::int32_t>(sum) / factor, 0, 255));
+    // The plain loop divides with the language's own division.
+    for (const int level : { 1, 2 }) {
+        const VectorLimit vectors(level);
+        for (const auto& kernel : kernels) {
+            for (const std::uint16_t factor : factors) {
+                SCOPED_TRACE(testing::Message()
+                    << "vector level " << level << ' ' << describe(kernel, factor));
+                TBitmap picture = original;
+                filternErweitern(kernel, factor, picture);
+                std::vector<int> expected;
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        const int own = values[static_cast<std::size_t>(y * w + x)];
+                        const int above
+                            = values[static_cast<std::size_t>(std::max(y - 1, 0) * w + x)];
+                        const std::int64_t sum
+                            = std::int64_t { kernel[1] } * above + std::int64_t { kernel[4] } * own;
+                        expected.push_back(
+                            std::clamp(static_cast<std::int32_t>(sum) / factor, 0, 255));
+                    }
                 }
+                ASSERT_EQ(grayValues(picture), expected);
             }
-            ASSERT_EQ(grayValues(picture), expected);
         }
     }
 }

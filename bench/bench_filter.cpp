@@ -1,0 +1,135 @@
+// The 3x3 filter under each border option, beside a memcpy of the picture's bytes. Each filter
+// benchmark reports x_memcpy: its time per run divided by the best memcpy time of the same
+// picture measured in this program.
+#include "bitmap.h"
+#include "filter.h"
+#include "parallel.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TBitmap photo(int width, int height)
+{
+    TBitmap bitmap;
+    bitmap.allocate(width, height, PixelFormat::Bit24);
+    std::mt19937 random(1);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.scanLine(y);
+        for (std::size_t i = 0; i < bitmap.stride(); ++i)
+            row[i] = static_cast<std::uint8_t>(random());
+    }
+    return bitmap;
+}
+
+std::size_t bytesOf(int width, int height)
+{
+    return TBitmap::strideFor(width, PixelFormat::Bit24) * static_cast<std::size_t>(height);
+}
+
+// The best of several memcpy runs between two warm buffers, in seconds.
+double memcpySeconds(std::size_t bytes)
+{
+    static std::map<std::size_t, double> known;
+    if (const auto it = known.find(bytes); it != known.end())
+        return it->second;
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
+    double best = 1e9;
+    for (int i = 0; i < 15; ++i) {
+        const auto start = Clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return known[bytes] = best;
+}
+
+void memcpyBench(benchmark::State& state, int width, int height)
+{
+    const std::size_t bytes = bytesOf(width, height);
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// shared: the picture shares its pixels with another bitmap, as the apply action's 24-bit copy
+// of the view does; the filter then writes a fresh store. Otherwise it filters in place.
+void filterBench(benchmark::State& state, BorderOption option, Kernel kernel, std::uint16_t factor,
+    int width, int height, int threads, bool shared)
+{
+    setParallelThreadLimit(threads);
+    const TBitmap original = photo(width, height);
+    TBitmap picture = original;
+    picture.scanLine(0); // a store of its own
+    double seconds = 0;
+    for (auto _ : state) {
+        TBitmap holder;
+        if (shared)
+            holder = picture;
+        const auto start = Clock::now();
+        filtern(option, kernel, factor, picture);
+        benchmark::ClobberMemory();
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    setParallelThreadLimit(0);
+    const double perRun = seconds / static_cast<double>(state.iterations());
+    state.counters["x_memcpy"] = perRun / memcpySeconds(bytesOf(width, height));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytesOf(width, height)));
+}
+
+const Kernel kHipass = { -1, -1, -1, -1, 9, -1, -1, -1, -1 };
+// Sums of this kernel need all 32 bits and wrap around.
+const Kernel kWide = { 3, 70000, -5, 1, 16777216, -1, 2, -70000, 1 };
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::pair<int, int> sizes[] = { { 640, 559 }, { 6000, 4000 } };
+    const std::pair<const char*, BorderOption> options[] = {
+        { "Spiegeln", BorderOption::Spiegeln },
+        { "Erweitern", BorderOption::Erweitern },
+        { "Ignorieren", BorderOption::Ignorieren },
+    };
+    for (const auto& [w, h] : sizes) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        benchmark::RegisterBenchmark(("Memcpy/" + size).c_str(), memcpyBench, w, h)->UseRealTime();
+        for (const int threads : { 1, 0 }) {
+            for (const auto& [optionName, option] : options) {
+                for (const bool wide : { false, true }) {
+                    const std::string name = std::string("Filter/") + optionName
+                        + (wide ? "/Wide/" : "/Hipass/") + size
+                        + (threads == 1 ? "/threads:1" : "/threads:all");
+                    benchmark::RegisterBenchmark(name.c_str(), filterBench, option,
+                        wide ? kWide : kHipass, static_cast<std::uint16_t>(wide ? 7 : 1), w, h,
+                        threads, false)
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMillisecond);
+                }
+            }
+            const std::string name = "Filter/Erweitern/Hipass/" + size + "/shared"
+                + (threads == 1 ? "/threads:1" : "/threads:all");
+            benchmark::RegisterBenchmark(name.c_str(), filterBench, BorderOption::Erweitern,
+                kHipass, std::uint16_t { 1 }, w, h, threads, true)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
