@@ -95,13 +95,38 @@ template <int C> FARBLABOR_VECTOR_CLONES void invertiereZeile(std::uint8_t* row,
         row[C] = static_cast<std::uint8_t>(~row[C]);
 }
 
-// target[i] := table[source[i]] for the first n bytes; target and source may be one row.
-void tabelleZeile(
+// target[i] := table[source[i]] for the first n bytes; target and source may be one row. A byte
+// table cannot be vectorised by the compiler, so processors with byte permutes get their own
+// version below; this one serves the others and the tails of rows.
+FARBLABOR_TABLE_DEFAULT void tabelleZeile(
     std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
 {
     for (std::size_t i = 0; i < n; ++i)
         target[i] = table[source[i]];
 }
+
+#ifdef FARBLABOR_TABLE_PERMUTE
+// Looks up 64 bytes at a time: each of two two-register permutes covers half the table, chosen by
+// the low seven bits of the index, and the index's top bit picks between the halves.
+FARBLABOR_TABLE_PERMUTE void tabelleZeile(
+    std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
+{
+    const __m512i part0 = _mm512_loadu_si512(table.data());
+    const __m512i part1 = _mm512_loadu_si512(table.data() + 64);
+    const __m512i part2 = _mm512_loadu_si512(table.data() + 128);
+    const __m512i part3 = _mm512_loadu_si512(table.data() + 192);
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i index = _mm512_loadu_si512(source + i);
+        const __m512i lower = _mm512_permutex2var_epi8(part0, index, part1);
+        const __m512i upper = _mm512_permutex2var_epi8(part2, index, part3);
+        _mm512_storeu_si512(
+            target + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), lower, upper));
+    }
+    for (; i < n; ++i)
+        target[i] = table[source[i]];
+}
+#endif
 
 FARBLABOR_VECTOR_CLONES void invertiereWorte(std::uint32_t* words, std::size_t count)
 {

@@ -1,7 +1,6 @@
 #include "geometry.h"
 
 #include "parallel.h"
-#include "vectorise.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,21 +8,68 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Pixels per side of the square tiles in which drehen turns: a source tile's 64 rows of 256 bytes
 // and the target tile stay in the first-level cache while the source is read column-wise.
 constexpr int kKachel = 64;
 
-// Writes the `width` 3-byte pixels of `source` into `target` in reverse order.
-FARBLABOR_VECTOR_CLONES void spiegelZeile(
-    std::uint8_t* target, const std::uint8_t* source, int width)
+// Writes the `width` 3-byte pixels of `source` into `target` in reverse order. Each pixel but the
+// last moves as one 4-byte word whose fourth byte the next pixel overwrites; `source` therefore
+// has one readable byte behind its last pixel, and the last pixel moves alone so that nothing is
+// written behind the row's pixels.
+void spiegelZeile(std::uint8_t* target, const std::uint8_t* source, int width)
 {
     const std::uint8_t* from = source + 3 * static_cast<std::ptrdiff_t>(width - 1);
-    for (int x = 0; x < width; ++x, target += 3, from -= 3) {
-        target[0] = from[0];
-        target[1] = from[1];
-        target[2] = from[2];
+    for (int x = 0; x < width - 1; ++x, target += 3, from -= 3)
+        std::memcpy(target, from, 4);
+    std::memcpy(target, from, 3);
+}
+
+// One tile of the turn: target row r (counted from the top) takes source column r from the
+// bottom up, for the source columns [r0, r1) and the target columns [i0, i1).
+void dreheKachel(std::uint32_t* target, const std::uint32_t* source, std::size_t w, std::size_t h,
+    std::size_t r0, std::size_t r1, std::size_t i0, std::size_t i1)
+{
+    std::size_t r = r0;
+#ifdef __SSE2__
+    // Blocks of 4 x 4 pixels turn in registers: four source rows in, four target rows out.
+    const std::size_t i4 = i0 + (i1 - i0) / 4 * 4;
+    for (; r + 4 <= r1; r += 4) {
+        for (std::size_t i = i0; i < i4; i += 4) {
+            const std::uint32_t* from = source + i * w + r;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + w));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * w));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * w));
+            const __m128i ab01 = _mm_unpacklo_epi32(a, b);
+            const __m128i ab23 = _mm_unpackhi_epi32(a, b);
+            const __m128i cd01 = _mm_unpacklo_epi32(c, d);
+            const __m128i cd23 = _mm_unpackhi_epi32(c, d);
+            // Target row r + 1 lies one run row before row r.
+            std::uint32_t* to = target + (w - 1 - r) * h + i;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi64(ab01, cd01));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to - h), _mm_unpackhi_epi64(ab01, cd01));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(to - 2 * h), _mm_unpacklo_epi64(ab23, cd23));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(to - 3 * h), _mm_unpackhi_epi64(ab23, cd23));
+        }
+        for (std::size_t k = r; k < r + 4; ++k) {
+            std::uint32_t* to = target + (w - 1 - k) * h;
+            for (std::size_t i = i4; i < i1; ++i)
+                to[i] = source[i * w + k];
+        }
+    }
+#endif
+    for (; r < r1; ++r) {
+        std::uint32_t* to = target + (w - 1 - r) * h;
+        for (std::size_t i = i0; i < i1; ++i)
+            to[i] = source[i * w + r];
     }
 }
 
@@ -37,8 +83,9 @@ void spiegelnHorizontal(TBitmap& bitmap)
         std::uint8_t* const top = bitmap.scanLine(0);
         const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
         parallelFor(bitmap.height(), n, [&](int begin, int end) {
-            // One buffer per slice, reused for each of its rows.
-            std::vector<std::uint8_t> buffer(n);
+            // One buffer per slice, reused for each of its rows, with the byte that spiegelZeile
+            // may read behind the last pixel.
+            std::vector<std::uint8_t> buffer(n + 1);
             for (int y = begin; y < end; ++y) {
                 std::uint8_t* row = top - y * stride;
                 std::memcpy(buffer.data(), row, n);
@@ -96,15 +143,8 @@ void drehen(TBitmap& bitmap)
             for (int band = firstBand; band < endBand; ++band) {
                 const std::size_t r0 = static_cast<std::size_t>(band) * kKachel;
                 const std::size_t r1 = std::min(r0 + kKachel, w);
-                for (std::size_t i0 = 0; i0 < h; i0 += kKachel) {
-                    const std::size_t i1 = std::min(i0 + kKachel, h);
-                    for (std::size_t r = r0; r < r1; ++r) {
-                        std::uint32_t* to = target + (w - 1 - r) * h;
-                        const std::uint32_t* from = source + r;
-                        for (std::size_t i = i0; i < i1; ++i)
-                            to[i] = from[i * w];
-                    }
-                }
+                for (std::size_t i0 = 0; i0 < h; i0 += kKachel)
+                    dreheKachel(target, source, w, h, r0, r1, i0, std::min(i0 + kKachel, h));
             }
         });
     }

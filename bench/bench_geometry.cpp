@@ -1,0 +1,103 @@
+// The mirror, the flip and the quarter turn on a 6000 x 4000 picture beside a memcpy of the
+// picture's bytes, on one thread and on all. Goals on one thread: mirror and flip at most twice
+// the memcpy of the 24-bit picture, the turn at most three times.
+#include "bitmap.h"
+#include "geometry.h"
+#include "parallel.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+TBitmap randomPicture(int width, int height, PixelFormat format)
+{
+    TBitmap bitmap;
+    bitmap.allocate(width, height, format);
+    std::mt19937 random(1);
+    std::uint8_t* block = bitmap.scanLine(height - 1);
+    for (std::size_t i = 0; i < bitmap.stride() * static_cast<std::size_t>(height); ++i)
+        block[i] = static_cast<std::uint8_t>(random());
+    return bitmap;
+}
+
+struct ThreadLimit {
+    explicit ThreadLimit(const benchmark::State& state)
+    {
+        setParallelThreadLimit(static_cast<int>(state.range(0)));
+    }
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+    ~ThreadLimit() { setParallelThreadLimit(0); }
+};
+
+void memcpyOf(benchmark::State& state, PixelFormat format)
+{
+    const std::size_t bytes = TBitmap::strideFor(kWidth, format) * kHeight;
+    std::vector<std::uint8_t> from(bytes, 1);
+    std::vector<std::uint8_t> to(bytes, 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+void BM_Memcpy24(benchmark::State& state) { memcpyOf(state, PixelFormat::Bit24); }
+void BM_Memcpy32(benchmark::State& state) { memcpyOf(state, PixelFormat::Bit32); }
+
+// As the view meets it: the picture is a copy of the saved one, sharing its pixels, and each
+// operation starts from that copy again.
+template <void (*Operation)(TBitmap&)>
+void fromSaved(benchmark::State& state, int width, int height, PixelFormat format)
+{
+    const TBitmap saved = randomPicture(width, height, format);
+    const ThreadLimit limit(state);
+    for (auto _ : state) {
+        TBitmap view(saved);
+        Operation(view);
+        benchmark::DoNotOptimize(view.constScanLine(0));
+    }
+}
+
+void BM_SpiegelnHorizontal(benchmark::State& state)
+{
+    fromSaved<spiegelnHorizontal>(state, kWidth, kHeight, PixelFormat::Bit24);
+}
+void BM_SpiegelnVertikal(benchmark::State& state)
+{
+    fromSaved<spiegelnVertikal>(state, kWidth, kHeight, PixelFormat::Bit24);
+}
+// The turn as the button calls it: on a 24-bit picture, which it first makes 32-bit.
+void BM_Drehen24(benchmark::State& state)
+{
+    fromSaved<drehen>(state, kWidth, kHeight, PixelFormat::Bit24);
+}
+void BM_Drehen32(benchmark::State& state)
+{
+    fromSaved<drehen>(state, kWidth, kHeight, PixelFormat::Bit32);
+}
+
+void threads(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+} // namespace
+
+BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpiegelnHorizontal)->Apply(threads);
+BENCHMARK(BM_SpiegelnVertikal)->Apply(threads);
+BENCHMARK(BM_Drehen24)->Apply(threads);
+BENCHMARK(BM_Drehen32)->Apply(threads);
+
+BENCHMARK_MAIN();
