@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Bytes that look random enough to keep any shortcut out, made without a slow generator.
 TBitmap photo(int width, int height)
 {
     TBitmap bitmap;
     bitmap.allocate(width, height, PixelFormat::Bit24);
-    std::mt19937 random(1);
+    std::uint32_t state = 1;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = bitmap.scanLine(y);
-        for (std::size_t i = 0; i < bitmap.stride(); ++i)
-            row[i] = static_cast<std::uint8_t>(random());
+        for (std::size_t i = 0; i < bitmap.stride(); ++i) {
+            state = state * 1664525U + 1013904223U;
+            row[i] = static_cast<std::uint8_t>(state >> 24);
+        }
     }
     return bitmap;
 }

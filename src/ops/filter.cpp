@@ -24,9 +24,15 @@ struct Prepared {
     std::int32_t factor = 1;
     // Every possible sum fits in int16, so 16-bit lanes give the exact wrapped 32-bit sum.
     bool narrow = false;
+    // Narrow, and every coefficient fits in a signed byte: pairs of products can be summed by
+    // one byte multiply-add, which cannot saturate since any part of the sum fits in int16.
+    bool bytes = false;
     // For factor > 1 and 0 <= n < 2^15: n / factor == (n * magic) >> (16 + shift).
     std::uint16_t magic = 0;
     int shift = 0;
+    // For 0 <= n < 2^24: n / factor == (n * wideMagic) >> wideShift, in 64 bits.
+    std::uint32_t wideMagic = 1;
+    int wideShift = 0;
 };
 
 Prepared prepare(const Kernel& kernel, std::uint16_t factor)
@@ -40,13 +46,21 @@ Prepared prepare(const Kernel& kernel, std::uint16_t factor)
         (k > 0 ? positive : negative) += k;
     prepared.narrow = positive * 255 <= std::numeric_limits<std::int16_t>::max()
         && negative * 255 >= std::numeric_limits<std::int16_t>::min();
+    prepared.bytes
+        = prepared.narrow && std::all_of(kernel.begin(), kernel.end(), [](std::int32_t k) {
+              return k >= std::numeric_limits<std::int8_t>::min()
+                  && k <= std::numeric_limits<std::int8_t>::max();
+          });
     if (factor > 1) {
-        // Round-up reciprocal with l = ceil(log2 factor): exact for 15-bit dividends, and it
-        // still fits in 16 bits.
+        // Round-up reciprocals with l = ceil(log2 factor), exact for dividends below 2^15 and
+        // 2^24; the first still fits in 16 bits, the second in 25.
         const int l = std::bit_width(static_cast<unsigned>(factor - 1));
         prepared.magic
             = static_cast<std::uint16_t>(((std::uint32_t { 1 } << (15 + l)) + factor - 1) / factor);
         prepared.shift = l - 1;
+        prepared.wideMagic
+            = static_cast<std::uint32_t>(((std::uint64_t { 1 } << (24 + l)) + factor - 1) / factor);
+        prepared.wideShift = 24 + l;
     }
     return prepared;
 }
@@ -97,9 +111,8 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 // factor of 1 needs no division and the packing clamps.
 //
 // Other kernels sum in 32-bit lanes with the wrap-around of the definition. The sum limited to
-// 0 .. 255 * factor is below 2^24, so its float value and the factor are exact, and one rounded
-// float division cannot step over a whole number: the quotient of the nearest smaller whole
-// number is at least 1/65535 away, more than half a float step below 256.
+// 0 .. 255 * factor is below 2^24, where a 64-bit multiply by the rounded-up reciprocal gives
+// the exact quotient.
 
 #define FARBLABOR_AVX2 __attribute__((target("avx2")))
 #define FARBLABOR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
@@ -150,8 +163,17 @@ FARBLABOR_AVX2 void spanNarrowAvx2(const Prepared& p, const std::uint8_t* a, con
     }
 }
 
+// n / factor in each 32-bit lane, for 0 <= n < 2^24: even and odd lanes multiplied apart.
+FARBLABOR_AVX2 inline __m256i divide32(__m256i n, __m256i magic, __m128i shift)
+{
+    const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(n, magic), shift);
+    const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic), shift);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
 FARBLABOR_AVX2 inline __m256i wideQuotient8(const __m256i (&k)[9], const std::uint8_t* a,
-    const std::uint8_t* m, const std::uint8_t* b, __m256i limit, __m256 factor, bool divide)
+    const std::uint8_t* m, const std::uint8_t* b, __m256i limit, __m256i magic, __m128i shift,
+    bool divide)
 {
     __m256i sum = _mm256_mullo_epi32(bytesTo32(a - 3), k[0]);
     sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(a), k[1]));
@@ -165,8 +187,7 @@ FARBLABOR_AVX2 inline __m256i wideQuotient8(const __m256i (&k)[9], const std::ui
     sum = _mm256_max_epi32(sum, _mm256_setzero_si256());
     if (!divide)
         return sum; // the packing clamps
-    sum = _mm256_min_epi32(sum, limit);
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sum), factor));
+    return divide32(_mm256_min_epi32(sum, limit), magic, shift);
 }
 
 FARBLABOR_AVX2 void spanWideAvx2(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
@@ -181,13 +202,14 @@ FARBLABOR_AVX2 void spanWideAvx2(const Prepared& p, const std::uint8_t* a, const
     for (int j = 0; j < 9; ++j)
         k[j] = _mm256_set1_epi32(p.kernel[static_cast<std::size_t>(j)]);
     const __m256i limit = _mm256_set1_epi32(255 * p.factor);
-    const __m256 factor = _mm256_set1_ps(static_cast<float>(p.factor));
+    const __m256i magic = _mm256_set1_epi32(static_cast<int>(p.wideMagic));
+    const __m128i shift = _mm_cvtsi32_si128(p.wideShift);
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
-        const __m256i low = wideQuotient8(k, a + i, m + i, b + i, limit, factor, divide);
+        const __m256i low = wideQuotient8(k, a + i, m + i, b + i, limit, magic, shift, divide);
         const __m256i high
-            = wideQuotient8(k, a + i + 8, m + i + 8, b + i + 8, limit, factor, divide);
+            = wideQuotient8(k, a + i + 8, m + i + 8, b + i + 8, limit, magic, shift, divide);
         const __m128i low16
             = _mm_packs_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
         const __m128i high16
@@ -247,37 +269,123 @@ FARBLABOR_AVX512 void spanNarrowAvx512(const Prepared& p, const std::uint8_t* a,
     }
 }
 
-FARBLABOR_AVX512 void spanWideAvx512(const Prepared& p, const std::uint8_t* a,
+// Two coefficients side by side, as the byte multiply-add pairs them.
+inline short bytePair(std::int32_t first, std::int32_t second)
+{
+    return static_cast<short>(
+        static_cast<std::uint8_t>(first) | (static_cast<std::uint8_t>(second) << 8));
+}
+
+FARBLABOR_AVX512 inline __m512i load64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+
+// The nine products summed in pairs: the taps' bytes interleaved (unpacklo or unpackhi, in each
+// 128-bit lane) meet their coefficient pairs in one multiply-add each.
+#define FARBLABOR_BYTE_SUM(unpack)                                                                 \
+    _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(unpack(a0, a1), k01),                   \
+                         _mm512_maddubs_epi16(unpack(a2, m0), k23)),                               \
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(unpack(m1, m2), k45),               \
+                             _mm512_maddubs_epi16(unpack(b0, b1), k67)),                           \
+            _mm512_maddubs_epi16(unpack(b2, zero), k8)))
+
+FARBLABOR_AVX512 void spanBytesAvx512(const Prepared& p, const std::uint8_t* a,
     const std::uint8_t* m, const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
-    constexpr std::ptrdiff_t step = 16;
+    constexpr std::ptrdiff_t step = 64;
     if (bytes < step) {
-        spanScalar(p, a, m, b, out, 0, bytes);
+        spanNarrowAvx512(p, a, m, b, out, bytes);
         return;
     }
-    __m512i k[9];
-    for (int j = 0; j < 9; ++j)
-        k[j] = _mm512_set1_epi32(p.kernel[static_cast<std::size_t>(j)]);
-    const __m512i limit = _mm512_set1_epi32(255 * p.factor);
-    const __m512 factor = _mm512_set1_ps(static_cast<float>(p.factor));
+    const auto& k = p.kernel;
+    const __m512i k01 = _mm512_set1_epi16(bytePair(k[0], k[1]));
+    const __m512i k23 = _mm512_set1_epi16(bytePair(k[2], k[3]));
+    const __m512i k45 = _mm512_set1_epi16(bytePair(k[4], k[5]));
+    const __m512i k67 = _mm512_set1_epi16(bytePair(k[6], k[7]));
+    const __m512i k8 = _mm512_set1_epi16(bytePair(k[8], 0));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i magic = _mm512_set1_epi16(static_cast<short>(p.magic));
+    const __m128i shift = _mm_cvtsi32_si128(p.shift);
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
-        __m512i sum = _mm512_mullo_epi32(bytesTo32x16(a + i - 3), k[0]);
-        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(a + i), k[1]));
-        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(a + i + 3), k[2]));
-        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(m + i - 3), k[3]));
-        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(m + i), k[4]));
-        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(m + i + 3), k[5]));
-        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(b + i - 3), k[6]));
-        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(b + i), k[7]));
-        sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(bytesTo32x16(b + i + 3), k[8]));
-        sum = _mm512_max_epi32(sum, _mm512_setzero_si512());
+        const __m512i a0 = load64(a + i - 3), a1 = load64(a + i), a2 = load64(a + i + 3);
+        const __m512i m0 = load64(m + i - 3), m1 = load64(m + i), m2 = load64(m + i + 3);
+        const __m512i b0 = load64(b + i - 3), b1 = load64(b + i), b2 = load64(b + i + 3);
+        __m512i low = _mm512_max_epi16(FARBLABOR_BYTE_SUM(_mm512_unpacklo_epi8), zero);
+        __m512i high = _mm512_max_epi16(FARBLABOR_BYTE_SUM(_mm512_unpackhi_epi8), zero);
         if (divide) {
-            sum = _mm512_min_epi32(sum, limit);
-            sum = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(sum), factor));
+            low = _mm512_srl_epi16(_mm512_mulhi_epu16(low, magic), shift);
+            high = _mm512_srl_epi16(_mm512_mulhi_epu16(high, magic), shift);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm512_cvtusepi32_epi8(sum));
+        // Packing the low and high halves of each lane puts the bytes back in their order.
+        _mm512_storeu_si512(out + i, _mm512_packus_epi16(low, high));
+        if (i + step >= bytes)
+            break;
+    }
+}
+
+#undef FARBLABOR_BYTE_SUM
+
+// Each coefficient split as k = high * 65536 + low with low a signed 16-bit value: the low
+// products summed in pairs by a word multiply-add are exact in 32 bits, and of the high
+// products only their sum's low 16 bits reach the 32-bit result, so 16-bit lanes hold them.
+FARBLABOR_AVX512 void spanWideAvx512(const Prepared& p, const std::uint8_t* a,
+    const std::uint8_t* m, const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    constexpr std::ptrdiff_t step = 32;
+    if (bytes < step) {
+        spanWideAvx2(p, a, m, b, out, bytes);
+        return;
+    }
+    std::int16_t low[10] = {};
+    __m512i high[9];
+    for (std::size_t j = 0; j < 9; ++j) {
+        const auto k = static_cast<std::uint32_t>(p.kernel[j]);
+        low[j] = static_cast<std::int16_t>(k & 0xFFFFU);
+        const std::uint32_t rest = k - static_cast<std::uint32_t>(std::int32_t { low[j] });
+        high[j] = _mm512_set1_epi16(static_cast<short>(rest >> 16));
+    }
+    __m512i lowPair[5];
+    for (std::size_t j = 0; j < 5; ++j) {
+        lowPair[j] = _mm512_set1_epi32(static_cast<int>(static_cast<std::uint16_t>(low[2 * j])
+            | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(low[2 * j + 1])) << 16)));
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i limit = _mm512_set1_epi32(255 * p.factor);
+    const __m512i magic = _mm512_set1_epi32(static_cast<int>(p.wideMagic));
+    const __m128i shift = _mm_cvtsi32_si128(p.wideShift);
+    const bool divide = p.factor > 1;
+    const auto quotient = [&](__m512i sum) FARBLABOR_AVX512 {
+        sum = _mm512_max_epi32(sum, zero);
+        if (!divide)
+            return sum; // the packing clamps
+        sum = _mm512_min_epi32(sum, limit);
+        const __m512i even = _mm512_srl_epi64(_mm512_mul_epu32(sum, magic), shift);
+        const __m512i odd
+            = _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(sum, 32), magic), shift);
+        return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+    };
+    for (std::ptrdiff_t i = 0;; i += step) {
+        i = std::min(i, bytes - step);
+        const __m512i taps[10]
+            = { bytesTo16x32(a + i - 3), bytesTo16x32(a + i), bytesTo16x32(a + i + 3),
+                  bytesTo16x32(m + i - 3), bytesTo16x32(m + i), bytesTo16x32(m + i + 3),
+                  bytesTo16x32(b + i - 3), bytesTo16x32(b + i), bytesTo16x32(b + i + 3), zero };
+        __m512i highSum = _mm512_mullo_epi16(taps[0], high[0]);
+        for (std::size_t j = 1; j < 9; ++j)
+            highSum = _mm512_add_epi16(highSum, _mm512_mullo_epi16(taps[j], high[j]));
+        // Word unpacking pairs two taps per 32-bit lane: words 0-3 of each 128-bit lane in
+        // the first half, words 4-7 in the second.
+        __m512i first = _mm512_unpacklo_epi16(zero, highSum);
+        __m512i second = _mm512_unpackhi_epi16(zero, highSum);
+        for (std::size_t j = 0; j < 5; ++j) {
+            first = _mm512_add_epi32(first,
+                _mm512_madd_epi16(_mm512_unpacklo_epi16(taps[2 * j], taps[2 * j + 1]), lowPair[j]));
+            second = _mm512_add_epi32(second,
+                _mm512_madd_epi16(_mm512_unpackhi_epi16(taps[2 * j], taps[2 * j + 1]), lowPair[j]));
+        }
+        // Packing the halves of each lane puts the words back in their order.
+        const __m512i words = _mm512_packs_epi32(quotient(first), quotient(second));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtusepi16_epi8(words));
         if (i + step >= bytes)
             break;
     }
@@ -307,7 +415,7 @@ SpanFunction pickSpan(const Prepared& p)
 #ifdef FARBLABOR_FILTER_X86
     switch (vectorLevel()) {
     case 2:
-        return p.narrow ? spanNarrowAvx512 : spanWideAvx512;
+        return p.bytes ? spanBytesAvx512 : p.narrow ? spanNarrowAvx512 : spanWideAvx512;
     case 1:
         return p.narrow ? spanNarrowAvx2 : spanWideAvx2;
     default:
