@@ -117,6 +117,13 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 #define FARBLABOR_AVX2 __attribute__((target("avx2")))
 #define FARBLABOR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
+// Two coefficients side by side, as the byte multiply-add pairs them.
+inline short bytePair(std::int32_t first, std::int32_t second)
+{
+    return static_cast<short>(
+        static_cast<std::uint8_t>(first) | (static_cast<std::uint8_t>(second) << 8));
+}
+
 FARBLABOR_AVX2 inline __m256i bytesTo16(const std::uint8_t* p)
 {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -158,6 +165,56 @@ FARBLABOR_AVX2 void spanNarrowAvx2(const Prepared& p, const std::uint8_t* a, con
         const __m128i packed
             = _mm_packus_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+        if (i + step >= bytes)
+            break;
+    }
+}
+
+// The nine products summed in pairs: the taps' bytes interleaved (unpacklo or unpackhi, within
+// each 128-bit lane) meet their coefficient pairs in one multiply-add each.
+#define FARBLABOR_BYTE_SUM(add, maddubs, unpack)                                                   \
+    add(add(maddubs(unpack(a0, a1), k01), maddubs(unpack(a2, m0), k23)),                           \
+        add(add(maddubs(unpack(m1, m2), k45), maddubs(unpack(b0, b1), k67)),                       \
+            maddubs(unpack(b2, zero), k8)))
+
+FARBLABOR_AVX2 inline __m256i load32(const std::uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+FARBLABOR_AVX2 void spanBytesAvx2(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
+    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    constexpr std::ptrdiff_t step = 32;
+    if (bytes < step) {
+        spanNarrowAvx2(p, a, m, b, out, bytes);
+        return;
+    }
+    const auto& k = p.kernel;
+    const __m256i k01 = _mm256_set1_epi16(bytePair(k[0], k[1]));
+    const __m256i k23 = _mm256_set1_epi16(bytePair(k[2], k[3]));
+    const __m256i k45 = _mm256_set1_epi16(bytePair(k[4], k[5]));
+    const __m256i k67 = _mm256_set1_epi16(bytePair(k[6], k[7]));
+    const __m256i k8 = _mm256_set1_epi16(bytePair(k[8], 0));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i magic = _mm256_set1_epi16(static_cast<short>(p.magic));
+    const __m128i shift = _mm_cvtsi32_si128(p.shift);
+    const bool divide = p.factor > 1;
+    for (std::ptrdiff_t i = 0;; i += step) {
+        i = std::min(i, bytes - step);
+        const __m256i a0 = load32(a + i - 3), a1 = load32(a + i), a2 = load32(a + i + 3);
+        const __m256i m0 = load32(m + i - 3), m1 = load32(m + i), m2 = load32(m + i + 3);
+        const __m256i b0 = load32(b + i - 3), b1 = load32(b + i), b2 = load32(b + i + 3);
+        __m256i low = _mm256_max_epi16(
+            FARBLABOR_BYTE_SUM(_mm256_add_epi16, _mm256_maddubs_epi16, _mm256_unpacklo_epi8), zero);
+        __m256i high = _mm256_max_epi16(
+            FARBLABOR_BYTE_SUM(_mm256_add_epi16, _mm256_maddubs_epi16, _mm256_unpackhi_epi8), zero);
+        if (divide) {
+            low = _mm256_srl_epi16(_mm256_mulhi_epu16(low, magic), shift);
+            high = _mm256_srl_epi16(_mm256_mulhi_epu16(high, magic), shift);
+        }
+        // Packing the low and high halves of each lane puts the bytes back in their order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
         if (i + step >= bytes)
             break;
     }
@@ -269,23 +326,7 @@ FARBLABOR_AVX512 void spanNarrowAvx512(const Prepared& p, const std::uint8_t* a,
     }
 }
 
-// Two coefficients side by side, as the byte multiply-add pairs them.
-inline short bytePair(std::int32_t first, std::int32_t second)
-{
-    return static_cast<short>(
-        static_cast<std::uint8_t>(first) | (static_cast<std::uint8_t>(second) << 8));
-}
-
 FARBLABOR_AVX512 inline __m512i load64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
-
-// The nine products summed in pairs: the taps' bytes interleaved (unpacklo or unpackhi, in each
-// 128-bit lane) meet their coefficient pairs in one multiply-add each.
-#define FARBLABOR_BYTE_SUM(unpack)                                                                 \
-    _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(unpack(a0, a1), k01),                   \
-                         _mm512_maddubs_epi16(unpack(a2, m0), k23)),                               \
-        _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(unpack(m1, m2), k45),               \
-                             _mm512_maddubs_epi16(unpack(b0, b1), k67)),                           \
-            _mm512_maddubs_epi16(unpack(b2, zero), k8)))
 
 FARBLABOR_AVX512 void spanBytesAvx512(const Prepared& p, const std::uint8_t* a,
     const std::uint8_t* m, const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
@@ -310,8 +351,10 @@ FARBLABOR_AVX512 void spanBytesAvx512(const Prepared& p, const std::uint8_t* a,
         const __m512i a0 = load64(a + i - 3), a1 = load64(a + i), a2 = load64(a + i + 3);
         const __m512i m0 = load64(m + i - 3), m1 = load64(m + i), m2 = load64(m + i + 3);
         const __m512i b0 = load64(b + i - 3), b1 = load64(b + i), b2 = load64(b + i + 3);
-        __m512i low = _mm512_max_epi16(FARBLABOR_BYTE_SUM(_mm512_unpacklo_epi8), zero);
-        __m512i high = _mm512_max_epi16(FARBLABOR_BYTE_SUM(_mm512_unpackhi_epi8), zero);
+        __m512i low = _mm512_max_epi16(
+            FARBLABOR_BYTE_SUM(_mm512_add_epi16, _mm512_maddubs_epi16, _mm512_unpacklo_epi8), zero);
+        __m512i high = _mm512_max_epi16(
+            FARBLABOR_BYTE_SUM(_mm512_add_epi16, _mm512_maddubs_epi16, _mm512_unpackhi_epi8), zero);
         if (divide) {
             low = _mm512_srl_epi16(_mm512_mulhi_epu16(low, magic), shift);
             high = _mm512_srl_epi16(_mm512_mulhi_epu16(high, magic), shift);
@@ -417,7 +460,7 @@ SpanFunction pickSpan(const Prepared& p)
     case 2:
         return p.bytes ? spanBytesAvx512 : p.narrow ? spanNarrowAvx512 : spanWideAvx512;
     case 1:
-        return p.narrow ? spanNarrowAvx2 : spanWideAvx2;
+        return p.bytes ? spanBytesAvx2 : p.narrow ? spanNarrowAvx2 : spanWideAvx2;
     default:
         break;
     }
