@@ -538,20 +538,15 @@ void computeRow(const Job& job, const NeighbourRow (&n)[3], std::uint8_t* out, b
 
 // Output rows [first, end). In place, each row is copied aside just before it is written, the
 // row above is still held from the step before, and rows beyond the range or across the
-// picture come from the snapshots; the remaining rows of the range are still unwritten.
-void filterRows(const Job& job, int first, int end)
+// picture come from the snapshots; the remaining rows of the range are still unwritten. In
+// place, `held` has room for two rows; from a separate source it is null.
+void filterRows(const Job& job, int first, int end, std::uint8_t* held)
 {
     const int w = job.width;
     const int h = job.height;
     const std::ptrdiff_t last = 3 * static_cast<std::ptrdiff_t>(w - 1);
-    std::vector<std::uint8_t> held;
-    std::uint8_t* current = nullptr;
-    std::uint8_t* previous = nullptr;
-    if (!job.sourceTop) {
-        held.resize(2 * job.rowBytes);
-        current = held.data();
-        previous = held.data() + job.rowBytes;
-    }
+    std::uint8_t* current = held;
+    std::uint8_t* previous = held ? held + job.rowBytes : nullptr;
     for (int y = first; y < end; ++y) {
         std::uint8_t* out = job.targetTop - y * job.stride;
         if (!job.sourceTop) {
@@ -646,6 +641,7 @@ void filter(BorderOption option, const Kernel& kernel, std::uint16_t factor, TBi
     const auto bound = [&](int i) {
         return first + static_cast<int>(static_cast<long long>(rows) * i / ranges);
     };
+    std::vector<std::uint8_t> held;
     if (!job.sourceTop) {
         std::vector<int> kept { 0, h - 1 };
         for (int i = 0; i < ranges; ++i) {
@@ -660,12 +656,18 @@ void filter(BorderOption option, const Kernel& kernel, std::uint16_t factor, TBi
             const std::uint8_t* row = job.targetTop - r * job.stride;
             job.snapshots.push_back({ r, std::vector<std::uint8_t>(row, row + job.rowBytes) });
         }
+        // Taken before the first write, so that running out of memory leaves the picture whole.
+        held.resize(2 * job.rowBytes * static_cast<std::size_t>(ranges));
     }
     parallelFor(ranges,
         job.rowBytes * static_cast<std::size_t>(rows) / static_cast<std::size_t>(ranges),
         [&](int begin, int stop) {
-            for (int i = begin; i < stop; ++i)
-                filterRows(job, bound(i), bound(i + 1));
+            for (int i = begin; i < stop; ++i) {
+                std::uint8_t* rowsHeld = held.empty()
+                    ? nullptr
+                    : held.data() + 2 * job.rowBytes * static_cast<std::size_t>(i);
+                filterRows(job, bound(i), bound(i + 1), rowsHeld);
+            }
         });
 }
 
