@@ -99,7 +99,9 @@ Tgfilter::Tgfilter(QWidget* parent)
     Q_INIT_RESOURCE(farblabor);
     setObjectName(QStringLiteral("gfilter"));
     setWindowTitle(QStringLiteral("Farblabor - Demonstration"));
-    setWindowIcon(QIcon(QStringLiteral(":/star.ico")));
+    QIcon icon(QStringLiteral(":/star.ico"));
+    icon.addFile(QStringLiteral(":/star64.png"));
+    setWindowIcon(icon);
     // System menu and close button only; the size is fixed below.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -223,7 +225,7 @@ void Tgfilter::buildControls()
         = { QStringLiteral("Spiegeln"), QStringLiteral("Erweitern"), QStringLiteral("Ignorieren") };
     for (int i = 0; i < 3; ++i) {
         auto* item = new QRadioButton(items[i], rg1);
-        item->setGeometry(8, 16 + 18 * i, 121, 17);
+        item->setGeometry(8, 19 + 17 * i, 121, 17);
     }
     setBorderOption(2);
 

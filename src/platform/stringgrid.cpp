@@ -85,8 +85,16 @@ bool TStringGrid::eventFilter(QObject* watched, QEvent* event)
             m_cells[static_cast<std::size_t>(index)]->selectAll();
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (key->modifiers() & Qt::AltModifier)
             return false;
+        // Tab stays inside the grid; Ctrl+Tab is the keyboard's way out of it.
+        if (key->modifiers() & Qt::ControlModifier) {
+            if (!tab)
+                return false;
+            return focusNextPrevChild(
+                key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        }
         const int count = m_colCount * m_rowCount;
         int step = 0;
         if (key->key() == Qt::Key_Backtab

@@ -7,8 +7,8 @@ class QLineEdit;
 
 // A grid of text cells that is always in edit mode: every cell is its own editor, so a cell's
 // text is what has been typed so far. Tab and Shift+Tab move from cell to cell (row by row,
-// wrapping round) and stay inside the grid; a click chooses the current cell. The widget's focus
-// goes to the current cell.
+// wrapping round) and stay inside the grid, Ctrl+Tab leaves it; a click chooses the current cell.
+// The widget's focus goes to the current cell.
 class TStringGrid : public QWidget {
     Q_OBJECT
 

@@ -33,6 +33,7 @@ TEST_F(WindowTest, StartsReadyWithTheBuiltInPictureCentred)
 {
     Tgfilter& w = *window;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Farblabor - Demonstration"));
+    EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(64, 64)));
     EXPECT_EQ(w.centralWidget()->size(), QSize(1008, 723));
     EXPECT_EQ(w.centralWidget()->geometry().top(), w.menuBar()->height());
 
@@ -86,6 +87,10 @@ TEST_F(WindowTest, TabMovesFromCellToCellInsideTheGrid)
         press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), grid.editor(i % 3, i % 9 / 3)) << "after tab " << i;
     }
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), grid.editor(2, 2));
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(window->Edit1->hasFocus());
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), grid.editor(2, 2));
     // Typing replaces the text of a cell entered by keyboard.
