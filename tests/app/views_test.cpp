@@ -135,6 +135,15 @@ TEST_F(ViewsTest, ZeroBytePictureLeavesAnEmptyViewAndNothingToFilter)
     click(window->D2);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(view().empty());
+
+    // The other operations have no pixels to visit; inverting asks for a row that is not there.
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button != window->D1)
+            click(button);
+    }
+    EXPECT_EQ(messages, QStringList { QStringLiteral("Scan line index out of range.") });
+    EXPECT_TRUE(view().empty());
+    EXPECT_EQ(window->I1->size(), QSize(0, 0));
 }
 
 TEST_F(ViewsTest, ResetAfterATurnKeepsThePlaceAndTheNextOperationCentresAgain)

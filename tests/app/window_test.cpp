@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -35,6 +36,9 @@ TEST_F(WindowTest, StartsReadyWithTheBuiltInPictureCentred)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Farblabor - Demonstration"));
     EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(64, 64)));
     EXPECT_EQ(w.centralWidget()->size(), QSize(1008, 723));
+    const QPoint screenCentre = w.screen()->geometry().center();
+    // Within the few pixels of frame that the platform adds once the window is shown.
+    EXPECT_LE((w.frameGeometry().center() - screenCentre).manhattanLength(), 8);
     EXPECT_EQ(w.centralWidget()->geometry().top(), w.menuBar()->height());
 
     // The take-over has enabled every operation control before the window was displayed.
