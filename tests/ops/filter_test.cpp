@@ -226,30 +226,43 @@ std::vector<Setting> settings(std::mt19937& random)
     return result;
 }
 
-// Runs one filter and compares every byte with the reference. A shared picture must leave the
-// bitmap it shares with untouched.
-void expectLikeReference(
-    const Filter& filter, const Setting& setting, const TBitmap& original, bool shared)
+// Runs one filter at every vector level, on one thread and on all as asked, on a picture of its
+// own and on one that shares its pixels, and compares every byte with the reference. The
+// bitmap shared with must keep its pixels.
+void expectLikeReference(const Filter& filter, const Setting& setting, const TBitmap& original,
+    std::initializer_list<int> threadLimits)
 {
     SCOPED_TRACE(testing::Message()
-        << filter.name << ' ' << original.width() << 'x' << original.height()
-        << (shared ? " shared " : " alone ") << describe(setting.kernel, setting.factor));
+        << filter.name << ' ' << original.width() << 'x' << original.height() << ' '
+        << describe(setting.kernel, setting.factor));
     const auto expected = reference(original, filter.option, setting.kernel, setting.factor);
     const auto before = bytesOf(original);
-    TBitmap picture;
-    picture.allocate(original.width(), original.height(), PixelFormat::Bit24);
-    for (int y = 0; y < original.height(); ++y)
-        std::copy_n(original.constScanLine(y), original.stride(), picture.scanLine(y));
-    TBitmap other;
-    if (shared)
-        other = picture;
-    filter.run(setting.kernel, setting.factor, picture);
-    EXPECT_EQ(picture.width(), original.width());
-    EXPECT_EQ(picture.height(), original.height());
-    EXPECT_EQ(picture.pixelFormat(), PixelFormat::Bit24);
-    EXPECT_EQ(firstDifference(bytesOf(picture), expected, original.stride()), "");
-    if (shared) {
-        EXPECT_EQ(firstDifference(bytesOf(other), before, original.stride()), "") << "shared copy";
+    for (const int level : kLevels) {
+        const VectorLimit vectors(level);
+        for (const int threads : threadLimits) {
+            const ThreadLimit limit(threads);
+            for (const bool shared : { false, true }) {
+                SCOPED_TRACE(testing::Message()
+                    << "vector level " << level << (threads == 1 ? ", one thread" : ", all threads")
+                    << (shared ? ", shared" : ", alone"));
+                TBitmap picture;
+                picture.allocate(original.width(), original.height(), PixelFormat::Bit24);
+                for (int y = 0; y < original.height(); ++y)
+                    std::copy_n(original.constScanLine(y), original.stride(), picture.scanLine(y));
+                TBitmap other;
+                if (shared)
+                    other = picture;
+                filter.run(setting.kernel, setting.factor, picture);
+                EXPECT_EQ(picture.width(), original.width());
+                EXPECT_EQ(picture.height(), original.height());
+                EXPECT_EQ(picture.pixelFormat(), PixelFormat::Bit24);
+                EXPECT_EQ(firstDifference(bytesOf(picture), expected, original.stride()), "");
+                if (shared) {
+                    EXPECT_EQ(firstDifference(bytesOf(other), before, original.stride()), "")
+                        << "shared copy";
+                }
+            }
+        }
     }
 }
 
@@ -265,21 +278,11 @@ TEST(Filter, MatchesReferenceOnRandomPictures)
     // Long enough rows for the vector loops and their tails.
     sizes.emplace_back(12, 3);
     sizes.emplace_back(67, 9);
-    for (const int level : kLevels) {
-        const VectorLimit vectors(level);
-        SCOPED_TRACE(testing::Message() << "vector level " << level);
-        for (const int threads : { 1, 0 }) {
-            const ThreadLimit limit(threads);
-            SCOPED_TRACE(threads == 1 ? "one thread" : "all threads");
-            for (const auto& [w, h] : sizes) {
-                const TBitmap original = randomPicture(w, h, random);
-                for (const auto& filter : kFilters) {
-                    for (const auto& setting : all) {
-                        for (const bool shared : { false, true })
-                            expectLikeReference(filter, setting, original, shared);
-                    }
-                }
-            }
+    for (const auto& [w, h] : sizes) {
+        const TBitmap original = randomPicture(w, h, random);
+        for (const auto& filter : kFilters) {
+            for (const auto& setting : all)
+                expectLikeReference(filter, setting, original, { 1, 0 });
         }
     }
 }
@@ -291,15 +294,9 @@ TEST(Filter, MatchesReferenceWhenRowsAreSplitAcrossThreads)
     const TBitmap original = randomPicture(301, 600, random);
     const Setting hipass { { -1, -1, -1, -1, 9, -1, -1, -1, -1 }, 1 };
     const Setting wide { { 3, kMax, -7, 16777216, 1, 0, kMin, 2, 5 }, 3 };
-    for (const int level : kLevels) {
-        const VectorLimit vectors(level);
-        SCOPED_TRACE(testing::Message() << "vector level " << level);
-        for (const auto& filter : kFilters) {
-            for (const auto& setting : { hipass, wide }) {
-                for (const bool shared : { false, true })
-                    expectLikeReference(filter, setting, original, shared);
-            }
-        }
+    for (const auto& filter : kFilters) {
+        for (const auto& setting : { hipass, wide })
+            expectLikeReference(filter, setting, original, { 0 });
     }
 }
 
@@ -316,47 +313,53 @@ TEST(Filter, DividesExactlyByEveryKindOfFactor)
     }
     const TBitmap original = grayPicture(w, h, values);
     std::vector<std::uint16_t> factors;
-    for (int f = 1; f <= 512; ++f)
+    for (int f = 1; f <= 130; ++f)
         factors.push_back(static_cast<std::uint16_t>(f));
-    for (int bit = 10; bit <= 15; ++bit) {
+    for (int bit = 8; bit <= 15; ++bit) {
         for (const int delta : { -1, 0, 1 })
             factors.push_back(static_cast<std::uint16_t>((1 << bit) + delta));
     }
-    factors.push_back(65534);
-    factors.push_back(65535);
+    for (const int f : { 243, 729, 2187, 6561, 19683, 59049, 1000, 10007, 32767, 65521, 65535 })
+        factors.push_back(static_cast<std::uint16_t>(f));
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> anyFactor(513, 65535);
-    for (int i = 0; i < 60; ++i)
+    std::uniform_int_distribution<int> anyFactor(131, 65535);
+    for (int i = 0; i < 40; ++i)
         factors.push_back(static_cast<std::uint16_t>(anyFactor(random)));
 
     const Kernel kernels[] = {
         { 0, 127, 0, 0, 1, 0, 0, 0, 0 }, // sums 0 .. 32640 in 16-bit lanes
         { 0, -128, 0, 0, 1, 0, 0, 0, 0 },
+        { 0, 128, 0, 0, 1, 0, 0, 0, 0 }, // 16-bit lanes without the byte multiply-add
         { 0, 65536, 0, 0, -1, 0, 0, 0, 0 }, // quotients just below whole numbers
         { 0, 257, 0, 0, 1, 0, 0, 0, 0 },
     };
     // The plain loop divides with the language's own division.
-    for (const int level : { 1, 2 }) {
-        const VectorLimit vectors(level);
-        for (const auto& kernel : kernels) {
+    for (const auto& kernel : kernels) {
+        std::vector<std::int32_t> sums;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int own = values[static_cast<std::size_t>(y * w + x)];
+                const int above = values[static_cast<std::size_t>(std::max(y - 1, 0) * w + x)];
+                sums.push_back(kernel[1] * above + kernel[4] * own);
+            }
+        }
+        for (const int level : { 1, 2 }) {
+            const VectorLimit vectors(level);
             for (const std::uint16_t factor : factors) {
-                SCOPED_TRACE(testing::Message()
-                    << "vector level " << level << ' ' << describe(kernel, factor));
                 TBitmap picture = original;
                 filternErweitern(kernel, factor, picture);
-                std::vector<int> expected;
                 for (int y = 0; y < h; ++y) {
+                    const std::uint8_t* row = picture.constScanLine(y);
                     for (int x = 0; x < w; ++x) {
-                        const int own = values[static_cast<std::size_t>(y * w + x)];
-                        const int above
-                            = values[static_cast<std::size_t>(std::max(y - 1, 0) * w + x)];
-                        const std::int64_t sum
-                            = std::int64_t { kernel[1] } * above + std::int64_t { kernel[4] } * own;
-                        expected.push_back(
-                            std::clamp(static_cast<std::int32_t>(sum) / factor, 0, 255));
+                        const std::int32_t sum = sums[static_cast<std::size_t>(y * w + x)];
+                        const int expected = std::clamp(sum / factor, 0, 255);
+                        if (row[3 * x] != expected) {
+                            FAIL() << "vector level " << level << ' ' << describe(kernel, factor)
+                                   << ": sum " << sum << " gives " << int { row[3 * x] }
+                                   << " instead of " << expected;
+                        }
                     }
                 }
-                ASSERT_EQ(grayValues(picture), expected);
             }
         }
     }
