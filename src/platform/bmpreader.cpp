@@ -202,7 +202,8 @@ Header parseHeader(const std::uint8_t* data, std::size_t size)
     // Bit fields: inside the larger headers, else right behind the 40-byte header.
     std::size_t headersEnd = kFileHeaderSize + headerSize;
     if (header.compression == Compression::Bitfields) {
-        const bool withAlpha = code == 6 || headerSize >= 56;
+        // The 52-byte header holds no alpha mask, whatever the compression code says.
+        const bool withAlpha = headerSize >= 56 || (code == 6 && headerSize < 52);
         const std::size_t count = withAlpha ? 4 : 3;
         const std::uint8_t* masks = info + 40;
         if (headerSize < 52) {

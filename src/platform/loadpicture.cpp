@@ -24,11 +24,7 @@ std::unique_ptr<TGraphic> readWithQt(QFile& file, const QString& fileName)
 
 std::unique_ptr<TGraphic> readBmpFile(QFile& file)
 {
-    const qint64 length = file.size();
-    if (length > 0) {
-        if (const uchar* mapped = file.map(0, length))
-            return std::make_unique<TBitmap>(readBmp(mapped, static_cast<std::size_t>(length)));
-    }
+    // Read, not mapped: a file cut short by another program while mapped would end the program.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(QStringLiteral("Stream read error"));

@@ -467,135 +467,79 @@ TEST(BmpReader, RefusesDamagedFiles)
         const char* message;
     };
     std::vector<Case> cases;
-    auto add = [&cases](const char* name, BmpFile file, auto change, const char* message) {
+    auto add = [&cases](const char* name, const char* message, BmpFile file, auto change) {
         change(file);
         cases.push_back({ name, std::move(file), message });
     };
     const char* invalid = "Bitmap image is not valid";
     const char* shortData = "Stream read error";
 
-    add(
-        "header size 66", good, [](BmpFile& f) { f.headerSize = 66; }, invalid);
-    add(
-        "header size 200", good, [](BmpFile& f) { f.headerSize = 200; }, invalid);
-    add(
-        "bit count 3", good, [](BmpFile& f) { f.bitCount = 3; }, invalid);
-    add(
-        "bit count 30000", good, [](BmpFile& f) { f.bitCount = 30000; }, invalid);
-    add(
-        "no planes", good, [](BmpFile& f) { f.planes = 0; }, invalid);
-    add(
-        "unknown compression", good, [](BmpFile& f) { f.compression = 9; }, invalid);
-    add(
-        "24 bits as RLE8", good, [](BmpFile& f) { f.compression = 1; }, invalid);
-    add(
-        "OS/2 Huffman coding", pal8,
-        [](BmpFile& f) {
-            f.headerSize = 64;
-            f.bitCount = 1;
-            f.compression = 3;
-        },
-        invalid);
-    add(
-        "negative width", good, [](BmpFile& f) { f.width = -2; }, invalid);
-    add(
-        "zero width", good, [](BmpFile& f) { f.width = 0; }, invalid);
-    add(
-        "zero height", good, [](BmpFile& f) { f.height = 0; }, invalid);
-    add(
-        "most negative height", good, [](BmpFile& f) { f.height = INT32_MIN; }, invalid);
-    add(
-        "density 1000 times apart", good,
-        [](BmpFile& f) {
-            f.xDensity = 3;
-            f.yDensity = 3001;
-        },
-        invalid);
-    add(
-        "pixels inside the headers", good, [](BmpFile& f) { f.pixelOffset = 40; }, invalid);
-    add(
-        "RLE top-down", rle8, [](BmpFile& f) { f.height = -1; }, invalid);
-    add(
-        "RLE run past the row end", rle8,
-        [](BmpFile& f) {
-            f.pixels = { 4, 1, 0, 1 };
-        },
-        invalid);
-    add(
-        "RLE literal past the row end", rle8,
-        [](BmpFile& f) {
-            f.pixels = { 1, 1, 0, 3, 0, 1, 0, 0, 0, 1 };
-        },
-        invalid);
-    add(
-        "RLE index past the palette", rle8,
-        [](BmpFile& f) {
-            f.pixels = { 1, 2, 0, 1 };
-        },
-        invalid);
-    add(
-        "index past the palette", pal8,
-        [](BmpFile& f) {
-            f.pixels = paddedRows({ { 0, 2, 0 } });
-        },
-        invalid);
-    add(
-        "palette runs into the pixels", pal8, [](BmpFile& f) { f.coloursUsed = 3; }, invalid);
-    add(
-        "absurd palette size", pal8, [](BmpFile& f) { f.coloursUsed = 305402420; }, invalid);
-    add(
-        "blue mask missing", fields16, [](BmpFile& f) { f.masks[2] = 0; }, invalid);
-    add(
-        "masks overlap", fields16, [](BmpFile& f) { f.masks[1] = 0x0FE0; }, invalid);
-    add(
-        "mask with a hole", fields16, [](BmpFile& f) { f.masks[0] = 0x5C00; }, invalid);
-    add(
-        "mask beyond the pixel", fields16, [](BmpFile& f) { f.masks[0] = 0x1FC00; }, invalid);
-    add(
-        "24-bit bit fields", good,
-        [](BmpFile& f) {
-            f.compression = 3;
-            f.masks = { 0xFF0000, 0xFF00, 0xFF };
-        },
-        invalid);
+    add("header size 66", invalid, good, [](BmpFile& f) { f.headerSize = 66; });
+    add("header size 200", invalid, good, [](BmpFile& f) { f.headerSize = 200; });
+    add("bit count 3", invalid, good, [](BmpFile& f) { f.bitCount = 3; });
+    add("bit count 30000", invalid, good, [](BmpFile& f) { f.bitCount = 30000; });
+    add("no planes", invalid, good, [](BmpFile& f) { f.planes = 0; });
+    add("unknown compression", invalid, good, [](BmpFile& f) { f.compression = 9; });
+    add("24 bits as RLE8", invalid, good, [](BmpFile& f) { f.compression = 1; });
+    add("OS/2 Huffman coding", invalid, pal8, [](BmpFile& f) {
+        f.headerSize = 64;
+        f.bitCount = 1;
+        f.compression = 3;
+    });
+    add("negative width", invalid, good, [](BmpFile& f) { f.width = -2; });
+    add("zero width", invalid, good, [](BmpFile& f) { f.width = 0; });
+    add("zero height", invalid, good, [](BmpFile& f) { f.height = 0; });
+    add("most negative height", invalid, good, [](BmpFile& f) { f.height = INT32_MIN; });
+    add("density 1000 times apart", invalid, good, [](BmpFile& f) {
+        f.xDensity = 3;
+        f.yDensity = 3001;
+    });
+    add("pixels inside the headers", invalid, good, [](BmpFile& f) { f.pixelOffset = 40; });
+    add("RLE top-down", invalid, rle8, [](BmpFile& f) { f.height = -1; });
+    add("RLE run past the row end", invalid, rle8, [](BmpFile& f) { f.pixels = { 4, 1, 0, 1 }; });
+    add("RLE literal past the row end", invalid, rle8, [](BmpFile& f) {
+        f.pixels = { 1, 1, 0, 3, 0, 1, 0, 0, 0, 1 };
+    });
+    add("RLE index past the palette", invalid, rle8, [](BmpFile& f) { f.pixels = { 1, 2, 0, 1 }; });
+    add("index past the palette", invalid, pal8, [](BmpFile& f) {
+        f.pixels = paddedRows({ { 0, 2, 0 } });
+    });
+    add("palette runs into the pixels", invalid, pal8, [](BmpFile& f) { f.coloursUsed = 3; });
+    add("absurd palette size", invalid, pal8, [](BmpFile& f) { f.coloursUsed = 305402420; });
+    add("blue mask missing", invalid, fields16, [](BmpFile& f) { f.masks[2] = 0; });
+    add("masks overlap", invalid, fields16, [](BmpFile& f) { f.masks[1] = 0x0FE0; });
+    add("mask with a hole", invalid, fields16, [](BmpFile& f) { f.masks[0] = 0x5C00; });
+    add("mask beyond the pixel", invalid, fields16, [](BmpFile& f) { f.masks[0] = 0x1FC00; });
+    add("24-bit bit fields", invalid, good, [](BmpFile& f) {
+        f.compression = 3;
+        f.masks = { 0xFF0000, 0xFF00, 0xFF };
+    });
 
-    add(
-        "file size beyond the data", good, [](BmpFile& f) { f.fileSize = 2111692253; }, shortData);
-    add(
-        "image size beyond the data", good, [](BmpFile& f) { f.sizeImage = 2129587950; },
-        shortData);
-    add(
-        "pixels cut short", good,
-        [](BmpFile& f) {
-            f.pixels.resize(f.pixels.size() - 3);
-            f.sizeImage = 0;
-        },
-        shortData);
-    add(
-        "pixel offset beyond the data", good, [](BmpFile& f) { f.pixelOffset = 4000; }, shortData);
-    add(
-        "RLE without an end", rle8,
-        [](BmpFile& f) {
-            f.pixels = { 2, 1 };
-        },
-        shortData);
-    add(
-        "RLE literal cut short", rle8,
-        [](BmpFile& f) {
-            f.pixels = { 0, 3, 1 };
-        },
-        shortData);
+    add("file size beyond the data", shortData, good, [](BmpFile& f) { f.fileSize = 2111692253; });
+    add("image size beyond the data", shortData, good,
+        [](BmpFile& f) { f.sizeImage = 2129587950; });
+    add("pixels cut short", shortData, good, [](BmpFile& f) {
+        f.pixels.resize(f.pixels.size() - 3);
+        f.sizeImage = 0;
+    });
+    add("pixel offset beyond the data", shortData, good, [](BmpFile& f) { f.pixelOffset = 4000; });
+    add("RLE without an end", shortData, rle8, [](BmpFile& f) { f.pixels = { 2, 1 }; });
+    add("RLE literal cut short", shortData, rle8, [](BmpFile& f) { f.pixels = { 0, 3, 1 }; });
+    // The 52-byte header has no alpha mask to read, even with the alpha code.
+    add("52-byte header, alpha code, no pixels", shortData, good, [](BmpFile& f) {
+        f.headerSize = 52;
+        f.bitCount = 32;
+        f.compression = 6;
+        f.masks = { 0xFF0000, 0xFF00, 0xFF };
+        f.pixels.clear();
+    });
 
-    add(
-        "100000 x 100000 pixels", good,
-        [](BmpFile& f) {
-            f.width = f.height = 100000;
-            f.pixels.clear();
-        },
-        "Out of memory");
-    add(
-        "100000 x 100000 RLE", rle8, [](BmpFile& f) { f.width = f.height = 100000; },
-        "Out of memory");
+    add("100000 x 100000 pixels", "Out of memory", good, [](BmpFile& f) {
+        f.width = f.height = 100000;
+        f.pixels.clear();
+    });
+    add("100000 x 100000 RLE", "Out of memory", rle8,
+        [](BmpFile& f) { f.width = f.height = 100000; });
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
