@@ -117,6 +117,15 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 #define FARBLABOR_AVX2 __attribute__((target("avx2")))
 #define FARBLABOR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
+// In place, the row below is read here for the first time, straight from memory: asking for it
+// a little ahead hides most of the wait.
+constexpr std::ptrdiff_t kPrefetchAhead = 1024;
+
+inline void prefetch(const std::uint8_t* p)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead), _MM_HINT_T0);
+}
+
 // Two coefficients side by side, as the byte multiply-add pairs them.
 inline short bytePair(std::int32_t first, std::int32_t second)
 {
@@ -150,6 +159,7 @@ FARBLABOR_AVX2 void spanNarrowAvx2(const Prepared& p, const std::uint8_t* a, con
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
+        prefetch(b + i);
         __m256i sum = _mm256_mullo_epi16(bytesTo16(a + i - 3), k[0]);
         sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(a + i), k[1]));
         sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(a + i + 3), k[2]));
@@ -202,6 +212,7 @@ FARBLABOR_AVX2 void spanBytesAvx2(const Prepared& p, const std::uint8_t* a, cons
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
+        prefetch(b + i);
         const __m256i a0 = load32(a + i - 3), a1 = load32(a + i), a2 = load32(a + i + 3);
         const __m256i m0 = load32(m + i - 3), m1 = load32(m + i), m2 = load32(m + i + 3);
         const __m256i b0 = load32(b + i - 3), b1 = load32(b + i), b2 = load32(b + i + 3);
@@ -264,6 +275,7 @@ FARBLABOR_AVX2 void spanWideAvx2(const Prepared& p, const std::uint8_t* a, const
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
+        prefetch(b + i);
         const __m256i low = wideQuotient8(k, a + i, m + i, b + i, limit, magic, shift, divide);
         const __m256i high
             = wideQuotient8(k, a + i + 8, m + i + 8, b + i + 8, limit, magic, shift, divide);
@@ -308,6 +320,7 @@ FARBLABOR_AVX512 void spanNarrowAvx512(const Prepared& p, const std::uint8_t* a,
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
+        prefetch(b + i);
         __m512i sum = _mm512_mullo_epi16(bytesTo16x32(a + i - 3), k[0]);
         sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(a + i), k[1]));
         sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(a + i + 3), k[2]));
@@ -348,6 +361,7 @@ FARBLABOR_AVX512 void spanBytesAvx512(const Prepared& p, const std::uint8_t* a,
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
+        prefetch(b + i);
         const __m512i a0 = load64(a + i - 3), a1 = load64(a + i), a2 = load64(a + i + 3);
         const __m512i m0 = load64(m + i - 3), m1 = load64(m + i), m2 = load64(m + i + 3);
         const __m512i b0 = load64(b + i - 3), b1 = load64(b + i), b2 = load64(b + i + 3);
@@ -409,6 +423,7 @@ FARBLABOR_AVX512 void spanWideAvx512(const Prepared& p, const std::uint8_t* a,
     };
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
+        prefetch(b + i);
         const __m512i taps[10]
             = { bytesTo16x32(a + i - 3), bytesTo16x32(a + i), bytesTo16x32(a + i + 3),
                   bytesTo16x32(m + i - 3), bytesTo16x32(m + i), bytesTo16x32(m + i + 3),
