@@ -206,21 +206,18 @@ std::vector<Setting> settings(std::mt19937& random)
     std::uniform_int_distribution<int> anyFactor(1, 65535);
     for (std::size_t i = 0; i < fixed.size(); ++i)
         result.push_back({ fixed[i], factors[i % std::size(factors)] });
-    for (int i = 0; i < 24; ++i) {
+    // Small kernels, kernels whose sums leave 16 bits without wrapping, and huge ones.
+    std::uniform_int_distribution<int> medium(-300, 300);
+    for (int i = 0; i < 30; ++i) {
         Kernel k;
-        const bool huge = i % 2 == 1;
         for (auto& v : k) {
-            if (!huge) {
-                v = small(random) / 3;
-                continue;
-            }
-            const std::int32_t choices[]
+            const std::int32_t huge[]
                 = { 0, 1, -1, 16777216, kMin, kMax, any(random), small(random) };
-            v = choices[pick(random)];
+            v = i % 3 == 0 ? small(random) / 3 : i % 3 == 1 ? medium(random) : huge[pick(random)];
         }
-        const std::uint16_t factor = i % 3 == 2
+        const std::uint16_t factor = i % 2 == 1
             ? static_cast<std::uint16_t>(anyFactor(random))
-            : factors[static_cast<std::size_t>(i / 3) % std::size(factors)];
+            : factors[static_cast<std::size_t>(i / 2) % std::size(factors)];
         result.push_back({ k, factor });
     }
     return result;
