@@ -61,6 +61,11 @@ void fromSaved(benchmark::State& state, int width, int height, PixelFormat forma
 {
     const TBitmap saved = randomPicture(width, height, format);
     const ThreadLimit limit(state);
+    {
+        // The first result store of a size comes fresh from the system; later ones reuse it.
+        TBitmap warmUp(saved);
+        Operation(warmUp);
+    }
     for (auto _ : state) {
         TBitmap view(saved);
         Operation(view);
@@ -75,6 +80,17 @@ void BM_SpiegelnHorizontal(benchmark::State& state)
 void BM_SpiegelnVertikal(benchmark::State& state)
 {
     fromSaved<spiegelnVertikal>(state, kWidth, kHeight, PixelFormat::Bit24);
+}
+// The mirror alone, on a picture that owns its pixels (the view once automatic reset is off):
+// without the copy that the first change of a shared picture makes.
+void BM_SpiegelnHorizontalOwnPixels(benchmark::State& state)
+{
+    TBitmap bitmap = randomPicture(kWidth, kHeight, PixelFormat::Bit24);
+    const ThreadLimit limit(state);
+    for (auto _ : state) {
+        spiegelnHorizontal(bitmap);
+        benchmark::DoNotOptimize(bitmap.constScanLine(0));
+    }
 }
 // The turn as the button calls it: on a 24-bit picture, which it first makes 32-bit.
 void BM_Drehen24(benchmark::State& state)
@@ -96,6 +112,7 @@ void threads(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpiegelnHorizontal)->Apply(threads);
+BENCHMARK(BM_SpiegelnHorizontalOwnPixels)->Apply(threads);
 BENCHMARK(BM_SpiegelnVertikal)->Apply(threads);
 BENCHMARK(BM_Drehen24)->Apply(threads);
 BENCHMARK(BM_Drehen32)->Apply(threads);

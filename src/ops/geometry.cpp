@@ -1,6 +1,7 @@
 #include "geometry.h"
 
 #include "parallel.h"
+#include "vectorise.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,9 +15,12 @@
 
 namespace {
 
-// Pixels per side of the square tiles in which drehen turns: a source tile's 64 rows of 256 bytes
-// and the target tile stay in the first-level cache while the source is read column-wise.
-constexpr int kKachel = 64;
+// drehen walks the source in strips of kStreifen rows, each strip in tiles of kBand columns. The
+// strip's rows are read front to back, which the processor's prefetching follows; a tile's target
+// is kBand rows of 16 pixels, one 64-byte line each, so tile source and target both stay in the
+// first-level cache.
+constexpr std::size_t kBand = 256;
+constexpr std::size_t kStreifen = 16;
 
 // Writes the `width` 3-byte pixels of `source` into `target` in reverse order. Each pixel but the
 // last moves as one 4-byte word whose fourth byte the next pixel overwrites; `source` therefore
@@ -30,46 +34,61 @@ void spiegelZeile(std::uint8_t* target, const std::uint8_t* source, int width)
     std::memcpy(target, from, 3);
 }
 
-// One tile of the turn: target row r (counted from the top) takes source column r from the
-// bottom up, for the source columns [r0, r1) and the target columns [i0, i1).
-void dreheKachel(std::uint32_t* target, const std::uint32_t* source, std::size_t w, std::size_t h,
-    std::size_t r0, std::size_t r1, std::size_t i0, std::size_t i1)
+// Packs `count` 3-byte pixels into 4-byte words with a fourth byte of 0, as the 32-bit format has
+// them.
+FARBLABOR_VECTOR_CLONES void zuWorten(
+    std::uint32_t* words, const std::uint8_t* pixels, std::size_t count)
 {
-    std::size_t r = r0;
+    for (std::size_t j = 0; j < count; ++j, pixels += 3) {
+        words[j] = std::uint32_t { pixels[0] } | std::uint32_t { pixels[1] } << 8
+            | std::uint32_t { pixels[2] } << 16;
+    }
+}
+
+// Turns one tile: source pixel (k, j), at from[k * fromStep + j], goes to pixel k of target row j,
+// where target row j lies j * toStep words before row 0 at `to`. With Stream, the 4 x 4 blocks are
+// written past the caches, which suits target lines that are filled whole and not read again
+// soon; `to` and toStep must then keep every block 16-byte aligned.
+template <bool Stream>
+void dreheKachel(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
+    std::size_t fromStep, std::size_t rows, std::size_t cols)
+{
+    std::size_t j = 0;
 #ifdef __SSE2__
+    const auto store = [](std::uint32_t* at, __m128i value) {
+        if constexpr (Stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(at), value);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
+    };
     // Blocks of 4 x 4 pixels turn in registers: four source rows in, four target rows out.
-    const std::size_t i4 = i0 + (i1 - i0) / 4 * 4;
-    for (; r + 4 <= r1; r += 4) {
-        for (std::size_t i = i0; i < i4; i += 4) {
-            const std::uint32_t* from = source + i * w + r;
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + w));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * w));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * w));
+    for (; j + 4 <= cols; j += 4) {
+        std::size_t k = 0;
+        for (; k + 4 <= rows; k += 4) {
+            const std::uint32_t* in = from + k * fromStep + j;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + fromStep));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * fromStep));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * fromStep));
             const __m128i ab01 = _mm_unpacklo_epi32(a, b);
             const __m128i ab23 = _mm_unpackhi_epi32(a, b);
             const __m128i cd01 = _mm_unpacklo_epi32(c, d);
             const __m128i cd23 = _mm_unpackhi_epi32(c, d);
-            // Target row r + 1 lies one run row before row r.
-            std::uint32_t* to = target + (w - 1 - r) * h + i;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi64(ab01, cd01));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to - h), _mm_unpackhi_epi64(ab01, cd01));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(to - 2 * h), _mm_unpacklo_epi64(ab23, cd23));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(to - 3 * h), _mm_unpackhi_epi64(ab23, cd23));
+            std::uint32_t* out = to - j * toStep + k;
+            store(out, _mm_unpacklo_epi64(ab01, cd01));
+            store(out - toStep, _mm_unpackhi_epi64(ab01, cd01));
+            store(out - 2 * toStep, _mm_unpacklo_epi64(ab23, cd23));
+            store(out - 3 * toStep, _mm_unpackhi_epi64(ab23, cd23));
         }
-        for (std::size_t k = r; k < r + 4; ++k) {
-            std::uint32_t* to = target + (w - 1 - k) * h;
-            for (std::size_t i = i4; i < i1; ++i)
-                to[i] = source[i * w + k];
+        for (; k < rows; ++k) {
+            for (std::size_t jj = j; jj < j + 4; ++jj)
+                to[k - jj * toStep] = from[k * fromStep + jj];
         }
     }
 #endif
-    for (; r < r1; ++r) {
-        std::uint32_t* to = target + (w - 1 - r) * h;
-        for (std::size_t i = i0; i < i1; ++i)
-            to[i] = source[i * w + r];
+    for (; j < cols; ++j) {
+        for (std::size_t k = 0; k < rows; ++k)
+            to[k - j * toStep] = from[k * fromStep + j];
     }
 }
 
@@ -124,28 +143,57 @@ void spiegelnVertikal(TBitmap& bitmap)
 
 void drehen(TBitmap& bitmap)
 {
-    bitmap.setPixelFormat(PixelFormat::Bit32);
     const int height = bitmap.height();
     const int width = bitmap.width();
+    const bool packed = bitmap.pixelFormat() == PixelFormat::Bit24;
     TBitmap turned;
     turned.allocate(height, width, PixelFormat::Bit32);
     if (!bitmap.empty()) {
-        // Both pictures are unbroken bottom-up runs of 4-byte pixels. Target row r is element
-        // (width-1-r)*height of its run, and its pixel i is source element i*width + r: the
-        // source's column r read from the bottom up.
-        const auto* const source
-            = reinterpret_cast<const std::uint32_t*>(bitmap.constScanLine(height - 1));
+        // Source rows are counted from the bottom, as the 32-bit run lies: source row i is picture
+        // row height-1-i, and target row r takes source column r from i = 0 on. The target is one
+        // such run, target row r lying (width-1-r) * height words after its start.
+        const std::uint8_t* const bottom = bitmap.constScanLine(height - 1);
+        const std::size_t stride = bitmap.stride();
         auto* const target = reinterpret_cast<std::uint32_t*>(turned.scanLine(width - 1));
         const auto w = static_cast<std::size_t>(width);
         const auto h = static_cast<std::size_t>(height);
-        const int bands = (width + kKachel - 1) / kKachel;
-        parallelFor(bands, 8 * h * kKachel, [&](int firstBand, int endBand) {
-            for (int band = firstBand; band < endBand; ++band) {
-                const std::size_t r0 = static_cast<std::size_t>(band) * kKachel;
-                const std::size_t r1 = std::min(r0 + kKachel, w);
-                for (std::size_t i0 = 0; i0 < h; i0 += kKachel)
-                    dreheKachel(target, source, w, h, r0, r1, i0, std::min(i0 + kKachel, h));
+        const bool stream
+            = h % kStreifen == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
+        const int strips = static_cast<int>((h + kStreifen - 1) / kStreifen);
+        parallelFor(strips, 8 * kStreifen * w, [&](int firstStrip, int endStrip) {
+            // A 24-bit source is turned from its tile packed into 32-bit words; the fourth byte
+            // becomes 0, as converting the picture to 32 bits first would make it.
+            std::vector<std::uint32_t> words(packed ? kStreifen * kBand : 0);
+            for (int strip = firstStrip; strip < endStrip; ++strip) {
+                const std::size_t i0 = static_cast<std::size_t>(strip) * kStreifen;
+                const std::size_t rows = std::min(kStreifen, h - i0);
+                for (std::size_t r0 = 0; r0 < w; r0 += kBand) {
+                    const std::size_t cols = std::min(kBand, w - r0);
+                    const std::uint32_t* from = nullptr;
+                    std::size_t fromStep = 0;
+                    if (packed) {
+                        for (std::size_t k = 0; k < rows; ++k) {
+                            zuWorten(words.data() + k * kBand, bottom + (i0 + k) * stride + 3 * r0,
+                                cols);
+                        }
+                        from = words.data();
+                        fromStep = kBand;
+                    } else {
+                        from = reinterpret_cast<const std::uint32_t*>(bottom) + i0 * w + r0;
+                        fromStep = w;
+                    }
+                    std::uint32_t* to = target + (w - 1 - r0) * h + i0;
+                    if (stream)
+                        dreheKachel<true>(to, h, from, fromStep, rows, cols);
+                    else
+                        dreheKachel<false>(to, h, from, fromStep, rows, cols);
+                }
             }
+#ifdef __SSE2__
+            // Streamed stores must be visible before the caller reads the turned picture.
+            if (stream)
+                _mm_sfence();
+#endif
         });
     }
     bitmap.assign(turned);

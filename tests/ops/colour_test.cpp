@@ -71,6 +71,7 @@ std::vector<ValueCase> valueCases()
                 { kRgb, { 25, 35, 45 } } } },
         { "helligkeit -15", brightness(-15),
             { { { 0, 15, 16 }, { 0, 0, 1 } }, { kWhite, gray(240) }, { kRgb, { 0, 5, 15 } } } },
+        { "helligkeit +1", brightness(1), { { kRgb, { 11, 21, 31 } }, { kWhite, kWhite } } },
         { "helligkeit 0", brightness(0),
             { { kRgb, kRgb }, { kWhite, kWhite }, { kBlack, kBlack } } },
         { "helligkeit +255", brightness(255), { { kBlack, kWhite }, { kRgb, kWhite } } },
@@ -209,6 +210,22 @@ TEST(Kontrast, HalfwayProductsRoundToEvenAndZeroIsIdentity)
     const auto table0 = contrastTable(0);
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(table0[static_cast<std::size_t>(i)], i);
+}
+
+TEST(Kontrast, FactorIsTheSinglePrecisionValueOfTheExactQuotient)
+{
+    // Forming amount / 100 + 1 in single precision gives a factor one step off for these
+    // amounts, and these entries then differ by one.
+    struct Entry {
+        std::uint8_t amount;
+        std::size_t index;
+        std::uint8_t value;
+    };
+    for (const Entry& e : { Entry { 18, 53, 40 }, Entry { 18, 103, 99 }, Entry { 18, 153, 157 },
+             Entry { 18, 203, 216 }, Entry { 43, 78, 57 }, Entry { 43, 178, 199 } }) {
+        SCOPED_TRACE("amount " + std::to_string(e.amount) + ", entry " + std::to_string(e.index));
+        EXPECT_EQ(contrastTable(e.amount)[e.index], e.value);
+    }
 }
 
 TEST(Helligkeit, ReadsTheTopLeftOfALargerSourceAndLeavesItAlone)

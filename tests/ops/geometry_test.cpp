@@ -206,11 +206,12 @@ void expectSamePixels(const TBitmap& actual, const TBitmap& expected)
 
 TEST(Geometry, RandomPicturesMatchTheSlowVersions)
 {
-    // Sizes around and between the tile edges, non-square both ways; the largest ones are split
-    // across threads.
+    // Sizes around and between the tile edges, non-square both ways, heights that are and are
+    // not multiples of 16 (which changes how the turn writes); the largest ones are split across
+    // threads.
     std::mt19937 random(42);
     const std::pair<int, int> sizes[] = { { 2, 3 }, { 5, 1 }, { 1, 6 }, { 63, 65 }, { 64, 64 },
-        { 129, 70 }, { 70, 129 }, { 601, 443 }, { 443, 601 } };
+        { 129, 70 }, { 70, 129 }, { 257, 32 }, { 601, 443 }, { 443, 601 }, { 603, 480 } };
     for (const auto& [width, height] : sizes) {
         for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height)
