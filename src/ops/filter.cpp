@@ -119,11 +119,14 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 
 // In place, the row below is read here for the first time, straight from memory: asking for it
 // a little ahead hides most of the wait.
-constexpr std::ptrdiff_t kPrefetchAhead = 1024;
+constexpr std::uintptr_t kPrefetchAhead = 1024;
 
+// The address may lie past the row's end, where a prefetch does no harm; it is formed as an
+// integer since a pointer may not point there.
 inline void prefetch(const std::uint8_t* p)
 {
-    _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead), _MM_HINT_T0);
+    const auto ahead = reinterpret_cast<std::uintptr_t>(p) + kPrefetchAhead;
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
 }
 
 // Two coefficients side by side, as the byte multiply-add pairs them.
