@@ -1,0 +1,278 @@
+// What the user waits for: each handler of the real window on a loaded 6000 x 4000 picture, from
+// the call to the moment the view panel has been painted, beside a memcpy of the picture's bytes.
+// Also loading a 24 MP BMP and JPEG, and building and showing the window.
+#include "errorbox.h"
+#include "gfilter.h"
+#include "picturedialog.h"
+#include "timage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+QTemporaryDir* g_files = nullptr;
+QString g_bmp;
+QString g_jpeg;
+QString g_dialogAnswer;
+
+// A photograph-like picture: smooth gradients with some texture, so JPEG has work to do.
+QImage makePicture()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    for (int y = 0; y < kHeight; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < kWidth; ++x) {
+            row[3 * x + 0] = static_cast<uchar>((x / 24 + (y * 7 + x) % 13) & 255);
+            row[3 * x + 1] = static_cast<uchar>((y / 16 + x % 5) & 255);
+            row[3 * x + 2] = static_cast<uchar>(((x + y) / 40) & 255);
+        }
+    }
+    return image;
+}
+
+void writeFiles()
+{
+    g_files = new QTemporaryDir;
+    const QImage image = makePicture();
+    g_bmp = g_files->filePath(QStringLiteral("gross.bmp"));
+    g_jpeg = g_files->filePath(QStringLiteral("gross.jpg"));
+    if (!image.save(g_bmp, "BMP") || !image.save(g_jpeg, "JPG", 90))
+        std::fprintf(stderr, "cannot write the pictures\n");
+}
+
+// The window, shown, with the 6000 x 4000 BMP loaded through "Abbildung laden".
+std::unique_ptr<Tgfilter> g_window;
+
+Tgfilter& window()
+{
+    if (!g_window) {
+        g_window = std::make_unique<Tgfilter>();
+        g_window->show();
+        if (!QTest::qWaitForWindowExposed(g_window.get()))
+            std::fprintf(stderr, "the window was not shown\n");
+        g_dialogAnswer = g_bmp;
+        g_window->B1C(g_window->D1);
+    }
+    return *g_window;
+}
+
+// Forces the paint of the view panel, as the screen would show it.
+void paintView(Tgfilter& w)
+{
+    const QPixmap shown = w.P2->grab();
+    benchmark::DoNotOptimize(shown.cacheKey());
+}
+
+void memcpyOfThePicture(benchmark::State& state)
+{
+    const std::size_t bytes = static_cast<std::size_t>(kWidth) * 3 * kHeight;
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Runs one handler the way a click does, with "Autozurücksetzen" as the benchmark's argument.
+template <typename Handler> void press(benchmark::State& state, Handler handler)
+{
+    Tgfilter& w = window();
+    w.CB1->setChecked(state.range(0) != 0);
+    w.B3C(w.D3);
+    for (auto _ : state) {
+        handler(w);
+        paintView(w);
+    }
+    w.CB1->setChecked(true);
+    w.B3C(w.D3);
+    state.SetLabel(state.range(0) ? "Autozuruecksetzen" : "accumulating");
+}
+
+void filterWith(benchmark::State& state, int option)
+{
+    press(state, [option](Tgfilter& w) {
+        w.setBorderOption(option);
+        w.B2C(w.D2);
+    });
+    window().setBorderOption(2);
+}
+
+void B2C_Spiegeln(benchmark::State& state) { filterWith(state, 0); }
+void B2C_Erweitern(benchmark::State& state) { filterWith(state, 1); }
+void B2C_Ignorieren(benchmark::State& state) { filterWith(state, 2); }
+
+// "Gauß-Weichzeichnung" chosen from the list.
+void C1C_Preset(benchmark::State& state)
+{
+    press(state, [](Tgfilter& w) {
+        w.C1->setCurrentIndex(7);
+        w.C1C(w.C1);
+    });
+}
+
+void D4C_Graustufen(benchmark::State& state)
+{
+    press(state, [](Tgfilter& w) { w.D4C(w.D4); });
+}
+void D4C_Kontrast(benchmark::State& state)
+{
+    press(state, [](Tgfilter& w) { w.D4C(w.D7); });
+}
+void D9C_Sepia(benchmark::State& state)
+{
+    press(state, [](Tgfilter& w) { w.D9C(w.D9); });
+}
+void D5C_Invertieren(benchmark::State& state)
+{
+    press(state, [](Tgfilter& w) { w.D5C(w.D5); });
+}
+void S1_Spiegeln(benchmark::State& state)
+{
+    press(state, [](Tgfilter& w) { w.D4C(w.S1); });
+}
+void S2_Kippen(benchmark::State& state)
+{
+    press(state, [](Tgfilter& w) { w.D4C(w.S2); });
+}
+void S3C_Drehen(benchmark::State& state)
+{
+    press(state, [](Tgfilter& w) { w.S3C(w.S3); });
+}
+// The reset alone: a grayscale picture (made outside the timing) back to the loaded one.
+void B3C_Alone(benchmark::State& state)
+{
+    Tgfilter& w = window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.D4C(w.D4);
+        state.ResumeTiming();
+        w.B3C(w.D3);
+        paintView(w);
+    }
+}
+
+void loadFile(benchmark::State& state, const QString& path)
+{
+    Tgfilter& w = window();
+    for (auto _ : state) {
+        g_dialogAnswer = path;
+        w.B1C(w.D1);
+        paintView(w);
+    }
+    g_dialogAnswer = g_bmp;
+    w.B1C(w.D1);
+}
+
+void B1C_Bmp24MP(benchmark::State& state) { loadFile(state, g_bmp); }
+void B1C_Jpeg24MP(benchmark::State& state) { loadFile(state, g_jpeg); }
+
+// Building the window and showing it with the built-in picture, up to its first paint. The
+// process start before main() is not part of it.
+void WindowShown(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Tgfilter fresh;
+        fresh.show();
+        const QPixmap shown = fresh.grab();
+        benchmark::DoNotOptimize(shown.cacheKey());
+    }
+}
+
+// The same handlers on the built-in 640 x 559 picture.
+std::unique_ptr<Tgfilter> g_small;
+
+void smallPress(benchmark::State& state, void (*handler)(Tgfilter&))
+{
+    if (!g_small) {
+        g_small = std::make_unique<Tgfilter>();
+        g_small->show();
+    }
+    for (auto _ : state) {
+        handler(*g_small);
+        paintView(*g_small);
+    }
+}
+
+void Small_B2C(benchmark::State& state)
+{
+    smallPress(state, [](Tgfilter& w) { w.B2C(w.D2); });
+}
+void Small_D4C_Kontrast(benchmark::State& state)
+{
+    smallPress(state, [](Tgfilter& w) { w.D4C(w.D7); });
+}
+void Small_D5C(benchmark::State& state)
+{
+    smallPress(state, [](Tgfilter& w) { w.D5C(w.D5); });
+}
+void Small_S3C(benchmark::State& state)
+{
+    smallPress(state, [](Tgfilter& w) { w.S3C(w.S3); });
+}
+
+} // namespace
+
+#define HANDLER(fn) BENCHMARK(fn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+BENCHMARK(memcpyOfThePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+HANDLER(B2C_Spiegeln);
+HANDLER(B2C_Erweitern);
+HANDLER(B2C_Ignorieren);
+HANDLER(C1C_Preset);
+HANDLER(D4C_Graustufen);
+HANDLER(D4C_Kontrast);
+HANDLER(D9C_Sepia);
+HANDLER(D5C_Invertieren);
+HANDLER(S1_Spiegeln);
+HANDLER(S2_Kippen);
+HANDLER(S3C_Drehen);
+BENCHMARK(B3C_Alone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(B1C_Bmp24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(B1C_Jpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WindowShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Small_B2C)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Small_D4C_Kontrast)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Small_D5C)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Small_S3C)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns at every window shown; the figures are what matters here.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtWarningMsg && type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    setErrorReportFunction(
+        [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
+    setPictureDialogFunction([](QWidget*, const TOpenPictureDialog&) -> std::optional<QString> {
+        return g_dialogAnswer;
+    });
+    writeFiles();
+    benchmark::RunSpecifiedBenchmarks();
+    g_window.reset();
+    g_small.reset();
+    delete g_files;
+    benchmark::Shutdown();
+    return 0;
+}
