@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -217,4 +218,30 @@ TEST_F(WindowTest, EnterInACellBeingEditedAppliesWhatIsTypedSoFarAndStaysThere)
     EXPECT_EQ(QApplication::focusWidget(), centre);
     EXPECT_EQ(centre->text(), QStringLiteral("2"));
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(WindowTest, EscAndEnterInAnotherWindowBelongToIt)
+{
+    setKernel({ "0", "0", "0", "0", "0", "0", "0", "0", "0" }, "1");
+    const QImage before = imageOf(view());
+    QDialog dialog(window.get());
+    auto* field = new QLineEdit(&dialog);
+    dialog.setModal(true);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    press(Qt::Key_Return);
+    EXPECT_TRUE(imageOf(view()) == before);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(window->isVisible());
+
+    // Back in the window, its keys act again.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }));
+    press(Qt::Key_Return);
+    EXPECT_EQ(pixelOf(view(), 300, 300), qRgb(0, 0, 0));
 }
