@@ -648,3 +648,26 @@ TEST(QImageGraphic, BlendsOverTheTargetsPixelsAndClipsToIt)
     target.draw(-1, -1, graphic); // the half-transparent red lands on (0, 0)
     EXPECT_EQ(shownColours(target)[0][0], 0xA02020u);
 }
+
+TEST(BmpReader, RefusesTheInputsThatOnceCrashedIt)
+{
+    // Found by the fuzzer; the sanitizer build shows any read or write out of bounds.
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        // A 52-byte header with the alpha code ending the file: no alpha mask lies behind it.
+        { "fuzz-h52-alpha-code.bmp", "Bitmap image is not valid" },
+    };
+    const QDir fixtures(QStringLiteral(FARBLABOR_SOURCE_DIR "/tests/platform/fixtures"));
+    EXPECT_EQ(fixtures.entryList(QDir::Files).size(), static_cast<qsizetype>(std::size(cases)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Read into a buffer of the file's exact size, so that one byte too far is caught.
+        QFile file(fixtures.filePath(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(readError(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), c.message);
+    }
+}
