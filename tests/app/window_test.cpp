@@ -137,6 +137,8 @@ struct FocusCase {
     std::function<QWidget*(Tgfilter&)> control;
 };
 
+void PrintTo(const FocusCase& focusCase, std::ostream* out) { *out << focusCase.name; }
+
 class WindowKeysTest : public WindowTest, public ::testing::WithParamInterface<FocusCase> {
 protected:
     // A kernel that blackens the picture inside its outermost rows and columns.
