@@ -24,6 +24,9 @@ std::unique_ptr<TGraphic> readWithQt(QFile& file, const QString& fileName)
 
 std::unique_ptr<TGraphic> readBmpFile(QFile& file)
 {
+    // Checked before reading, since the whole file is read into memory.
+    if (static_cast<std::uint64_t>(file.size()) > kMaxBmpFileBytes)
+        fail(QStringLiteral("Out of memory"));
     // Read, not mapped: a file cut short by another program while mapped would end the program.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -175,6 +175,16 @@ TEST(LoadPictureFile, ReadsAnEmptyBmpAsAnEmptyBitmap)
     EXPECT_EQ(bitmap->height(), 0);
 }
 
+TEST(LoadPictureFile, RefusesABmpTooLargeForAnyPictureBeforeReadingIt)
+{
+    // A sparse file: its size costs no disk, and reading it would cost gigabytes of memory.
+    TempFiles files;
+    const QString name = files.write("riesig.bmp", QByteArray("BM"));
+    QFile file(name);
+    ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxBmpFileBytes) + 1));
+    EXPECT_EQ(loadError(name), "Out of memory");
+}
+
 TEST(LoadPictureFile, ChoosesTheBmpReaderWhateverTheLetterCase)
 {
     TempFiles files;
