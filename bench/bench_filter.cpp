@@ -67,29 +67,42 @@ void memcpyBench(benchmark::State& state, int width, int height)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-// shared: the picture shares its pixels with another bitmap, as the apply action's 24-bit copy
-// of the view does; the filter then writes a fresh store. Otherwise it filters in place.
-void filterBench(benchmark::State& state, BorderOption option, Kernel kernel, std::uint16_t factor,
-    int width, int height, int threads, bool shared)
+struct Run {
+    BorderOption option;
+    Kernel kernel;
+    std::uint16_t factor;
+    int width;
+    int height;
+    int threads; // 0 for all
+    // The picture shares its pixels with another bitmap, as the apply action's 24-bit copy of
+    // the view does; the filter then writes a fresh store. Otherwise it filters in place.
+    bool shared;
+    int vectorLevel; // 2 AVX-512, 1 AVX2, 0 plain C++
+};
+
+void filterBench(benchmark::State& state, const Run& run)
 {
-    setParallelThreadLimit(threads);
-    const TBitmap original = photo(width, height);
+    setParallelThreadLimit(run.threads);
+    setFilterVectorLimit(run.vectorLevel);
+    const TBitmap original = photo(run.width, run.height);
     TBitmap picture = original;
     picture.scanLine(0); // a store of its own
     double seconds = 0;
     for (auto _ : state) {
         TBitmap holder;
-        if (shared)
+        if (run.shared)
             holder = picture;
         const auto start = Clock::now();
-        filtern(option, kernel, factor, picture);
+        filtern(run.option, run.kernel, run.factor, picture);
         benchmark::ClobberMemory();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     setParallelThreadLimit(0);
+    setFilterVectorLimit(2);
     const double perRun = seconds / static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = perRun / memcpySeconds(bytesOf(width, height));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytesOf(width, height)));
+    const std::size_t bytes = bytesOf(run.width, run.height);
+    state.counters["x_memcpy"] = perRun / memcpySeconds(bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 const Kernel kHipass = { -1, -1, -1, -1, 9, -1, -1, -1, -1 };
@@ -106,28 +119,33 @@ int main(int argc, char** argv)
         { "Erweitern", BorderOption::Erweitern },
         { "Ignorieren", BorderOption::Ignorieren },
     };
+    const auto add = [](const std::string& name, const Run& run) {
+        benchmark::RegisterBenchmark(name.c_str(), filterBench, run)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    };
     for (const auto& [w, h] : sizes) {
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         benchmark::RegisterBenchmark(("Memcpy/" + size).c_str(), memcpyBench, w, h)->UseRealTime();
         for (const int threads : { 1, 0 }) {
+            const std::string on = threads == 1 ? "/threads:1" : "/threads:all";
             for (const auto& [optionName, option] : options) {
-                for (const bool wide : { false, true }) {
-                    const std::string name = std::string("Filter/") + optionName
-                        + (wide ? "/Wide/" : "/Hipass/") + size
-                        + (threads == 1 ? "/threads:1" : "/threads:all");
-                    benchmark::RegisterBenchmark(name.c_str(), filterBench, option,
-                        wide ? kWide : kHipass, static_cast<std::uint16_t>(wide ? 7 : 1), w, h,
-                        threads, false)
-                        ->UseRealTime()
-                        ->Unit(benchmark::kMillisecond);
-                }
+                add(std::string("Filter/") + optionName + "/Hipass/" + size + on,
+                    { option, kHipass, 1, w, h, threads, false, 2 });
+                add(std::string("Filter/") + optionName + "/Wide/" + size + on,
+                    { option, kWide, 7, w, h, threads, false, 2 });
             }
-            const std::string name = "Filter/Erweitern/Hipass/" + size + "/shared"
-                + (threads == 1 ? "/threads:1" : "/threads:all");
-            benchmark::RegisterBenchmark(name.c_str(), filterBench, BorderOption::Erweitern,
-                kHipass, std::uint16_t { 1 }, w, h, threads, true)
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond);
+            add("Filter/Erweitern/Hipass/" + size + "/shared" + on,
+                { BorderOption::Erweitern, kHipass, 1, w, h, threads, true, 2 });
+        }
+        // The same loops on processors without AVX-512, and without AVX2.
+        add("Filter/Erweitern/Hipass/" + size + "/avx2/threads:1",
+            { BorderOption::Erweitern, kHipass, 1, w, h, 1, false, 1 });
+        add("Filter/Erweitern/Wide/" + size + "/avx2/threads:1",
+            { BorderOption::Erweitern, kWide, 7, w, h, 1, false, 1 });
+        if (w * h < 1000000) {
+            add("Filter/Erweitern/Hipass/" + size + "/plain/threads:1",
+                { BorderOption::Erweitern, kHipass, 1, w, h, 1, false, 0 });
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -30,7 +30,7 @@ struct Prepared {
     // For factor > 1 and 0 <= n < 2^15: n / factor == (n * magic) >> (16 + shift).
     std::uint16_t magic = 0;
     int shift = 0;
-    // For 0 <= n < 2^24: n / factor == (n * wideMagic) >> wideShift, in 64 bits.
+    // For 0 <= n < 2^24: n / factor == (n * wideMagic) >> wideShift, in 64 bits (any factor).
     std::uint32_t wideMagic = 1;
     int wideShift = 0;
 };
@@ -76,7 +76,10 @@ inline std::uint8_t channel(const Prepared& p, std::uint32_t n0, std::uint32_t n
         + static_cast<std::uint32_t>(k[3]) * n3 + static_cast<std::uint32_t>(k[4]) * n4
         + static_cast<std::uint32_t>(k[5]) * n5 + static_cast<std::uint32_t>(k[6]) * n6
         + static_cast<std::uint32_t>(k[7]) * n7 + static_cast<std::uint32_t>(k[8]) * n8;
-    return begrenzen(static_cast<std::int32_t>(sum) / p.factor);
+    // begrenzen(sum / factor), without a division: a sum from 255 * factor on gives 255.
+    const std::int32_t limited = std::clamp(static_cast<std::int32_t>(sum), 0, 255 * p.factor);
+    return static_cast<std::uint8_t>(
+        (static_cast<std::uint64_t>(limited) * p.wideMagic) >> p.wideShift);
 }
 
 // Bytes [begin, end) of a row whose neighbours lie 3 bytes to either side in the rows above,
