@@ -1,6 +1,7 @@
 #include "qimagegraphic.h"
 
 #include <algorithm>
+#include <cstring>
 
 QImageGraphic::QImageGraphic(const QImage& image)
     : m_image(image.convertToFormat(
@@ -13,21 +14,30 @@ void QImageGraphic::drawOnto(TBitmap& target, int x, int y) const
     // Only the part that lies on the target is drawn.
     const int left = std::max(0, x);
     const int top = std::max(0, y);
-    const int right = std::min(target.width(), x + width());
-    const int bottom = std::min(target.height(), y + height());
+    const auto right = static_cast<int>(std::min<qint64>(target.width(), qint64 { x } + width()));
+    const auto bottom
+        = static_cast<int>(std::min<qint64>(target.height(), qint64 { y } + height()));
     if (left >= right || top >= bottom)
         return;
 
     const bool opaque = m_image.format() == QImage::Format_RGB32;
     const int bpp = target.bytesPerPixel();
     for (int ty = top; ty < bottom; ++ty) {
-        // Qt keeps 0xAARRGGBB words: in memory blue, green, red, alpha on this little-endian host.
+        // Qt keeps 0xAARRGGBB words: in memory blue, green, red, alpha on a little-endian host.
         const auto* src = reinterpret_cast<const QRgb*>(m_image.constScanLine(ty - y)) + (left - x);
         std::uint8_t* dst
             = target.scanLine(ty) + static_cast<std::size_t>(left) * static_cast<std::size_t>(bpp);
+        if (opaque) {
+            for (int tx = left; tx < right; ++tx, ++src, dst += bpp) {
+                std::memcpy(dst, src, 3);
+                if (bpp == 4)
+                    dst[3] = 0;
+            }
+            continue;
+        }
         for (int tx = left; tx < right; ++tx, ++src, dst += bpp) {
             const QRgb pixel = *src;
-            const unsigned alpha = opaque ? 255u : static_cast<unsigned>(qAlpha(pixel));
+            const auto alpha = static_cast<unsigned>(qAlpha(pixel));
             if (alpha == 0)
                 continue;
             const unsigned colour[3] = { static_cast<unsigned>(qBlue(pixel)),
