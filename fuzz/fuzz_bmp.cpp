@@ -13,8 +13,8 @@ constexpr std::size_t kFuzzPixelBytes = std::size_t { 64 } << 20;
 
 volatile unsigned g_rowSum; // keeps the row reads below from being optimised away
 
-// Qt's decoders complain about every broken embedded picture; the fuzzer's own output is what
-// matters.
+// Qt's decoders warn about every broken embedded picture; silenced so that the fuzzer's own
+// output stays readable (libpng's errors still reach stderr directly).
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
