@@ -144,11 +144,6 @@ FARBLABOR_AVX2 inline __m256i bytesTo16(const std::uint8_t* p)
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-FARBLABOR_AVX2 inline __m256i bytesTo32(const std::uint8_t* p)
-{
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-
 FARBLABOR_AVX2 void spanNarrowAvx2(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
@@ -245,23 +240,30 @@ FARBLABOR_AVX2 inline __m256i divide32(__m256i n, __m256i magic, __m128i shift)
     return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
-FARBLABOR_AVX2 inline __m256i wideQuotient8(const __m256i (&k)[9], const std::uint8_t* a,
-    const std::uint8_t* m, const std::uint8_t* b, __m256i limit, __m256i magic, __m128i shift,
-    bool divide)
+// The coefficients split as k = high * 65536 + low with low a signed 16-bit value: the low
+// products summed in pairs by a word multiply-add are exact in 32 bits, and of the high
+// products only their sum's low 16 bits reach the 32-bit result, so 16-bit lanes hold them.
+struct SplitKernel {
+    std::int16_t high[9];
+    std::int32_t lowPairs[5]; // the low halves of k0 and k1, k2 and k3, ..., k8 and 0
+};
+
+SplitKernel splitKernel(const Kernel& kernel)
 {
-    __m256i sum = _mm256_mullo_epi32(bytesTo32(a - 3), k[0]);
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(a), k[1]));
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(a + 3), k[2]));
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(m - 3), k[3]));
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(m), k[4]));
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(m + 3), k[5]));
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(b - 3), k[6]));
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(b), k[7]));
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bytesTo32(b + 3), k[8]));
-    sum = _mm256_max_epi32(sum, _mm256_setzero_si256());
-    if (!divide)
-        return sum; // the packing clamps
-    return divide32(_mm256_min_epi32(sum, limit), magic, shift);
+    SplitKernel split {};
+    std::uint16_t low[10] = {};
+    for (std::size_t j = 0; j < 9; ++j) {
+        const auto k = static_cast<std::uint32_t>(kernel[j]);
+        low[j] = static_cast<std::uint16_t>(k & 0xFFFFU);
+        const auto signedLow = static_cast<std::int32_t>(static_cast<std::int16_t>(low[j]));
+        split.high[j]
+            = static_cast<std::int16_t>((k - static_cast<std::uint32_t>(signedLow)) >> 16);
+    }
+    for (std::size_t j = 0; j < 5; ++j) {
+        split.lowPairs[j] = static_cast<std::int32_t>(
+            low[2 * j] | (static_cast<std::uint32_t>(low[2 * j + 1]) << 16));
+    }
+    return split;
 }
 
 FARBLABOR_AVX2 void spanWideAvx2(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
@@ -272,24 +274,45 @@ FARBLABOR_AVX2 void spanWideAvx2(const Prepared& p, const std::uint8_t* a, const
         spanScalar(p, a, m, b, out, 0, bytes);
         return;
     }
-    __m256i k[9];
-    for (int j = 0; j < 9; ++j)
-        k[j] = _mm256_set1_epi32(p.kernel[static_cast<std::size_t>(j)]);
+    const SplitKernel split = splitKernel(p.kernel);
+    __m256i high[9];
+    for (std::size_t j = 0; j < 9; ++j)
+        high[j] = _mm256_set1_epi16(split.high[j]);
+    __m256i lowPair[5];
+    for (std::size_t j = 0; j < 5; ++j)
+        lowPair[j] = _mm256_set1_epi32(split.lowPairs[j]);
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i limit = _mm256_set1_epi32(255 * p.factor);
     const __m256i magic = _mm256_set1_epi32(static_cast<int>(p.wideMagic));
     const __m128i shift = _mm_cvtsi32_si128(p.wideShift);
     const bool divide = p.factor > 1;
+    const auto quotient = [&](__m256i sum) FARBLABOR_AVX2 {
+        sum = _mm256_max_epi32(sum, zero);
+        return divide ? divide32(_mm256_min_epi32(sum, limit), magic, shift) : sum;
+    };
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
         prefetch(b + i);
-        const __m256i low = wideQuotient8(k, a + i, m + i, b + i, limit, magic, shift, divide);
-        const __m256i high
-            = wideQuotient8(k, a + i + 8, m + i + 8, b + i + 8, limit, magic, shift, divide);
-        const __m128i low16
-            = _mm_packs_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
-        const __m128i high16
-            = _mm_packs_epi32(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low16, high16));
+        const __m256i taps[10] = { bytesTo16(a + i - 3), bytesTo16(a + i), bytesTo16(a + i + 3),
+            bytesTo16(m + i - 3), bytesTo16(m + i), bytesTo16(m + i + 3), bytesTo16(b + i - 3),
+            bytesTo16(b + i), bytesTo16(b + i + 3), zero };
+        __m256i highSum = _mm256_mullo_epi16(taps[0], high[0]);
+        for (std::size_t j = 1; j < 9; ++j)
+            highSum = _mm256_add_epi16(highSum, _mm256_mullo_epi16(taps[j], high[j]));
+        // Word unpacking pairs two taps per 32-bit lane: words 0-3 of each 128-bit lane in the
+        // first half, words 4-7 in the second.
+        __m256i first = _mm256_unpacklo_epi16(zero, highSum);
+        __m256i second = _mm256_unpackhi_epi16(zero, highSum);
+        for (std::size_t j = 0; j < 5; ++j) {
+            first = _mm256_add_epi32(first,
+                _mm256_madd_epi16(_mm256_unpacklo_epi16(taps[2 * j], taps[2 * j + 1]), lowPair[j]));
+            second = _mm256_add_epi32(second,
+                _mm256_madd_epi16(_mm256_unpackhi_epi16(taps[2 * j], taps[2 * j + 1]), lowPair[j]));
+        }
+        // Packing the halves of each lane puts the words back in their order.
+        const __m256i words = _mm256_packs_epi32(quotient(first), quotient(second));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+            _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
         if (i + step >= bytes)
             break;
     }
@@ -388,9 +411,7 @@ FARBLABOR_AVX512 void spanBytesAvx512(const Prepared& p, const std::uint8_t* a,
 
 #undef FARBLABOR_BYTE_SUM
 
-// Each coefficient split as k = high * 65536 + low with low a signed 16-bit value: the low
-// products summed in pairs by a word multiply-add are exact in 32 bits, and of the high
-// products only their sum's low 16 bits reach the 32-bit result, so 16-bit lanes hold them.
+// The split kernel of the AVX2 loop, twice as wide.
 FARBLABOR_AVX512 void spanWideAvx512(const Prepared& p, const std::uint8_t* a,
     const std::uint8_t* m, const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
@@ -399,19 +420,13 @@ FARBLABOR_AVX512 void spanWideAvx512(const Prepared& p, const std::uint8_t* a,
         spanWideAvx2(p, a, m, b, out, bytes);
         return;
     }
-    std::int16_t low[10] = {};
+    const SplitKernel split = splitKernel(p.kernel);
     __m512i high[9];
-    for (std::size_t j = 0; j < 9; ++j) {
-        const auto k = static_cast<std::uint32_t>(p.kernel[j]);
-        low[j] = static_cast<std::int16_t>(k & 0xFFFFU);
-        const std::uint32_t rest = k - static_cast<std::uint32_t>(std::int32_t { low[j] });
-        high[j] = _mm512_set1_epi16(static_cast<short>(rest >> 16));
-    }
+    for (std::size_t j = 0; j < 9; ++j)
+        high[j] = _mm512_set1_epi16(split.high[j]);
     __m512i lowPair[5];
-    for (std::size_t j = 0; j < 5; ++j) {
-        lowPair[j] = _mm512_set1_epi32(static_cast<int>(static_cast<std::uint16_t>(low[2 * j])
-            | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(low[2 * j + 1])) << 16)));
-    }
+    for (std::size_t j = 0; j < 5; ++j)
+        lowPair[j] = _mm512_set1_epi32(split.lowPairs[j]);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i limit = _mm512_set1_epi32(255 * p.factor);
     const __m512i magic = _mm512_set1_epi32(static_cast<int>(p.wideMagic));
