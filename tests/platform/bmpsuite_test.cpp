@@ -211,11 +211,39 @@ TEST(BmpSuite, RefusesEveryBadFileCleanly)
 {
     if (!haveSuite())
         GTEST_SKIP() << "no BMP Suite folder given (FARBLABOR_BMPSUITE)";
+    // Why each is refused: data shorter than a size field says, or a header or pixel codes that
+    // make no sense (runs that leave their row, indices past the palette, absurd densities).
+    const std::string shortData = "Stream read error";
+    const std::string invalid = "Bitmap image is not valid";
+    const QMap<QString, std::string> expected {
+        { "b/badbitcount.bmp", invalid },
+        { "b/badbitssize.bmp", shortData },
+        { "b/baddens1.bmp", invalid },
+        { "b/baddens2.bmp", invalid },
+        { "b/badfilesize.bmp", shortData },
+        { "b/badheadersize.bmp", invalid },
+        { "b/badpalettesize.bmp", invalid },
+        { "b/badplanes.bmp", invalid },
+        { "b/badrle.bmp", invalid },
+        { "b/badrle4.bmp", invalid },
+        { "b/badrle4bis.bmp", invalid },
+        { "b/badrle4ter.bmp", invalid },
+        { "b/badrlebis.bmp", invalid },
+        { "b/badrleter.bmp", invalid },
+        { "b/badwidth.bmp", invalid },
+        { "b/pal8badindex.bmp", invalid },
+        { "b/reallybig.bmp", shortData },
+        { "b/rgb16-880.bmp", invalid },
+        { "b/rletopdown.bmp", invalid },
+        { "b/shortfile.bmp", shortData },
+    };
     const QStringList files = filesIn(QStringLiteral("b"));
     EXPECT_GE(files.size(), 20);
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const std::string message = refusal(file);
         EXPECT_TRUE(isReaderMessage(message)) << message;
+        if (expected.contains(file))
+            EXPECT_EQ(message, expected[file]);
     }
 }
