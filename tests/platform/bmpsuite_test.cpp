@@ -243,7 +243,8 @@ TEST(BmpSuite, RefusesEveryBadFileCleanly)
         SCOPED_TRACE(file.toStdString());
         const std::string message = refusal(file);
         EXPECT_TRUE(isReaderMessage(message)) << message;
-        if (expected.contains(file))
+        if (expected.contains(file)) {
             EXPECT_EQ(message, expected[file]);
+        }
     }
 }
