@@ -182,7 +182,8 @@ FARBLABOR_AVX2 void spanNarrowAvx2(const Prepared& p, const std::uint8_t* a, con
 }
 
 // The nine products summed in pairs: the taps' bytes interleaved (unpacklo or unpackhi, within
-// each 128-bit lane) meet their coefficient pairs in one multiply-add each.
+// each 128-bit lane) meet their coefficient pairs in one multiply-add each. It reads the loop's
+// taps a0 .. b2, coefficient pairs k01 .. k8 and zero, for either vector width.
 #define FARBLABOR_BYTE_SUM(add, maddubs, unpack)                                                   \
     add(add(maddubs(unpack(a0, a1), k01), maddubs(unpack(a2, m0), k23)),                           \
         add(add(maddubs(unpack(m1, m2), k45), maddubs(unpack(b0, b1), k67)),                       \
