@@ -59,25 +59,86 @@ FARBLABOR_VECTOR_CLONES void mittelZeile(std::uint8_t* row, int width)
     }
 }
 
-FARBLABOR_VECTOR_CLONES void sepiaZeile(std::uint8_t* row, int width)
+// Keeping, clearing and inverting whole channels is one AND and one XOR per byte with masks
+// that repeat every 3 bytes. Laid out over 64 pixels, the byte loop vectorises without the
+// shuffles that a loop over 3-byte pixels needs.
+constexpr std::size_t kMaskenBytes = 3 * 64;
+
+struct Masken {
+    std::array<std::uint8_t, kMaskenBytes> und {};
+    std::array<std::uint8_t, kMaskenBytes> xoder {};
+};
+
+constexpr Masken behalte(int channel)
 {
-    for (int x = 0; x < width; ++x, row += 3) {
-        const unsigned a = (unsigned { row[0] } + row[1] + row[2]) / 3;
-        row[kBlau] = static_cast<std::uint8_t>(a);
-        row[kGruen] = static_cast<std::uint8_t>(std::min(a + kSepiaTiefe, 255U));
-        row[kRot] = static_cast<std::uint8_t>(std::min(a + 2 * kSepiaTiefe, 255U));
+    Masken m;
+    for (std::size_t j = 0; j < kMaskenBytes; ++j)
+        m.und[j] = static_cast<int>(j % 3) == channel ? 0xFF : 0;
+    return m;
+}
+
+constexpr Masken invertiere(int channel)
+{
+    Masken m;
+    for (std::size_t j = 0; j < kMaskenBytes; ++j) {
+        m.und[j] = 0xFF;
+        m.xoder[j] = static_cast<int>(j % 3) == channel ? 0xFF : 0;
+    }
+    return m;
+}
+
+constexpr Masken kNurRot = behalte(kRot);
+constexpr Masken kNurGruen = behalte(kGruen);
+constexpr Masken kNurBlau = behalte(kBlau);
+constexpr Masken kInvertiereRot = invertiere(kRot);
+constexpr Masken kInvertiereGruen = invertiere(kGruen);
+constexpr Masken kInvertiereBlau = invertiere(kBlau);
+
+FARBLABOR_VECTOR_CLONES void maskiereZeile(std::uint8_t* row, int width, const Masken& masken)
+{
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    for (std::size_t i = 0; i < n; i += kMaskenBytes) {
+        const std::size_t count = std::min(kMaskenBytes, n - i);
+        for (std::size_t j = 0; j < count; ++j)
+            row[i + j] = static_cast<std::uint8_t>((row[i + j] & masken.und[j]) ^ masken.xoder[j]);
     }
 }
 
-// Keeps channel `Keep` and clears the other two.
-template <int Keep> FARBLABOR_VECTOR_CLONES void behalteZeile(std::uint8_t* row, int width)
-{
-    for (int x = 0; x < width; ++x, row += 3) {
-        for (int c = 0; c < 3; ++c) {
-            if (c != Keep)
-                row[c] = 0;
-        }
+// Sepia is the channel mean raised by 0, d and 2d for blue, green and red and limited to 255. The
+// mean pass is followed, while the row is still in the cache, by a byte loop with an addend that
+// repeats every 3 bytes; both vectorise better than one loop writing three different values.
+constexpr std::array<std::uint8_t, kMaskenBytes> kSepiaZugabe = [] {
+    std::array<std::uint8_t, kMaskenBytes> a {};
+    for (std::size_t j = 0; j < kMaskenBytes; ++j) {
+        const auto channel = static_cast<int>(j % 3);
+        a[j] = static_cast<std::uint8_t>(channel == kRot ? 2 * kSepiaTiefe
+                : channel == kGruen                      ? kSepiaTiefe
+                                                         : 0);
     }
+    return a;
+}();
+
+FARBLABOR_VECTOR_CLONES void toneZeile(std::uint8_t* row, int width)
+{
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    for (std::size_t i = 0; i < n; i += kMaskenBytes) {
+        const std::size_t count = std::min(kMaskenBytes, n - i);
+        for (std::size_t j = 0; j < count; ++j)
+            row[i + j] = static_cast<std::uint8_t>(
+                std::min(unsigned { row[i + j] } + kSepiaZugabe[j], 255U));
+    }
+}
+
+void sepiaZeile(std::uint8_t* row, int width)
+{
+    mittelZeile(row, width);
+    toneZeile(row, width);
+}
+
+template <const Masken& M> void maskiere(TBitmap& bitmap)
+{
+    forEachRow(bitmap, [](std::uint8_t* row, int width) { maskiereZeile(row, width, M); });
+    bitmap.notifyChanged();
 }
 
 template <int A, int B> FARBLABOR_VECTOR_CLONES void tauscheZeile(std::uint8_t* row, int width)
@@ -89,26 +150,58 @@ template <int A, int B> FARBLABOR_VECTOR_CLONES void tauscheZeile(std::uint8_t* 
     }
 }
 
-template <int C> FARBLABOR_VECTOR_CLONES void invertiereZeile(std::uint8_t* row, int width)
+#ifdef FARBLABOR_BYTE_PERMUTE
+// Swaps two channels of 21 pixels (63 bytes) with one byte permute.
+template <int A, int B>
+FARBLABOR_BYTE_PERMUTE_TARGET void tauscheZeilePermute(std::uint8_t* row, int width)
 {
-    for (int x = 0; x < width; ++x, row += 3)
-        row[C] = static_cast<std::uint8_t>(~row[C]);
+    alignas(64) static constexpr std::array<std::uint8_t, 64> index = [] {
+        std::array<std::uint8_t, 64> a {};
+        for (std::size_t j = 0; j < 64; ++j)
+            a[j] = static_cast<std::uint8_t>(j);
+        for (std::size_t p = 0; p < 63; p += 3)
+            std::swap(a[p + A], a[p + B]);
+        return a;
+    }();
+    const __m512i permutation = _mm512_load_si512(index.data());
+    constexpr __mmask64 pixelBytes = (std::uint64_t { 1 } << 63) - 1;
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    std::size_t i = 0;
+    for (; i + 63 <= n; i += 63) {
+        const __m512i pixels = _mm512_maskz_loadu_epi8(pixelBytes, row + i);
+        _mm512_mask_storeu_epi8(
+            row + i, pixelBytes, _mm512_maskz_permutexvar_epi8(pixelBytes, permutation, pixels));
+    }
+    tauscheZeile<A, B>(row + i, static_cast<int>((n - i) / 3));
+}
+#endif
+
+template <int A, int B> void tausche(TBitmap& bitmap)
+{
+#ifdef FARBLABOR_BYTE_PERMUTE
+    if (hasBytePermute()) {
+        forEachRow(bitmap, tauscheZeilePermute<A, B>);
+        bitmap.notifyChanged();
+        return;
+    }
+#endif
+    forEachRow(bitmap, tauscheZeile<A, B>);
+    bitmap.notifyChanged();
 }
 
-// target[i] := table[source[i]] for the first n bytes; target and source may be one row. A byte
-// table cannot be vectorised by the compiler, so processors with byte permutes get their own
-// version below; this one serves the others and the tails of rows.
-FARBLABOR_TABLE_DEFAULT void tabelleZeile(
+// target[i] := table[source[i]] for the first n bytes; target and source may be one row. The
+// compiler cannot vectorise a byte table, so processors with byte permutes get their own version.
+void tabelleZeileEinzeln(
     std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
 {
     for (std::size_t i = 0; i < n; ++i)
         target[i] = table[source[i]];
 }
 
-#ifdef FARBLABOR_TABLE_PERMUTE
+#ifdef FARBLABOR_BYTE_PERMUTE
 // Looks up 64 bytes at a time: each of two two-register permutes covers half the table, chosen by
 // the low seven bits of the index, and the index's top bit picks between the halves.
-FARBLABOR_TABLE_PERMUTE void tabelleZeile(
+FARBLABOR_BYTE_PERMUTE_TARGET void tabelleZeilePermute(
     std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
 {
     const __m512i part0 = _mm512_loadu_si512(table.data());
@@ -123,10 +216,21 @@ FARBLABOR_TABLE_PERMUTE void tabelleZeile(
         _mm512_storeu_si512(
             target + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), lower, upper));
     }
-    for (; i < n; ++i)
-        target[i] = table[source[i]];
+    tabelleZeileEinzeln(target + i, source + i, n - i, table);
 }
 #endif
+
+void tabelleZeile(
+    std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
+{
+#ifdef FARBLABOR_BYTE_PERMUTE
+    if (hasBytePermute()) {
+        tabelleZeilePermute(target, source, n, table);
+        return;
+    }
+#endif
+    tabelleZeileEinzeln(target, source, n, table);
+}
 
 FARBLABOR_VECTOR_CLONES void invertiereWorte(std::uint32_t* words, std::size_t count)
 {
@@ -194,59 +298,23 @@ void kontrast(TBitmap& bitmap, std::uint8_t amount)
 
 void sepia(TBitmap& bitmap) { forEachRow(bitmap, sepiaZeile); }
 
-void nurRot(TBitmap& bitmap)
-{
-    forEachRow(bitmap, behalteZeile<kRot>);
-    bitmap.notifyChanged();
-}
+void nurRot(TBitmap& bitmap) { maskiere<kNurRot>(bitmap); }
 
-void nurGruen(TBitmap& bitmap)
-{
-    forEachRow(bitmap, behalteZeile<kGruen>);
-    bitmap.notifyChanged();
-}
+void nurGruen(TBitmap& bitmap) { maskiere<kNurGruen>(bitmap); }
 
-void nurBlau(TBitmap& bitmap)
-{
-    forEachRow(bitmap, behalteZeile<kBlau>);
-    bitmap.notifyChanged();
-}
+void nurBlau(TBitmap& bitmap) { maskiere<kNurBlau>(bitmap); }
 
-void tauscheRG(TBitmap& bitmap)
-{
-    forEachRow(bitmap, tauscheZeile<kRot, kGruen>);
-    bitmap.notifyChanged();
-}
+void tauscheRG(TBitmap& bitmap) { tausche<kRot, kGruen>(bitmap); }
 
-void tauscheRB(TBitmap& bitmap)
-{
-    forEachRow(bitmap, tauscheZeile<kRot, kBlau>);
-    bitmap.notifyChanged();
-}
+void tauscheRB(TBitmap& bitmap) { tausche<kRot, kBlau>(bitmap); }
 
-void tauscheGB(TBitmap& bitmap)
-{
-    forEachRow(bitmap, tauscheZeile<kGruen, kBlau>);
-    bitmap.notifyChanged();
-}
+void tauscheGB(TBitmap& bitmap) { tausche<kGruen, kBlau>(bitmap); }
 
-void invertiereR(TBitmap& bitmap)
-{
-    forEachRow(bitmap, invertiereZeile<kRot>);
-    bitmap.notifyChanged();
-}
+void invertiereR(TBitmap& bitmap) { maskiere<kInvertiereRot>(bitmap); }
 
-void invertiereG(TBitmap& bitmap)
-{
-    forEachRow(bitmap, invertiereZeile<kGruen>);
-    bitmap.notifyChanged();
-}
+void invertiereG(TBitmap& bitmap) { maskiere<kInvertiereGruen>(bitmap); }
 
-void invertiereB(TBitmap& bitmap)
-{
-    forEachRow(bitmap, invertiereZeile<kBlau>);
-    bitmap.notifyChanged();
-}
+void invertiereB(TBitmap& bitmap) { maskiere<kInvertiereBlau>(bitmap); }
 
 void invertieren(TBitmap& bitmap)
 {
