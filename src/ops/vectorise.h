@@ -1,11 +1,11 @@
 #pragma once
 
-// Hot row loops are compiled for several x86-64 levels and the best one the processor offers is
-// picked once at load time: the baseline level has no byte shuffle, so without this the compiler
-// cannot vectorise loops over the 3-byte pixels of a 24-bit row.
+// Hot row loops are compiled twice, for the baseline x86-64 level and for level 3 (AVX2), and the
+// one the processor can run is picked once at load time: the baseline has no byte shuffle, so
+// the compiler cannot vectorise loops over the 3-byte pixels of a 24-bit row there. A level-4
+// (AVX-512) clone measured slower than level 3 on these loops.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define FARBLABOR_VECTOR_CLONES                                                                    \
-    __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#define FARBLABOR_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 
 // What the compiler cannot vectorise (byte tables, moving bytes inside 3-byte pixels) has a
 // second version written with the 64-byte permutes of AVX-512 VBMI, used where the processor has
