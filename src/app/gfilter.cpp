@@ -474,10 +474,7 @@ void Tgfilter::B2C(QObject* sender)
         for (int col = 0; col < 3; ++col)
             kernel[static_cast<std::size_t>(3 * row + col)] = strToInt(SG1->cell(col, row));
     }
-    // The low 16 bits of the typed value; 0 would divide by zero and acts as 1.
-    const auto low
-        = static_cast<std::uint16_t>(static_cast<std::uint32_t>(strToInt(Edit1->text())));
-    const std::uint16_t factor = low == 0 ? std::uint16_t { 1 } : low;
+    const std::uint16_t factor = factorFromValue(strToInt(Edit1->text()));
 
     const int option = borderOption();
     if (option >= 0)
