@@ -4,6 +4,7 @@
 #include "vectorise.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,11 +29,39 @@ constexpr std::size_t kStreifen = 16;
 // written behind the row's pixels.
 void spiegelZeile(std::uint8_t* target, const std::uint8_t* source, int width)
 {
+    if (width <= 0)
+        return;
     const std::uint8_t* from = source + 3 * static_cast<std::ptrdiff_t>(width - 1);
     for (int x = 0; x < width - 1; ++x, target += 3, from -= 3)
         std::memcpy(target, from, 4);
     std::memcpy(target, from, 3);
 }
+
+#ifdef FARBLABOR_BYTE_PERMUTE
+// The same 21 pixels (63 bytes) at a time, each group reversed by one byte permute.
+FARBLABOR_BYTE_PERMUTE_TARGET void spiegelZeilePermute(
+    std::uint8_t* target, const std::uint8_t* source, int width)
+{
+    alignas(64) static constexpr std::array<std::uint8_t, 64> reversed = [] {
+        std::array<std::uint8_t, 64> index {};
+        for (std::size_t p = 0; p < 21; ++p) {
+            for (std::size_t c = 0; c < 3; ++c)
+                index[3 * p + c] = static_cast<std::uint8_t>(3 * (20 - p) + c);
+        }
+        return index;
+    }();
+    const __m512i permutation = _mm512_load_si512(reversed.data());
+    constexpr __mmask64 groupBytes = (std::uint64_t { 1 } << 63) - 1;
+    const auto w = static_cast<std::size_t>(width);
+    std::size_t x = 0;
+    for (; x + 21 <= w; x += 21) {
+        const __m512i group = _mm512_maskz_loadu_epi8(groupBytes, source + 3 * (w - x - 21));
+        _mm512_mask_storeu_epi8(target + 3 * x, groupBytes,
+            _mm512_maskz_permutexvar_epi8(groupBytes, permutation, group));
+    }
+    spiegelZeile(target + 3 * x, source, static_cast<int>(w - x));
+}
+#endif
 
 // Packs `count` 3-byte pixels into 4-byte words with a fourth byte of 0, as the 32-bit format has
 // them.
@@ -101,6 +130,11 @@ void spiegelnHorizontal(TBitmap& bitmap)
         const std::size_t n = 3 * static_cast<std::size_t>(width);
         std::uint8_t* const top = bitmap.scanLine(0);
         const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
+#ifdef FARBLABOR_BYTE_PERMUTE
+        const auto mirrorRow = hasBytePermute() ? spiegelZeilePermute : spiegelZeile;
+#else
+        const auto mirrorRow = spiegelZeile;
+#endif
         parallelFor(bitmap.height(), n, [&](int begin, int end) {
             // One buffer per slice, reused for each of its rows, with the byte that spiegelZeile
             // may read behind the last pixel.
@@ -108,7 +142,7 @@ void spiegelnHorizontal(TBitmap& bitmap)
             for (int y = begin; y < end; ++y) {
                 std::uint8_t* row = top - y * stride;
                 std::memcpy(buffer.data(), row, n);
-                spiegelZeile(row, buffer.data(), width);
+                mirrorRow(row, buffer.data(), width);
             }
         });
     }

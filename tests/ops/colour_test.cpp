@@ -117,9 +117,10 @@ TBitmap layOut(const std::vector<Mapping>& mappings, int width, int height)
 
 TEST(ColourOperations, MapPixelsAsDefinedAtEveryWidthWithoutTouchingSpareBytes)
 {
-    // Widths 1 to 5 give every row padding; 70 and 133 reach the vectorised loops.
+    // Widths 1 to 5 give every row padding; 63, 70 and 133 reach the vectorised loops, 63 ending
+    // exactly where a 21-pixel step does.
     for (const ValueCase& c : valueCases()) {
-        for (const int width : { 1, 2, 3, 4, 5, 70, 133 }) {
+        for (const int width : { 1, 2, 3, 4, 5, 63, 70, 133 }) {
             SCOPED_TRACE(c.name + ", width " + std::to_string(width));
             const int height
                 = static_cast<int>((c.mappings.size() + static_cast<std::size_t>(width) - 1)
