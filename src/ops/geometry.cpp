@@ -111,13 +111,13 @@ void dreheKachel(std::uint32_t* to, std::size_t toStep, const std::uint32_t* fro
         }
         for (; k < rows; ++k) {
             for (std::size_t jj = j; jj < j + 4; ++jj)
-                to[k - jj * toStep] = from[k * fromStep + jj];
+                (to - jj * toStep)[k] = from[k * fromStep + jj];
         }
     }
 #endif
     for (; j < cols; ++j) {
         for (std::size_t k = 0; k < rows; ++k)
-            to[k - j * toStep] = from[k * fromStep + j];
+            (to - j * toStep)[k] = from[k * fromStep + j];
     }
 }
 

@@ -10,5 +10,5 @@ void spiegelnHorizontal(TBitmap& bitmap);
 // Flips a 24-bit picture top to bottom: new (x, y) = old (x, H-1-y).
 void spiegelnVertikal(TBitmap& bitmap);
 // Turns the picture a quarter turn clockwise: it becomes a 32-bit picture H wide and W high with
-// new (x, y) = old (y, H-1-x), the fourth byte moving with its pixel.
+// new (x, y) = old (y, H-1-x), the fourth byte moving with its pixel (0 from a 24-bit picture).
 void drehen(TBitmap& bitmap);
