@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -214,6 +215,19 @@ void TBitmap::detach()
     auto own = std::make_shared<Store>(m_store->size);
     std::memcpy(own->data, m_store->data, m_store->size);
     m_store = std::move(own);
+}
+
+TBitmap TBitmap::detachForRewrite()
+{
+    TBitmap previous;
+    if (!pixelsShared())
+        return previous;
+    auto store = std::make_shared<Store>(m_store->size);
+    previous.m_width = m_width;
+    previous.m_height = m_height;
+    previous.m_format = m_format;
+    previous.m_store = std::exchange(m_store, std::move(store));
+    return previous;
 }
 
 void TBitmap::resize(int width, int height)

@@ -114,6 +114,13 @@ public:
 
     // True when both bitmaps share one pixel store; for tests and callers that avoid copies.
     bool sharesPixelsWith(const TBitmap& other) const;
+    // For an operation that rewrites every row: when the pixels are shared, the bitmap gets a
+    // store of its own whose bytes are undefined, and the pixels as they were come back in the
+    // returned bitmap, to be read while the rows are written (one pass instead of a copy and a
+    // pass). Otherwise the returned bitmap is empty and the rows are rewritten in place. Size and
+    // format stay; no change notice.
+    TBitmap detachForRewrite();
+
     // True when another bitmap shares this one's pixel store, so the next write would copy it.
     bool pixelsShared() const { return m_store && m_store.use_count() > 1; }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -20,18 +21,26 @@ constexpr int kGruen = 1;
 constexpr int kRot = 2;
 
 // Walks the rows of a 24-bit picture, handing rowFn(row, width) the address of each row, with the
-// rows split across the pool. The store is detached once, here on the calling thread; the other
-// rows follow from the bottom-up layout, row y lying y strides below row 0.
+// rows split across the pool. Pixels shared with another bitmap (the saved copy, after the
+// automatic reset) are copied row by row just before each row is changed, while it is in the
+// cache, instead of in a separate pass over the whole picture. The other rows follow from the
+// bottom-up layout, row y lying y strides below row 0.
 template <typename RowFn> void forEachRow(TBitmap& bitmap, RowFn rowFn)
 {
     if (bitmap.empty())
         return;
+    const TBitmap previous = bitmap.detachForRewrite();
     const int width = bitmap.width();
     std::uint8_t* const top = bitmap.scanLine(0);
+    const std::uint8_t* const from = previous.empty() ? nullptr : previous.constScanLine(0);
     const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
     parallelFor(bitmap.height(), 3 * static_cast<std::size_t>(width), [&](int begin, int end) {
-        for (int y = begin; y < end; ++y)
-            rowFn(top - y * stride, width);
+        for (int y = begin; y < end; ++y) {
+            std::uint8_t* row = top - y * stride;
+            if (from)
+                std::memcpy(row, from - y * stride, static_cast<std::size_t>(stride));
+            rowFn(row, width);
+        }
     });
 }
 
@@ -266,17 +275,28 @@ void helligkeit(TBitmap& target, const TBitmap& source, std::int32_t amount)
 
     if (target.empty())
         return;
-    // The target detaches first: when it shared its store with the source, the source keeps the
-    // old store and is read from there; when both are one bitmap, each byte is read before it is
+    // A target that shares its pixels gets a store of its own without a copy: its pixels as they
+    // were stay in `previous`, which is what a source that is the target itself reads. Another
+    // source keeps its store and is read there; in one bitmap each byte is read before it is
     // overwritten.
+    const TBitmap previous = target.detachForRewrite();
+    const TBitmap& from = &source == &target && !previous.empty() ? previous : source;
     std::uint8_t* const targetTop = target.scanLine(0);
-    const std::uint8_t* const sourceTop = source.constScanLine(0);
+    const std::uint8_t* const sourceTop = from.constScanLine(0);
     const auto targetStride = static_cast<std::ptrdiff_t>(target.stride());
-    const auto sourceStride = static_cast<std::ptrdiff_t>(source.stride());
+    const auto sourceStride = static_cast<std::ptrdiff_t>(from.stride());
     const std::size_t n = 3 * static_cast<std::size_t>(target.width());
+    // The spare bytes behind the pixels come along from the pixels as they were.
+    const std::uint8_t* const spareTop = previous.empty() ? nullptr : previous.constScanLine(0);
+    const std::size_t spare = static_cast<std::size_t>(targetStride) - n;
     parallelFor(target.height(), n, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y)
-            tabelleZeile(targetTop - y * targetStride, sourceTop - y * sourceStride, n, table);
+        for (int y = begin; y < end; ++y) {
+            std::uint8_t* row = targetTop - y * targetStride;
+            tabelleZeile(row, sourceTop - y * sourceStride, n, table);
+            if (spareTop)
+                std::memcpy(
+                    row + n, spareTop - y * targetStride + static_cast<std::ptrdiff_t>(n), spare);
+        }
     });
 }
 

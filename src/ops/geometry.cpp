@@ -127,22 +127,39 @@ void spiegelnHorizontal(TBitmap& bitmap)
 {
     if (!bitmap.empty()) {
         const int width = bitmap.width();
+        const int height = bitmap.height();
         const std::size_t n = 3 * static_cast<std::size_t>(width);
-        std::uint8_t* const top = bitmap.scanLine(0);
         const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
 #ifdef FARBLABOR_BYTE_PERMUTE
         const auto mirrorRow = hasBytePermute() ? spiegelZeilePermute : spiegelZeile;
 #else
         const auto mirrorRow = spiegelZeile;
 #endif
-        parallelFor(bitmap.height(), n, [&](int begin, int end) {
+        // Pixels shared with another bitmap (the saved copy, after the automatic reset) are
+        // mirrored into a store of our own in one pass, instead of being copied first and then
+        // mirrored in place.
+        const TBitmap previous = bitmap.detachForRewrite();
+        const bool aside = !previous.empty();
+        const std::uint8_t* const from = aside ? previous.constScanLine(0) : nullptr;
+        std::uint8_t* const top = bitmap.scanLine(0);
+        const std::size_t spare = static_cast<std::size_t>(stride) - n;
+        parallelFor(height, n, [&](int begin, int end) {
             // One buffer per slice, reused for each of its rows, with the byte that spiegelZeile
             // may read behind the last pixel.
             std::vector<std::uint8_t> buffer(n + 1);
             for (int y = begin; y < end; ++y) {
                 std::uint8_t* row = top - y * stride;
-                std::memcpy(buffer.data(), row, n);
-                mirrorRow(row, buffer.data(), width);
+                // Row 0 ends the block, so nothing may be read behind it; in place, each row
+                // must be read before it is written.
+                if (aside && y > 0) {
+                    mirrorRow(row, from - y * stride, width);
+                } else {
+                    std::memcpy(buffer.data(), aside ? from : row, n);
+                    mirrorRow(row, buffer.data(), width);
+                }
+                // The spare bytes come along unchanged, as a copy of the store would bring them.
+                if (aside)
+                    std::memcpy(row + n, from - y * stride + static_cast<std::ptrdiff_t>(n), spare);
             }
         });
     }

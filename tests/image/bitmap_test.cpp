@@ -397,3 +397,27 @@ TEST(TBitmap, AStoreThatCannotBeHadFailsAndKeepsThePicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TBitmap, DetachForRewriteHandsBackTheSharedPixelsWithoutCopyingThem)
+{
+    const TBitmap saved = numbered(3, 2, PixelFormat::Bit24);
+    TBitmap view(saved);
+    NoticeCounter notices(view);
+    const TBitmap previous = view.detachForRewrite();
+    EXPECT_EQ(notices.count, 0);
+    EXPECT_TRUE(previous.sharesPixelsWith(saved));
+    EXPECT_FALSE(view.sharesPixelsWith(saved));
+    EXPECT_EQ(view.width(), 3);
+    EXPECT_EQ(view.height(), 2);
+    // Writing the view's rows now leaves the saved pixels alone.
+    std::memset(view.scanLine(1), 0, view.stride() * 2);
+    EXPECT_EQ(pixelAt(saved, 2, 0), numberedPixel(2, 0));
+
+    TBitmap alone = numbered(2, 2, PixelFormat::Bit32);
+    EXPECT_TRUE(alone.detachForRewrite().empty()) << "pixels of its own are rewritten in place";
+    EXPECT_EQ(pixelAt(alone, 1, 1), numberedPixel(1, 1));
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -330,6 +331,12 @@ TEST(ColourOperations, LeaveABitmapThatSharedThePixelsUnchanged)
             }
         }
         EXPECT_NE(pixelAt(view, 0, 0), kRgb);
+
+        // The same bytes, spare ones included, as on a picture that owns its pixels.
+        TBitmap alone = layOut({ { kRgb, kRgb }, { kRed, kRed }, { gray(100), gray(100) } }, 4, 3);
+        c.operation(alone);
+        const std::size_t bytes = alone.stride() * 3;
+        EXPECT_EQ(0, std::memcmp(view.constScanLine(2), alone.constScanLine(2), bytes));
     }
 }
 
