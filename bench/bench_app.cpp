@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
@@ -56,6 +57,25 @@ void writeFiles()
         std::fprintf(stderr, "cannot write the pictures\n");
 }
 
+// Resident memory in bytes from /proc/self/status: the current size, or the peak since the last
+// reset of the peak.
+std::int64_t residentBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The program's size with the built-in picture, and with the large picture loaded, both idle.
+std::int64_t g_idleBuiltIn = 0;
+std::int64_t g_idleLoaded = 0;
+
 // The window, shown, with the 6000 x 4000 BMP loaded through "Abbildung laden".
 std::unique_ptr<Tgfilter> g_window;
 
@@ -66,17 +86,47 @@ Tgfilter& window()
         g_window->show();
         if (!QTest::qWaitForWindowExposed(g_window.get()))
             std::fprintf(stderr, "the window was not shown\n");
+        g_idleBuiltIn = residentBytes("VmRSS");
         g_dialogAnswer = g_bmp;
         g_window->B1C(g_window->D1);
+        g_idleLoaded = residentBytes("VmRSS");
     }
     return *g_window;
 }
 
-// Forces the paint of the view panel, as the screen would show it.
-void paintView(Tgfilter& w)
+// Counts the paints of the view control.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+PaintCounter* counterOf(Tgfilter& w)
 {
-    const QPixmap shown = w.P2->grab();
-    benchmark::DoNotOptimize(shown.cacheKey());
+    auto* counter = w.I1->findChild<PaintCounter*>();
+    if (!counter) {
+        counter = new PaintCounter;
+        counter->setParent(w.I1);
+        w.I1->installEventFilter(counter);
+    }
+    return counter;
+}
+
+// Lets the event loop paint what the press scheduled, as the screen would show it, and paints
+// the view once more only where the press painted nothing at all (so nothing is counted twice:
+// a handler that repaints at once has painted already).
+void paintView(Tgfilter& w, int paintsBefore)
+{
+    QApplication::processEvents();
+    if (counterOf(w)->paints == paintsBefore)
+        w.I1->repaint();
 }
 
 void memcpyOfThePicture(benchmark::State& state)
@@ -97,8 +147,9 @@ template <typename Handler> void press(benchmark::State& state, Handler handler)
     w.CB1->setChecked(state.range(0) != 0);
     w.B3C(w.D3);
     for (auto _ : state) {
+        const int painted = counterOf(w)->paints;
         handler(w);
-        paintView(w);
+        paintView(w, painted);
     }
     w.CB1->setChecked(true);
     w.B3C(w.D3);
@@ -162,10 +213,28 @@ void B3C_Alone(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         w.D4C(w.D4);
+        QApplication::processEvents();
+        const int painted = counterOf(w)->paints;
         state.ResumeTiming();
         w.B3C(w.D3);
-        paintView(w);
+        paintView(w, painted);
     }
+}
+
+// Painting alone: the view panel drawn again from the current picture.
+void PaintViewOnly(benchmark::State& state)
+{
+    Tgfilter& w = window();
+    for (auto _ : state) {
+        const QPixmap shown = w.P2->grab();
+        benchmark::DoNotOptimize(shown.cacheKey());
+    }
+}
+void RepaintNowOnly(benchmark::State& state)
+{
+    Tgfilter& w = window();
+    for (auto _ : state)
+        w.I1->repaintNow();
 }
 
 void loadFile(benchmark::State& state, const QString& path)
@@ -173,8 +242,9 @@ void loadFile(benchmark::State& state, const QString& path)
     Tgfilter& w = window();
     for (auto _ : state) {
         g_dialogAnswer = path;
+        const int painted = counterOf(w)->paints;
         w.B1C(w.D1);
-        paintView(w);
+        paintView(w, painted);
     }
     g_dialogAnswer = g_bmp;
     w.B1C(w.D1);
@@ -182,6 +252,45 @@ void loadFile(benchmark::State& state, const QString& path)
 
 void B1C_Bmp24MP(benchmark::State& state) { loadFile(state, g_bmp); }
 void B1C_Jpeg24MP(benchmark::State& state) { loadFile(state, g_jpeg); }
+
+// The peak memory of one press above the program's idle size with the picture loaded, and above
+// its size with the built-in picture, in pictures' bytes. Run it first in its own process
+// (--benchmark_filter=PeakMemory), so that no earlier press has left freed blocks for reuse.
+void peakMemoryOf(benchmark::State& state, void (*handler)(Tgfilter&))
+{
+    Tgfilter& w = window();
+    const double pictureBytes = static_cast<double>(kWidth) * 3 * kHeight;
+    for (auto _ : state) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            clear.write("5"); // resets the peak to the current size
+        clear.close();
+        const std::int64_t before = residentBytes("VmRSS");
+        const int painted = counterOf(w)->paints;
+        handler(w);
+        paintView(w, painted);
+        const auto peak = static_cast<double>(residentBytes("VmHWM"));
+        state.counters["peak_MB"] = peak / 1e6;
+        state.counters["above_press_x"] = (peak - static_cast<double>(before)) / pictureBytes;
+        state.counters["above_loaded_x"]
+            = (peak - static_cast<double>(g_idleLoaded)) / pictureBytes;
+        state.counters["above_builtin_x"]
+            = (peak - static_cast<double>(g_idleBuiltIn)) / pictureBytes;
+    }
+}
+
+void PeakMemory_B2C(benchmark::State& state)
+{
+    peakMemoryOf(state, [](Tgfilter& w) { w.B2C(w.D2); });
+}
+void PeakMemory_D5C(benchmark::State& state)
+{
+    peakMemoryOf(state, [](Tgfilter& w) { w.D5C(w.D5); });
+}
+void PeakMemory_S3C(benchmark::State& state)
+{
+    peakMemoryOf(state, [](Tgfilter& w) { w.S3C(w.S3); });
+}
 
 // Building the window and showing it with the built-in picture, up to its first paint. The
 // process start before main() is not part of it.
@@ -205,8 +314,9 @@ void smallPress(benchmark::State& state, void (*handler)(Tgfilter&))
         g_small->show();
     }
     for (auto _ : state) {
+        const int painted = counterOf(*g_small)->paints;
         handler(*g_small);
-        paintView(*g_small);
+        paintView(*g_small, painted);
     }
 }
 
@@ -244,8 +354,13 @@ HANDLER(S1_Spiegeln);
 HANDLER(S2_Kippen);
 HANDLER(S3C_Drehen);
 BENCHMARK(B3C_Alone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PaintViewOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RepaintNowOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(B1C_Bmp24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(B1C_Jpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PeakMemory_B2C)->Iterations(1);
+BENCHMARK(PeakMemory_D5C)->Iterations(1);
+BENCHMARK(PeakMemory_S3C)->Iterations(1);
 BENCHMARK(WindowShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Small_B2C)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(Small_D4C_Kontrast)->Unit(benchmark::kMicrosecond)->UseRealTime();
