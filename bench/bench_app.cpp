@@ -1,6 +1,7 @@
 // What the user waits for: each handler of the real window on a loaded 6000 x 4000 picture, from
 // the call to the moment the view panel has been painted, beside a memcpy of the picture's bytes.
 // Also loading a 24 MP BMP and JPEG, and building and showing the window.
+#include "baseline.h"
 #include "errorbox.h"
 #include "gfilter.h"
 #include "picturedialog.h"
@@ -131,13 +132,7 @@ void paintView(Tgfilter& w, int paintsBefore)
 
 void memcpyOfThePicture(benchmark::State& state)
 {
-    const std::size_t bytes = static_cast<std::size_t>(kWidth) * 3 * kHeight;
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
+    memcpyBaseline(state, static_cast<std::size_t>(kWidth) * 3 * kHeight);
 }
 
 // Runs one handler the way a click does, with "Autozurücksetzen" as the benchmark's argument.

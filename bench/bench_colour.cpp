@@ -1,5 +1,6 @@
 // Each colour operation on a 6000 x 4000 picture beside a memcpy of the picture's bytes, on one
 // thread and on all. The goal is at most 1.5 times the memcpy on one thread.
+#include "baseline.h"
 #include "bitmap.h"
 #include "colour.h"
 #include "parallel.h"
@@ -15,40 +16,9 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-TBitmap randomPicture(PixelFormat format)
-{
-    TBitmap bitmap;
-    bitmap.allocate(kWidth, kHeight, format);
-    std::mt19937 random(1);
-    std::uint8_t* block = bitmap.scanLine(kHeight - 1);
-    for (std::size_t i = 0; i < bitmap.stride() * kHeight; ++i)
-        block[i] = static_cast<std::uint8_t>(random());
-    return bitmap;
-}
-
-// Threads from the benchmark's argument: 1, or 0 for all.
-struct ThreadLimit {
-    explicit ThreadLimit(const benchmark::State& state)
-    {
-        setParallelThreadLimit(static_cast<int>(state.range(0)));
-    }
-    ThreadLimit(const ThreadLimit&) = delete;
-    ThreadLimit& operator=(const ThreadLimit&) = delete;
-    ~ThreadLimit() { setParallelThreadLimit(0); }
-};
-
 void memcpyOf(benchmark::State& state, PixelFormat format)
 {
-    const std::size_t bytes = TBitmap::strideFor(kWidth, format) * kHeight;
-    std::vector<std::uint8_t> from(bytes, 1);
-    std::vector<std::uint8_t> to(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    memcpyBaseline(state, TBitmap::strideFor(kWidth, format) * kHeight);
 }
 
 void BM_Memcpy24(benchmark::State& state) { memcpyOf(state, PixelFormat::Bit24); }
@@ -57,7 +27,7 @@ void BM_Memcpy32(benchmark::State& state) { memcpyOf(state, PixelFormat::Bit32);
 // Runs the operation again and again on one picture; no operation's speed depends on the values.
 template <void (*Operation)(TBitmap&)> void inPlace(benchmark::State& state, PixelFormat format)
 {
-    TBitmap bitmap = randomPicture(format);
+    TBitmap bitmap = randomPicture(kWidth, kHeight, format);
     const ThreadLimit limit(state);
     for (auto _ : state) {
         Operation(bitmap);

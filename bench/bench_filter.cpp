@@ -1,6 +1,7 @@
 // The 3x3 filter under each border option, beside a memcpy of the picture's bytes. Each filter
 // benchmark reports x_memcpy: its time per run divided by the best memcpy time of the same
 // picture measured in this program.
+#include "baseline.h"
 #include "bitmap.h"
 #include "filter.h"
 #include "parallel.h"
@@ -16,22 +17,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Bytes that look random enough to keep any shortcut out, made without a slow generator.
-TBitmap photo(int width, int height)
-{
-    TBitmap bitmap;
-    bitmap.allocate(width, height, PixelFormat::Bit24);
-    std::uint32_t state = 1;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.scanLine(y);
-        for (std::size_t i = 0; i < bitmap.stride(); ++i) {
-            state = state * 1664525U + 1013904223U;
-            row[i] = static_cast<std::uint8_t>(state >> 24);
-        }
-    }
-    return bitmap;
-}
 
 std::size_t bytesOf(int width, int height)
 {
@@ -57,14 +42,7 @@ double memcpySeconds(std::size_t bytes)
 
 void memcpyBench(benchmark::State& state, int width, int height)
 {
-    const std::size_t bytes = bytesOf(width, height);
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    memcpyBaseline(state, bytesOf(width, height));
 }
 
 struct Run {
@@ -84,7 +62,7 @@ void filterBench(benchmark::State& state, const Run& run)
 {
     setParallelThreadLimit(run.threads);
     setFilterVectorLimit(run.vectorLevel);
-    const TBitmap original = photo(run.width, run.height);
+    const TBitmap original = randomPicture(run.width, run.height, PixelFormat::Bit24);
     TBitmap picture = original;
     picture.scanLine(0); // a store of its own
     double seconds = 0;

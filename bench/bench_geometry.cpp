@@ -1,6 +1,7 @@
 // The mirror, the flip and the quarter turn on a 6000 x 4000 picture beside a memcpy of the
 // picture's bytes, on one thread and on all. Goals on one thread: mirror and flip at most twice
 // the memcpy of the 24-bit picture, the turn at most three times.
+#include "baseline.h"
 #include "bitmap.h"
 #include "geometry.h"
 #include "parallel.h"
@@ -16,39 +17,9 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-TBitmap randomPicture(int width, int height, PixelFormat format)
-{
-    TBitmap bitmap;
-    bitmap.allocate(width, height, format);
-    std::mt19937 random(1);
-    std::uint8_t* block = bitmap.scanLine(height - 1);
-    for (std::size_t i = 0; i < bitmap.stride() * static_cast<std::size_t>(height); ++i)
-        block[i] = static_cast<std::uint8_t>(random());
-    return bitmap;
-}
-
-struct ThreadLimit {
-    explicit ThreadLimit(const benchmark::State& state)
-    {
-        setParallelThreadLimit(static_cast<int>(state.range(0)));
-    }
-    ThreadLimit(const ThreadLimit&) = delete;
-    ThreadLimit& operator=(const ThreadLimit&) = delete;
-    ~ThreadLimit() { setParallelThreadLimit(0); }
-};
-
 void memcpyOf(benchmark::State& state, PixelFormat format)
 {
-    const std::size_t bytes = TBitmap::strideFor(kWidth, format) * kHeight;
-    std::vector<std::uint8_t> from(bytes, 1);
-    std::vector<std::uint8_t> to(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    memcpyBaseline(state, TBitmap::strideFor(kWidth, format) * kHeight);
 }
 
 void BM_Memcpy24(benchmark::State& state) { memcpyOf(state, PixelFormat::Bit24); }

@@ -1,5 +1,6 @@
 // What each copy of the pixel image costs on a 6000 x 4000 picture, beside a plain memcpy of the
 // same number of bytes.
+#include "baseline.h"
 #include "bitmap.h"
 #include "uebertragen.h"
 
@@ -20,24 +21,13 @@ TBitmap picture(PixelFormat format)
     return bitmap;
 }
 
-void memcpyOf(benchmark::State& state, std::size_t bytes)
-{
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
-
 void BM_Memcpy24(benchmark::State& state)
 {
-    memcpyOf(state, TBitmap::strideFor(kWidth, PixelFormat::Bit24) * kHeight);
+    memcpyBaseline(state, TBitmap::strideFor(kWidth, PixelFormat::Bit24) * kHeight);
 }
 void BM_Memcpy32(benchmark::State& state)
 {
-    memcpyOf(state, TBitmap::strideFor(kWidth, PixelFormat::Bit32) * kHeight);
+    memcpyBaseline(state, TBitmap::strideFor(kWidth, PixelFormat::Bit32) * kHeight);
 }
 
 // The view assigned from the saved copy, then written through one row: the copy on first change.

@@ -1,0 +1,51 @@
+#pragma once
+
+// What the benchmarks here share: the memcpy that every figure is compared with, pictures of
+// random-looking bytes, and the thread count taken from a benchmark's argument.
+#include "bitmap.h"
+#include "parallel.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// A plain memcpy of `bytes` between two warm buffers.
+inline void memcpyBaseline(benchmark::State& state, std::size_t bytes)
+{
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+// Bytes that look random enough to keep any shortcut out, made without a slow generator.
+inline TBitmap randomPicture(int width, int height, PixelFormat format)
+{
+    TBitmap bitmap;
+    bitmap.allocate(width, height, format);
+    if (bitmap.empty())
+        return bitmap;
+    std::uint8_t* block = bitmap.scanLine(height - 1);
+    std::uint32_t state = 1;
+    for (std::size_t i = 0; i < bitmap.stride() * static_cast<std::size_t>(height); ++i) {
+        state = state * 1664525U + 1013904223U;
+        block[i] = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bitmap;
+}
+
+// Threads from the benchmark's first argument: 1, or 0 for all; restored at the end.
+struct ThreadLimit {
+    explicit ThreadLimit(const benchmark::State& state)
+    {
+        setParallelThreadLimit(static_cast<int>(state.range(0)));
+    }
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+    ~ThreadLimit() { setParallelThreadLimit(0); }
+};
