@@ -1,5 +1,6 @@
 // Loading a 6000 x 4000 picture from a file: a 24-bit BMP through the project's own reader and a
 // JPEG through Qt's, beside a memcpy of the picture's bytes.
+#include "baseline.h"
 #include "bitmap.h"
 #include "loadpicture.h"
 
@@ -7,8 +8,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -44,14 +43,7 @@ const Pictures& pictures()
 
 void BM_Memcpy24(benchmark::State& state)
 {
-    const std::size_t bytes = TBitmap::strideFor(kWidth, PixelFormat::Bit24) * kHeight;
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    memcpyBaseline(state, TBitmap::strideFor(kWidth, PixelFormat::Bit24) * kHeight);
 }
 
 void loadEach(benchmark::State& state, const QString& path)
