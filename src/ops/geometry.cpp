@@ -64,14 +64,21 @@ FARBLABOR_BYTE_PERMUTE_TARGET void spiegelZeilePermute(
 #endif
 
 // Packs `count` 3-byte pixels into 4-byte words with a fourth byte of 0, as the 32-bit format has
-// them.
+// them. Each pixel but the last is read as one 4-byte word whose fourth byte is masked off; the
+// last is read byte by byte, since nothing may lie behind it at the end of the block.
 FARBLABOR_VECTOR_CLONES void zuWorten(
     std::uint32_t* words, const std::uint8_t* pixels, std::size_t count)
 {
-    for (std::size_t j = 0; j < count; ++j, pixels += 3) {
-        words[j] = std::uint32_t { pixels[0] } | std::uint32_t { pixels[1] } << 8
-            | std::uint32_t { pixels[2] } << 16;
+    if (count == 0)
+        return;
+    for (std::size_t j = 0; j + 1 < count; ++j) {
+        std::uint32_t word;
+        std::memcpy(&word, pixels + 3 * j, 4);
+        words[j] = word & 0x00FFFFFFU;
     }
+    const std::uint8_t* last = pixels + 3 * (count - 1);
+    words[count - 1] = std::uint32_t { last[0] } | std::uint32_t { last[1] } << 8
+        | std::uint32_t { last[2] } << 16;
 }
 
 // Turns one tile: source pixel (k, j), at from[k * fromStep + j], goes to pixel k of target row j,
