@@ -23,6 +23,12 @@ inline void memcpyBaseline(benchmark::State& state, std::size_t bytes)
         static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
+// A memcpy of the bytes of a picture of the given size and format.
+inline void memcpyOfPicture(benchmark::State& state, int width, int height, PixelFormat format)
+{
+    memcpyBaseline(state, TBitmap::strideFor(width, format) * static_cast<std::size_t>(height));
+}
+
 // Bytes that look random enough to keep any shortcut out, made without a slow generator.
 inline TBitmap randomPicture(int width, int height, PixelFormat format)
 {

@@ -16,13 +16,14 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-void memcpyOf(benchmark::State& state, PixelFormat format)
+void BM_Memcpy24(benchmark::State& state)
 {
-    memcpyBaseline(state, TBitmap::strideFor(kWidth, format) * kHeight);
+    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit24);
 }
-
-void BM_Memcpy24(benchmark::State& state) { memcpyOf(state, PixelFormat::Bit24); }
-void BM_Memcpy32(benchmark::State& state) { memcpyOf(state, PixelFormat::Bit32); }
+void BM_Memcpy32(benchmark::State& state)
+{
+    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit32);
+}
 
 // Runs the operation again and again on one picture; no operation's speed depends on the values.
 template <void (*Operation)(TBitmap&)> void inPlace(benchmark::State& state, PixelFormat format)

@@ -17,13 +17,14 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-void memcpyOf(benchmark::State& state, PixelFormat format)
+void BM_Memcpy24(benchmark::State& state)
 {
-    memcpyBaseline(state, TBitmap::strideFor(kWidth, format) * kHeight);
+    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit24);
 }
-
-void BM_Memcpy24(benchmark::State& state) { memcpyOf(state, PixelFormat::Bit24); }
-void BM_Memcpy32(benchmark::State& state) { memcpyOf(state, PixelFormat::Bit32); }
+void BM_Memcpy32(benchmark::State& state)
+{
+    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit32);
+}
 
 // As the view meets it: the picture is a copy of the saved one, sharing its pixels, and each
 // operation starts from that copy again.

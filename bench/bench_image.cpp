@@ -23,11 +23,11 @@ TBitmap picture(PixelFormat format)
 
 void BM_Memcpy24(benchmark::State& state)
 {
-    memcpyBaseline(state, TBitmap::strideFor(kWidth, PixelFormat::Bit24) * kHeight);
+    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit24);
 }
 void BM_Memcpy32(benchmark::State& state)
 {
-    memcpyBaseline(state, TBitmap::strideFor(kWidth, PixelFormat::Bit32) * kHeight);
+    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit32);
 }
 
 // The view assigned from the saved copy, then written through one row: the copy on first change.

@@ -43,7 +43,7 @@ const Pictures& pictures()
 
 void BM_Memcpy24(benchmark::State& state)
 {
-    memcpyBaseline(state, TBitmap::strideFor(kWidth, PixelFormat::Bit24) * kHeight);
+    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit24);
 }
 
 void loadEach(benchmark::State& state, const QString& path)
