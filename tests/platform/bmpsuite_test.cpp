@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 // The public BMP Suite, when the build was given its folder: g/ files must read pixel-exact,
@@ -92,6 +93,17 @@ bool isReaderMessage(const std::string& message)
         || message == "Out of memory";
 }
 
+// What the program shows of a suite file; a refusal is a failure of the calling test.
+std::optional<Rows> shownColoursOf(const QString& file)
+{
+    try {
+        return shownColours(*loadPictureFile(QDir(suitePath()).filePath(file)));
+    } catch (const AppError& error) {
+        ADD_FAILURE() << error.what();
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 TEST(BmpSuite, ReadsEveryGoodFilePixelExact)
@@ -107,14 +119,10 @@ TEST(BmpSuite, ReadsEveryGoodFilePixelExact)
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         ASSERT_TRUE(references.contains(file));
-        Rows shown;
-        try {
-            shown = shownColours(*loadPictureFile(QDir(suitePath()).filePath(file)));
-        } catch (const AppError& error) {
-            ADD_FAILURE() << error.what();
+        const std::optional<Rows> shown = shownColoursOf(file);
+        if (!shown)
             continue;
-        }
-        EXPECT_EQ(largestDifference(shown, referenceColours(references[file])), 0);
+        EXPECT_EQ(largestDifference(*shown, referenceColours(references[file])), 0);
     }
 }
 
@@ -190,15 +198,11 @@ TEST(BmpSuite, ReadsQuestionableFilesAsDocumented)
             EXPECT_EQ(refusal(file), c.message);
             continue;
         }
-        Rows shown;
-        try {
-            shown = shownColours(*loadPictureFile(QDir(suitePath()).filePath(file)));
-        } catch (const AppError& error) {
-            ADD_FAILURE() << error.what();
+        const std::optional<Rows> shown = shownColoursOf(file);
+        if (!shown)
             continue;
-        }
         const int difference
-            = largestDifference(shown, referenceColours(QString::fromUtf8(c.reference)));
+            = largestDifference(*shown, referenceColours(QString::fromUtf8(c.reference)));
         EXPECT_GE(difference, 0) << "size differs from the reference";
         EXPECT_LE(difference, c.tolerance);
     }
