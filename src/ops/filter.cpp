@@ -655,12 +655,9 @@ void filter(BorderOption option, const Kernel& kernel, std::uint16_t factor, TBi
 
     // A picture that shares its pixels would copy them all at the first write; a fresh store
     // read from the shared one costs no copy. An unshared one is filtered in place.
-    TBitmap source;
-    if (picture.pixelsShared()) {
-        source = picture;
-        picture.allocate(w, h, PixelFormat::Bit24);
+    const TBitmap source = picture.detachForRewrite();
+    if (!source.empty())
         job.sourceTop = source.constScanLine(0);
-    }
     job.targetTop = picture.scanLine(0);
 
     const int first = option == BorderOption::Ignorieren ? 1 : 0;

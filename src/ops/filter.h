@@ -34,8 +34,8 @@ constexpr std::uint16_t factorFromValue(std::int32_t value)
 // The 3x3 filter on a 24-bit picture, in place; size and format stay. Per channel: the sum of
 // the nine weighted neighbours in signed 32-bit arithmetic with wrap-around, divided by the
 // factor (1..65535) truncating toward zero, then begrenzen. Spare bytes at row ends keep their
-// values. A picture that shares its pixels gets a store of its own, with the change notice. An
-// empty picture is left alone; one of another pixel format throws AppError.
+// values. A picture that shares its pixels gets a store of its own without a copy and without the
+// change notice. An empty picture is left alone; one of another pixel format throws AppError.
 void filternSpiegeln(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 void filternErweitern(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 // Pictures narrower or lower than 3 pixels come back unchanged.
