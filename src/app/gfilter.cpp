@@ -1,17 +1,13 @@
 #include "gfilter.h"
 
-#include "colour.h"
 #include "components.h"
 #include "convert.h"
 #include "errorbox.h"
-#include "filter.h"
-#include "geometry.h"
 #include "loadpicture.h"
 #include "picturedialog.h"
 #include "presets.h"
 #include "stringgrid.h"
 #include "timage.h"
-#include "uebertragen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +36,8 @@ constexpr int kClientWidth = 1008;
 constexpr int kClientHeight = 723;
 constexpr int kPanelWidth = 201; // P5; P2 takes the rest of the client area
 constexpr int kComboItemHeight = 14;
+// The view control's rectangle in the layout, before the first picture is taken over.
+constexpr ViewPlace kViewLayoutPlace { 55, 52, 532, 478 };
 
 const QString kDialogFilter = QStringLiteral(
     "Abbildungen|*.gif;*.jpg;*.bmp|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|"
@@ -84,6 +82,21 @@ public:
 // and the hidden "f" must still answer to its key.
 bool clickable(const QAction* item) { return item->isEnabled() || !item->isVisible(); }
 
+enum class TextEditKey { None, Undo, Redo };
+
+TextEditKey textEditKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_Z)
+        return TextEditKey::Undo;
+    if ((modifiers == Qt::ControlModifier && key.key() == Qt::Key_Y)
+        || (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key.key() == Qt::Key_Z))
+        return TextEditKey::Redo;
+    return TextEditKey::None;
+}
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
 bool isWindowKey(const QKeyEvent& key)
 {
     if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
@@ -95,6 +108,7 @@ bool isWindowKey(const QKeyEvent& key)
 
 Tgfilter::Tgfilter(QWidget* parent)
     : QMainWindow(parent)
+    , m_model(kClientWidth - kPanelWidth, kClientHeight, kViewLayoutPlace)
 {
     Q_INIT_RESOURCE(farblabor);
     setObjectName(QStringLiteral("gfilter"));
@@ -121,9 +135,11 @@ Tgfilter::Tgfilter(QWidget* parent)
     // Esc and Enter belong to the window before they reach whichever control has the focus.
     qApp->installEventFilter(this);
 
-    // The built-in picture is part of the layout, in I2 before FormCreate.
-    guarded([this] { I2->picture().setGraphic(loadPictureFile(QStringLiteral(":/demo.bmp"))); });
+    m_modelListener = m_model.subscribe([this](const Changes& changes) { showModel(changes); });
+    // The built-in picture is part of the layout, the source before FormCreate.
+    guarded([this] { m_model.setSource(loadPictureFile(QStringLiteral(":/demo.bmp"))); });
     handle(&Tgfilter::FormCreate, this);
+    updateEditMenu();
 }
 
 Tgfilter::~Tgfilter()
@@ -152,6 +168,16 @@ void Tgfilter::buildMenu()
     f1->setObjectName(QStringLiteral("f1"));
     f1->setShortcut(QKeySequence(Qt::Key_Return));
     f1->setVisible(false);
+
+    Bearbeiten = MM1->addMenu(QStringLiteral("&Bearbeiten"));
+    Bearbeiten->setObjectName(QStringLiteral("Bearbeiten"));
+    Rueckgaengig = Bearbeiten->addAction(QString());
+    Rueckgaengig->setObjectName(QStringLiteral("Rueckgaengig"));
+    Rueckgaengig->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Wiederholen = Bearbeiten->addAction(QString());
+    Wiederholen->setObjectName(QStringLiteral("Wiederholen"));
+    Wiederholen->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
 }
 
 void Tgfilter::buildControls()
@@ -205,8 +231,13 @@ void Tgfilter::buildControls()
     C1->setEditable(true);
     C1->setInsertPolicy(QComboBox::NoInsert);
     C1->setItemDelegate(new FixedHeightDelegate(C1));
-    for (const Vorgabe& vorgabe : vorgaben)
-        C1->addItem(QString::fromUtf8(vorgabe.name));
+    for (const Operation& operation : operations()) {
+        if (operation.kind == OperationKind::Preset) {
+            C1->addItem(QString::fromUtf8(operation.caption));
+            C1->setItemData(
+                C1->count() - 1, QString::fromUtf8(operation.description), Qt::ToolTipRole);
+        }
+    }
     C1->setCurrentIndex(-1);
     C1->setEditText(QStringLiteral("Hipass-Verfahren"));
     C1->setEnabled(false);
@@ -248,9 +279,10 @@ void Tgfilter::buildControls()
     D6 = button("D6", 24, 520, 154, QStringLiteral("Helligkeit erhöhen"), false);
     D7 = button("D7", 24, 552, 154, QStringLiteral("Kontrast erhöhen"), false);
 
+    // The model keeps the view's place and size; the control follows it.
     I1 = new TImage(P2);
-    place(I1, "I1", 55, 52, 532, 478);
-    I1->setAutoSize(true);
+    place(I1, "I1", kViewLayoutPlace.left, kViewLayoutPlace.top, kViewLayoutPlace.width,
+        kViewLayoutPlace.height);
     I2 = new TImage(P5);
     place(I2, "I2", 104, 472, 640, 559);
     I2->setAutoSize(true);
@@ -296,18 +328,35 @@ void Tgfilter::connectHandlers()
 
     onClick(D1, &Tgfilter::B1C);
     onTrigger(M6, &Tgfilter::B1C);
-    onClick(D2, &Tgfilter::B2C);
     onTrigger(f1, &Tgfilter::B2C);
     onClick(D3, &Tgfilter::B3C);
     onTrigger(Me4, &Tgfilter::B4C);
+    onTrigger(Rueckgaengig, &Tgfilter::undo);
+    onTrigger(Wiederholen, &Tgfilter::redo);
     // Only a choice from the list applies a preset, also the same one again; typing does not.
     connect(C1, &QComboBox::activated, this, [this] { handle(&Tgfilter::C1C, C1); });
-    for (QAbstractButton* control : std::initializer_list<QAbstractButton*> {
-             D4, D8, D6, D7, S2, S1, D11, D12, D13, D14, D15, D10, D16, D17, D18 })
-        onClick(control, &Tgfilter::D4C);
-    onClick(D9, &Tgfilter::D9C);
-    onClick(D5, &Tgfilter::D5C);
-    onClick(S3, &Tgfilter::S3C);
+    connect(CB1, &QCheckBox::toggled, this, [this](bool on) { m_model.setAutoReset(on); });
+
+    // Every operation button from the table, with its description as the tooltip.
+    for (const Operation& operation : operations()) {
+        if (!operation.control)
+            continue;
+        auto* control = qobject_cast<QAbstractButton*>(
+            findComponent(m_components, QString::fromLatin1(operation.control)));
+        if (!control)
+            continue;
+        m_operationOf.insert(control, &operation);
+        control->setToolTip(QString::fromUtf8(operation.description));
+        const std::string_view id = operation.id;
+        onClick(control,
+            id == "filter"            ? &Tgfilter::B2C
+                : id == "sepia"       ? &Tgfilter::D9C
+                : id == "invertieren" ? &Tgfilter::D5C
+                : id == "drehen"      ? &Tgfilter::S3C
+                                      : &Tgfilter::D4C);
+    }
+    D1->setToolTip(QStringLiteral("Öffnet ein Bild aus einer Datei"));
+    D3->setToolTip(QStringLiteral("Zeigt wieder das unveränderte geladene Bild"));
 }
 
 void Tgfilter::handle(void (Tgfilter::*handler)(QObject*), QObject* sender)
@@ -330,14 +379,27 @@ void Tgfilter::setBorderOption(int index)
     rg1->findChildren<QRadioButton*>().at(index)->setChecked(true);
 }
 
-TBitmap& Tgfilter::view() { return I1->picture().bitmap(); }
-
-void Tgfilter::centreView()
+void Tgfilter::showModel(const Changes& changes)
 {
-    const int w = I1->width();
-    const int h = I1->height();
-    I1->setLeft((P2->width() - w) / 2);
-    I1->setTop((P2->height() - h) / 2);
+    if (I1 && (changes.pixels || changes.place)) {
+        // Shares the view's pixels; the control paints the visible rows at the next paint.
+        I1->picture().assign(m_model.view());
+        const ViewPlace place = m_model.place();
+        I1->setGeometry(place.left, place.top, place.width, place.height);
+    }
+    updateEditMenu();
+}
+
+void Tgfilter::updateEditMenu()
+{
+    const bool canUndo = m_model.canUndo();
+    Rueckgaengig->setEnabled(canUndo);
+    Rueckgaengig->setText(canUndo ? QStringLiteral("&Rückgängig: ") + qt(m_model.undoName())
+                                  : QStringLiteral("&Rückgängig"));
+    const bool canRedo = m_model.canRedo();
+    Wiederholen->setEnabled(canRedo);
+    Wiederholen->setText(canRedo ? QStringLiteral("&Wiederholen: ") + qt(m_model.redoName())
+                                 : QStringLiteral("&Wiederholen"));
 }
 
 void Tgfilter::showEvent(QShowEvent* event)
@@ -364,10 +426,14 @@ bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     auto* control = qobject_cast<QWidget*>(watched);
-    // Keys in another window (a dialog, an open menu or list) and in the menu bar are theirs.
-    if (!control || control->window() != this || qobject_cast<QMenuBar*>(control))
+    // Keys in another window (a dialog, an open menu or list) and in the menu bar are theirs,
+    // and so is every key while a popup of this window (the preset list) is open.
+    if (!control || control->window() != this || qobject_cast<QMenuBar*>(control)
+        || QApplication::activePopupWidget())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (auto* field = qobject_cast<QLineEdit*>(control); field && textUndo(field, *key, type))
+        return true;
     if (!isWindowKey(*key))
         return false;
     if (type == QEvent::ShortcutOverride) {
@@ -379,6 +445,23 @@ bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return dispatchShortcut(*key);
+}
+
+bool Tgfilter::textUndo(QLineEdit* field, QKeyEvent& key, QEvent::Type type)
+{
+    const TextEditKey edit = textEditKey(key);
+    if (edit == TextEditKey::None)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // Claimed so that the menu's Ctrl+Z does not take it; the key press follows.
+        key.accept();
+        return true;
+    }
+    if (edit == TextEditKey::Undo)
+        field->undo();
+    else
+        field->redo();
+    return true;
 }
 
 bool Tgfilter::dispatchShortcut(const QKeyEvent& key)
@@ -395,8 +478,6 @@ bool Tgfilter::dispatchShortcut(const QKeyEvent& key)
 
 void Tgfilter::FormCreate(QObject*)
 {
-    sicherung = new TBitmap;
-    sicherung->setPixelFormat(PixelFormat::Bit24);
     for (int col = 0; col < 3; ++col) {
         for (int row = 0; row < 3; ++row)
             SG1->setCell(col, row, QStringLiteral("-1"));
@@ -408,6 +489,7 @@ void Tgfilter::FormShow(QObject*) { uebernehmen(); }
 
 void Tgfilter::FormDestroy(QObject*)
 {
+    m_modelListener.reset();
     auto release = [this](TImage*& image) {
         std::erase(m_components, image);
         delete image;
@@ -415,20 +497,18 @@ void Tgfilter::FormDestroy(QObject*)
     };
     release(I1);
     release(I2);
-    delete sicherung;
-    sicherung = nullptr;
 }
 
 void Tgfilter::B4C(QObject*) { close(); }
 
 void Tgfilter::uebernehmen()
 {
-    if (const TGraphic* source = I2->picture().graphic())
-        uebertragen(*sicherung, *source);
-    else
-        uebertragen(*sicherung, TBitmap());
-    I1->picture().assign(*sicherung);
-    centreView();
+    m_model.uebernehmen();
+    enableOperations();
+}
+
+void Tgfilter::enableOperations()
+{
     for (int n = 2; n <= 18; ++n) {
         if (QObject* component = findComponent(m_components, QStringLiteral("d%1").arg(n)))
             component->setProperty("enabled", true);
@@ -437,131 +517,66 @@ void Tgfilter::uebernehmen()
     C1->setEnabled(true);
 }
 
-void Tgfilter::zurueck(QObject*)
-{
-    if (!CB1->isChecked())
-        return;
-    I1->picture().assign(*sicherung);
-    centreView();
-}
+void Tgfilter::zurueck(QObject*) { m_model.zurueck(); }
 
 void Tgfilter::B1C(QObject*)
 {
     if (!OD1->execute(this))
         return;
-    I2->picture().setGraphic(loadPictureFile(OD1->fileName()));
-    uebernehmen();
+    m_model.load(loadPictureFile(OD1->fileName()));
+    enableOperations();
 }
 
-void Tgfilter::B3C(QObject*)
-{
-    I1->picture().assign(*sicherung);
-    I1->repaintNow();
-}
+void Tgfilter::B3C(QObject*) { m_model.reset(); }
 
-void Tgfilter::B2C(QObject* sender)
+FilterSettings Tgfilter::readFilterSettings() const
 {
-    zurueck(sender);
-    // A 0-byte picture leaves nothing to filter.
-    if (view().empty())
-        return;
-    TBitmap picture;
-    picture.setPixelFormat(PixelFormat::Bit24);
-    uebertragen(picture, view());
-
-    Kernel kernel {};
+    FilterSettings settings = m_model.filterSettings();
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col)
-            kernel[static_cast<std::size_t>(3 * row + col)] = strToInt(SG1->cell(col, row));
+            settings.kernel[static_cast<std::size_t>(3 * row + col)]
+                = strToInt(SG1->cell(col, row));
     }
-    const std::uint16_t factor = factorFromValue(strToInt(Edit1->text()));
-
-    const int option = borderOption();
-    if (option >= 0)
-        filtern(static_cast<BorderOption>(option), kernel, factor, picture);
-    I1->picture().assign(picture);
-    I1->repaintNow();
+    settings.factor = factorFromValue(strToInt(Edit1->text()));
+    if (const int option = borderOption(); option >= 0)
+        settings.border = static_cast<BorderOption>(option);
+    return settings;
 }
 
-void Tgfilter::C1C(QObject* sender)
+void Tgfilter::apply(const Operation& operation)
 {
-    const int index = C1->currentIndex();
-    if (index < 0)
+    m_model.apply(operation, [this] { return readFilterSettings(); });
+}
+
+void Tgfilter::B2C(QObject*) { apply(*findOperation("filter")); }
+
+void Tgfilter::C1C(QObject*)
+{
+    const Operation* preset = presetOperation(C1->currentIndex());
+    if (!preset)
         return;
-    const Vorgabe& vorgabe = vorgaben[static_cast<std::size_t>(index)];
+    const Vorgabe& vorgabe = vorgaben[static_cast<std::size_t>(preset->preset)];
     Edit1->setText(intToStr(vorgabe.werte[9]));
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col)
             SG1->setCell(
                 col, row, intToStr(vorgabe.werte[static_cast<std::size_t>(3 * row + col)]));
     }
-    B2C(sender);
+    apply(*preset);
 }
 
 void Tgfilter::D4C(QObject* sender)
 {
-    zurueck(sender);
-    TBitmap& picture = view();
-    picture.setPixelFormat(PixelFormat::Bit24);
-    // Every row is tested, as the buttons share this handler; at most one matches.
-    if (sender == D4)
-        graustufen(picture);
-    if (sender == D8)
-        mittelwert(picture);
-    if (sender == D6) {
-        helligkeit(picture, picture, 15);
-        I1->repaintNow();
-    }
-    if (sender == D7) {
-        kontrast(picture, 55);
-        I1->repaintNow();
-    }
-    if (sender == S2)
-        spiegelnVertikal(picture);
-    if (sender == S1)
-        spiegelnHorizontal(picture);
-    if (sender == D11)
-        nurRot(picture);
-    if (sender == D12)
-        nurGruen(picture);
-    if (sender == D13)
-        nurBlau(picture);
-    if (sender == D14)
-        tauscheRG(picture);
-    if (sender == D15)
-        tauscheRB(picture);
-    if (sender == D10)
-        tauscheGB(picture);
-    if (sender == D16)
-        invertiereR(picture);
-    if (sender == D17)
-        invertiereG(picture);
-    if (sender == D18)
-        invertiereB(picture);
+    if (const Operation* operation = m_operationOf.value(sender))
+        apply(*operation);
 }
 
-void Tgfilter::D9C(QObject* sender)
-{
-    zurueck(sender);
-    TBitmap& picture = view();
-    picture.setPixelFormat(PixelFormat::Bit24);
-    sepia(picture);
-    I1->repaintNow();
-}
+void Tgfilter::D9C(QObject*) { apply(*findOperation("sepia")); }
 
-void Tgfilter::D5C(QObject* sender)
-{
-    zurueck(sender);
-    TBitmap& picture = view();
-    picture.setPixelFormat(PixelFormat::Bit32);
-    invertieren(picture);
-}
+void Tgfilter::D5C(QObject*) { apply(*findOperation("invertieren")); }
 
-void Tgfilter::S3C(QObject* sender)
-{
-    zurueck(sender);
-    TBitmap& picture = view();
-    picture.setPixelFormat(PixelFormat::Bit24);
-    drehen(picture);
-    centreView();
-}
+void Tgfilter::S3C(QObject*) { apply(*findOperation("drehen")); }
+
+void Tgfilter::undo(QObject*) { m_model.undo(); }
+
+void Tgfilter::redo(QObject*) { m_model.redo(); }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "bitmap.h"
+#include "model.h"
 
+#include <QEvent>
+#include <QHash>
 #include <QMainWindow>
 #include <vector>
 
@@ -20,8 +23,9 @@ class TImage;
 class TOpenPictureDialog;
 class TStringGrid;
 
-// The program's one window: the controls on the left panel, the view on the right, and the three
-// pictures (the source in I2, sicherung, the view in I1) that the handlers move between.
+// The program's one window: the controls on the left panel and the view on the right. The work
+// itself (the source picture, sicherung, the view, the undo history) is the model's; the handlers
+// read the controls and call the model, and the view control follows the model's changes.
 class Tgfilter : public QMainWindow {
     Q_OBJECT
 
@@ -69,6 +73,11 @@ public:
     QToolButton* S2 = nullptr;
     QToolButton* S3 = nullptr;
 
+    // The menu "Bearbeiten" with undo and redo of picture steps.
+    QMenu* Bearbeiten = nullptr;
+    QAction* Rueckgaengig = nullptr;
+    QAction* Wiederholen = nullptr;
+
     // The item index of rg1: 0 "Spiegeln", 1 "Erweitern", 2 "Ignorieren"; -1 when none is set.
     int borderOption() const;
     void setBorderOption(int index);
@@ -87,12 +96,17 @@ public:
     void zurueck(QObject* sender);
     void D9C(QObject* sender);
     void FormShow(QObject* sender);
+    void undo(QObject* sender);
+    void redo(QObject* sender);
 
     // Takes the source picture over: sicherung, the view, centring, the operation controls.
     void uebernehmen();
 
     // The saved 24-bit copy of the source picture.
-    const TBitmap& savedPicture() const { return *sicherung; }
+    const TBitmap& savedPicture() const { return m_model.sicherung(); }
+
+    Model& model() { return m_model; }
+    const Model& model() const { return m_model; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,12 +119,24 @@ private:
     void connectHandlers();
     // Runs a handler inside the error guard, as the event loop does for every event.
     void handle(void (Tgfilter::*handler)(QObject*), QObject* sender);
-    void centreView();
-    TBitmap& view();
     // Clicks the enabled menu item whose shortcut the key is; false when none matches.
     bool dispatchShortcut(const QKeyEvent& key);
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in a text field are the field's own undo and redo.
+    bool textUndo(QLineEdit* field, QKeyEvent& key, QEvent::Type type);
 
-    TBitmap* sicherung = nullptr;
+    // The grid, the factor and the border option as integers; throws the conversion's message.
+    FilterSettings readFilterSettings() const;
+    // Runs an operation on the model with the settings read from the controls.
+    void apply(const Operation& operation);
+    // Enables the operation controls once a picture has been taken over.
+    void enableOperations();
+    // Brings the view control and the menu to what the model holds.
+    void showModel(const Changes& changes);
+    void updateEditMenu();
+
+    Model m_model;
+    Listeners::Subscription m_modelListener;
+    QHash<const QObject*, const Operation*> m_operationOf; // each operation button's operation
     std::vector<QObject*> m_components; // in declaration order, for the lookup by name
     bool m_shown = false;
 };

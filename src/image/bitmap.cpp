@@ -203,6 +203,8 @@ TBitmap& TBitmap::operator=(const TBitmap& other)
 
 TBitmap::~TBitmap() = default;
 
+std::size_t TBitmap::storeBytes() const { return m_store ? m_store->size : 0; }
+
 bool TBitmap::sharesPixelsWith(const TBitmap& other) const
 {
     return m_store && m_store == other.m_store;

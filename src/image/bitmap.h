@@ -22,6 +22,11 @@ public:
     // to the target. The target has a pixel store of its own already; no change notice is sent.
     virtual void drawOnto(TBitmap& target, int x, int y) const = 0;
 
+    // What holds the graphic's pixels and how many bytes it takes, so that a history of pictures
+    // can count each store once however many pictures share it.
+    virtual const void* storeKey() const { return this; }
+    virtual std::size_t storeBytes() const { return 0; }
+
     // The owner (a TPicture) is told of every change through this callback; an unowned graphic
     // tells nobody. Copies of a graphic never inherit it.
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
@@ -125,6 +130,9 @@ public:
     bool pixelsShared() const { return m_store && m_store.use_count() > 1; }
 
     void drawOnto(TBitmap& target, int x, int y) const override;
+    // The pixel store; nullptr for a bitmap without pixels.
+    const void* storeKey() const override { return m_store.get(); }
+    std::size_t storeBytes() const override;
 
 private:
     struct Store;

@@ -14,6 +14,10 @@ public:
     int width() const override { return m_image.width(); }
     int height() const override { return m_image.height(); }
     void drawOnto(TBitmap& target, int x, int y) const override;
+    std::size_t storeBytes() const override
+    {
+        return static_cast<std::size_t>(m_image.sizeInBytes());
+    }
 
     const QImage& image() const { return m_image; }
 

@@ -137,7 +137,7 @@ TEST_F(ViewsTest, ZeroBytePictureLeavesAnEmptyViewAndNothingToFilter)
     EXPECT_TRUE(view().empty());
 
     // The other operations have no pixels to visit; inverting asks for a row that is not there.
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    for (QAbstractButton* button : window->P5->findChildren<QAbstractButton*>()) {
         if (button != window->D1)
             click(button);
     }

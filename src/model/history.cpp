@@ -1,0 +1,85 @@
+#include "history.h"
+
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+void addStores(
+    const PictureState& state, std::unordered_set<const void*>& seen, std::size_t* bytes = nullptr)
+{
+    auto add = [&](const TGraphic* graphic) {
+        if (!graphic || !graphic->storeKey())
+            return;
+        if (seen.insert(graphic->storeKey()).second && bytes)
+            *bytes += graphic->storeBytes();
+    };
+    add(state.source.get());
+    add(&state.sicherung);
+    add(&state.view);
+}
+
+} // namespace
+
+History::History(std::size_t maxSteps, std::size_t maxBytes)
+    : m_maxSteps(maxSteps)
+    , m_maxBytes(maxBytes)
+{
+}
+
+void History::record(std::string name, PictureState before, const PictureState& current)
+{
+    m_undone.clear();
+    m_done.push_back({ std::move(name), std::move(before) });
+    enforceBound(current);
+}
+
+std::string History::undoName() const
+{
+    return m_done.empty() ? std::string() : m_done.back().name;
+}
+
+std::string History::redoName() const
+{
+    return m_undone.empty() ? std::string() : m_undone.back().name;
+}
+
+PictureState History::undo(PictureState current)
+{
+    Step step = std::move(m_done.back());
+    m_done.pop_back();
+    m_undone.push_back({ step.name, std::move(current) });
+    return std::move(step.state);
+}
+
+PictureState History::redo(PictureState current)
+{
+    Step step = std::move(m_undone.back());
+    m_undone.pop_back();
+    m_done.push_back({ step.name, std::move(current) });
+    return std::move(step.state);
+}
+
+void History::clear()
+{
+    m_done.clear();
+    m_undone.clear();
+}
+
+std::size_t History::bytesHeld(const PictureState& current) const
+{
+    std::unordered_set<const void*> seen;
+    addStores(current, seen);
+    std::size_t bytes = 0;
+    for (const auto* steps : { &m_done, &m_undone }) {
+        for (const Step& step : *steps)
+            addStores(step.state, seen, &bytes);
+    }
+    return bytes;
+}
+
+void History::enforceBound(const PictureState& current)
+{
+    while (!m_done.empty() && (steps() > m_maxSteps || bytesHeld(current) > m_maxBytes))
+        m_done.pop_front();
+}

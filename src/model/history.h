@@ -1,0 +1,72 @@
+#pragma once
+
+#include "bitmap.h"
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+
+// The view control's rectangle in its panel: its place and the size it has taken.
+struct ViewPlace {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ViewPlace&) const = default;
+};
+
+// Everything a step can change. The bitmaps share their pixels with the pictures they were taken
+// from, so a state costs only the stores that nothing else holds any more.
+struct PictureState {
+    std::shared_ptr<const TGraphic> source;
+    TBitmap sicherung;
+    TBitmap view;
+    ViewPlace place;
+};
+
+// The steps that can be undone and redone, each with its name. Bounded in steps and in the bytes
+// of the pixel stores that only the history holds; the oldest steps go first.
+class History {
+public:
+    static constexpr std::size_t kMaxSteps = 50;
+    static constexpr std::size_t kMaxBytes = std::size_t { 3 } << 29; // 1.5 GiB
+
+    explicit History(std::size_t maxSteps = kMaxSteps, std::size_t maxBytes = kMaxBytes);
+
+    // A step was made: `before` is the state it started from, `current` the state it left. The
+    // steps that could have been redone are dropped.
+    void record(std::string name, PictureState before, const PictureState& current);
+
+    bool canUndo() const { return !m_done.empty(); }
+    bool canRedo() const { return !m_undone.empty(); }
+    // The name of the step that undo or redo would take back or make again; empty when none.
+    std::string undoName() const;
+    std::string redoName() const;
+
+    // Takes back the last step: returns the state before it and keeps `current` for redo.
+    // Only when canUndo().
+    PictureState undo(PictureState current);
+    // Makes the last undone step again: returns the state after it. Only when canRedo().
+    PictureState redo(PictureState current);
+
+    void clear();
+    std::size_t steps() const { return m_done.size() + m_undone.size(); }
+    // Bytes of the pixel stores held by the history and not by `current`.
+    std::size_t bytesHeld(const PictureState& current) const;
+    std::size_t maxSteps() const { return m_maxSteps; }
+    std::size_t maxBytes() const { return m_maxBytes; }
+
+private:
+    struct Step {
+        std::string name;
+        PictureState state; // before the step among the done, after it among the undone
+    };
+
+    void enforceBound(const PictureState& current);
+
+    std::size_t m_maxSteps;
+    std::size_t m_maxBytes;
+    std::deque<Step> m_done; // oldest first
+    std::deque<Step> m_undone; // the next to redo last
+};

@@ -1,0 +1,228 @@
+#include "model.h"
+
+#include "presets.h"
+#include "uebertragen.h"
+
+#include <utility>
+
+Model::Model(int panelWidth, int panelHeight, ViewPlace initialPlace)
+    : m_panelWidth(panelWidth)
+    , m_panelHeight(panelHeight)
+{
+    m_state.place = initialPlace;
+}
+
+template <typename Change> void Model::change(Change&& run)
+{
+    Changes changes;
+    try {
+        run(changes);
+    } catch (...) {
+        if (changes.any())
+            m_listeners.notify(changes);
+        throw;
+    }
+    if (changes.any())
+        m_listeners.notify(changes);
+}
+
+template <typename Change> void Model::step(const std::string& name, Change&& run)
+{
+    PictureState before = m_state;
+    Changes changes;
+    try {
+        run(changes);
+    } catch (...) {
+        // What the step had done stays done, but it is no step: undo goes back past it.
+        if (changes.any())
+            m_listeners.notify(changes);
+        throw;
+    }
+    m_history.record(name, std::move(before), m_state);
+    m_listeners.notify(changes);
+}
+
+void Model::setFilterSettings(const FilterSettings& settings)
+{
+    if (settings == m_settings)
+        return;
+    change([&](Changes& changes) {
+        m_settings = settings;
+        changes.settings = true;
+    });
+}
+
+void Model::setAutoReset(bool on)
+{
+    if (on == m_autoReset)
+        return;
+    change([&](Changes& changes) {
+        m_autoReset = on;
+        changes.settings = true;
+    });
+}
+
+void Model::setSource(std::shared_ptr<const TGraphic> source)
+{
+    change([&](Changes& changes) {
+        m_state.source = std::move(source);
+        changes.source = true;
+    });
+}
+
+void Model::uebernehmen()
+{
+    change([this](Changes& changes) { uebernehmen(changes); });
+}
+
+void Model::load(std::shared_ptr<const TGraphic> graphic)
+{
+    step("Abbildung laden", [&](Changes& changes) {
+        m_state.source = std::move(graphic);
+        changes.source = true;
+        uebernehmen(changes);
+    });
+}
+
+void Model::zurueck()
+{
+    change([this](Changes& changes) { zurueck(changes); });
+}
+
+void Model::reset()
+{
+    step("Zurücksetzen", [this](Changes& changes) { assignView(m_state.sicherung, changes); });
+}
+
+void Model::apply(const Operation& operation, const std::function<FilterSettings()>& readSettings)
+{
+    step(operation.caption,
+        [&](Changes& changes) { runOperation(operation, readSettings, changes); });
+}
+
+void Model::undo()
+{
+    if (!canUndo())
+        return;
+    restore(m_history.undo(m_state));
+}
+
+void Model::redo()
+{
+    if (!canRedo())
+        return;
+    restore(m_history.redo(m_state));
+}
+
+void Model::setHistoryBound(std::size_t maxSteps, std::size_t maxBytes)
+{
+    m_history = History(maxSteps, maxBytes);
+}
+
+// The view control takes its picture's size after every change of the picture, unless the
+// picture has no pixels; its place stays.
+void Model::assignView(const TBitmap& picture, Changes& changes)
+{
+    m_state.view.assign(picture);
+    changes.pixels = true;
+    if (!m_state.view.empty()) {
+        const ViewPlace before = m_state.place;
+        m_state.place.width = m_state.view.width();
+        m_state.place.height = m_state.view.height();
+        changes.place |= m_state.place != before;
+    }
+}
+
+// The control's size is read before it moves; each move makes it take its picture's size, even
+// 0 x 0. Integer division truncates toward zero, so a picture larger than the panel overhangs it
+// evenly.
+void Model::centreView(Changes& changes)
+{
+    const ViewPlace before = m_state.place;
+    ViewPlace& place = m_state.place;
+    const int width = place.width;
+    const int height = place.height;
+    place.left = (m_panelWidth - width) / 2;
+    place.top = (m_panelHeight - height) / 2;
+    place.width = m_state.view.width();
+    place.height = m_state.view.height();
+    changes.place |= place != before;
+}
+
+void Model::zurueck(Changes& changes)
+{
+    if (!m_autoReset)
+        return;
+    assignView(m_state.sicherung, changes);
+    centreView(changes);
+}
+
+void Model::uebernehmen(Changes& changes)
+{
+    // Drawn onto a fresh bitmap: whatever a transparent picture leaves uncovered shows white,
+    // never the picture taken over before.
+    TBitmap copy;
+    if (m_state.source)
+        uebertragen(copy, *m_state.source);
+    else
+        uebertragen(copy, TBitmap());
+    m_state.sicherung.assign(copy);
+    changes.source = true;
+    assignView(m_state.sicherung, changes);
+    centreView(changes);
+}
+
+void Model::runOperation(const Operation& operation,
+    const std::function<FilterSettings()>& readSettings, Changes& changes)
+{
+    zurueck(changes);
+    TBitmap& view = m_state.view;
+    switch (operation.kind) {
+    case OperationKind::Filter:
+    case OperationKind::Preset: {
+        // A picture without pixels leaves nothing to filter and nothing to read the grid for.
+        if (view.empty())
+            return;
+        FilterSettings settings = readSettings ? readSettings() : m_settings;
+        if (operation.kind == OperationKind::Preset) {
+            const Vorgabe& vorgabe = vorgaben[static_cast<std::size_t>(operation.preset)];
+            for (std::size_t i = 0; i < 9; ++i)
+                settings.kernel[i] = vorgabe.werte[i];
+            settings.factor = factorFromValue(vorgabe.werte[9]);
+        }
+        if (settings != m_settings) {
+            m_settings = settings;
+            changes.settings = true;
+        }
+        TBitmap picture;
+        picture.setPixelFormat(PixelFormat::Bit24);
+        uebertragen(picture, view);
+        filtern(settings.border, settings.kernel, settings.factor, picture);
+        assignView(picture, changes);
+        return;
+    }
+    case OperationKind::Pixels:
+    case OperationKind::Turn: {
+        view.setPixelFormat(operation.format);
+        changes.pixels = true;
+        operation.run(view);
+        assignView(view, changes);
+        if (operation.kind == OperationKind::Turn)
+            centreView(changes);
+        return;
+    }
+    }
+}
+
+void Model::restore(PictureState state)
+{
+    Changes changes;
+    changes.pixels = true;
+    changes.place = state.place != m_state.place;
+    changes.source = state.source != m_state.source
+        || state.sicherung.storeKey() != m_state.sicherung.storeKey()
+        || state.sicherung.width() != m_state.sicherung.width()
+        || state.sicherung.height() != m_state.sicherung.height();
+    m_state = std::move(state);
+    m_listeners.notify(changes);
+}

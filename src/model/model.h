@@ -1,0 +1,99 @@
+#pragma once
+
+#include "bitmap.h"
+#include "filter.h"
+#include "history.h"
+#include "listeners.h"
+#include "operations.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The filter settings as integers, as the grid, the factor field and the border group give them.
+struct FilterSettings {
+    Kernel kernel { -1, -1, -1, -1, 9, -1, -1, -1, -1 };
+    std::uint16_t factor = 1; // 1..65535
+    BorderOption border = BorderOption::Ignorieren;
+    bool operator==(const FilterSettings&) const = default;
+};
+
+// The work without a window: the source picture, sicherung (its 24-bit copy), the view with its
+// place in the view panel, the filter settings and the automatic reset; the operations run on it
+// in the order the buttons have always run them, each change announced to the listeners and
+// recorded as one step of the undo history.
+class Model {
+public:
+    // The view panel's size, and the view control's rectangle before the first take-over.
+    Model(int panelWidth, int panelHeight, ViewPlace initialPlace = {});
+
+    const TGraphic* source() const { return m_state.source.get(); }
+    const TBitmap& sicherung() const { return m_state.sicherung; }
+    const TBitmap& view() const { return m_state.view; }
+    ViewPlace place() const { return m_state.place; }
+    const PictureState& state() const { return m_state; }
+
+    const FilterSettings& filterSettings() const { return m_settings; }
+    void setFilterSettings(const FilterSettings& settings);
+    bool autoReset() const { return m_autoReset; }
+    void setAutoReset(bool on);
+
+    // Replaces the source picture without taking it over and without a step (the built-in
+    // picture at start).
+    void setSource(std::shared_ptr<const TGraphic> source);
+    // Takes the source over: sicherung becomes its 24-bit copy drawn on white, the view a copy
+    // of sicherung, centred. No step (the window does this when first shown).
+    void uebernehmen();
+    // A loaded picture becomes the source and is taken over: the step "Abbildung laden".
+    void load(std::shared_ptr<const TGraphic> graphic);
+    // While the automatic reset is on, the view becomes a copy of sicherung again, centred.
+    void zurueck();
+    // The view becomes a copy of sicherung where it stands, automatic reset or not: the step
+    // "Zurücksetzen".
+    void reset();
+
+    // Runs an operation as its button does: zurueck, the view's format, the operation, and for a
+    // turn the centring. For the filter and the presets, `readSettings` (when given) is asked for
+    // the settings after zurueck; what it throws ends the operation with the view as zurueck left
+    // it. A failing operation records no step.
+    void apply(
+        const Operation& operation, const std::function<FilterSettings()>& readSettings = {});
+
+    bool canUndo() const { return m_history.canUndo(); }
+    bool canRedo() const { return m_history.canRedo(); }
+    std::string undoName() const { return m_history.undoName(); }
+    std::string redoName() const { return m_history.redoName(); }
+    void undo();
+    void redo();
+    const History& history() const { return m_history; }
+    // Replaces the history's bound and forgets its steps (tests use small bounds).
+    void setHistoryBound(std::size_t maxSteps, std::size_t maxBytes);
+
+    [[nodiscard]] Listeners::Subscription subscribe(Listeners::Function listener)
+    {
+        return m_listeners.subscribe(std::move(listener));
+    }
+
+private:
+    // Runs one change; the listeners hear of what it touched even when it throws.
+    template <typename Change> void change(Change&& run);
+    // As change(), and records it as a step under `name` when it succeeds.
+    template <typename Change> void step(const std::string& name, Change&& run);
+
+    void assignView(const TBitmap& picture, Changes& changes);
+    void centreView(Changes& changes);
+    void zurueck(Changes& changes);
+    void uebernehmen(Changes& changes);
+    void runOperation(const Operation& operation,
+        const std::function<FilterSettings()>& readSettings, Changes& changes);
+    void restore(PictureState state);
+
+    int m_panelWidth;
+    int m_panelHeight;
+    PictureState m_state;
+    FilterSettings m_settings;
+    bool m_autoReset = true;
+    History m_history;
+    Listeners m_listeners;
+};

@@ -1,0 +1,427 @@
+// The model of the work without a window: the sequences the buttons run, what listeners hear, and
+// undo and redo with their bound.
+
+#include "colour.h"
+#include "error.h"
+#include "filter.h"
+#include "geometry.h"
+#include "model.h"
+#include "presets.h"
+#include "uebertragen.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A picture whose every byte tells its place: no two pixels alike, fourth bytes too.
+std::shared_ptr<TBitmap> codedPicture(
+    int width, int height, PixelFormat format = PixelFormat::Bit24, int seed = 0)
+{
+    auto picture = std::make_shared<TBitmap>();
+    picture->setPixelFormat(format);
+    picture->setSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = picture->scanLine(y);
+        for (int x = 0; x < width * picture->bytesPerPixel(); ++x)
+            row[x] = static_cast<std::uint8_t>(37 * y + 11 * x + 7 * seed + 3);
+    }
+    return picture;
+}
+
+bool samePixels(const TBitmap& a, const TBitmap& b)
+{
+    if (a.width() != b.width() || a.height() != b.height() || a.pixelFormat() != b.pixelFormat())
+        return false;
+    const auto bytes = static_cast<std::size_t>(a.width() * a.bytesPerPixel());
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+TBitmap with(const TBitmap& picture, PixelFormat format, void (*operation)(TBitmap&))
+{
+    TBitmap copy;
+    copy.assign(picture);
+    copy.setPixelFormat(format);
+    operation(copy);
+    return copy;
+}
+
+// A graphic that paints only its even pixels, as a picture with transparent parts does.
+class HalfTransparent : public TGraphic {
+public:
+    int width() const override { return 3; }
+    int height() const override { return 2; }
+    void drawOnto(TBitmap& target, int x, int y) const override
+    {
+        for (int ty = 0; ty < 2; ++ty) {
+            for (int tx = (ty % 2); tx < 3; tx += 2) {
+                std::uint8_t* p = target.scanLine(y + ty) + 3 * (x + tx);
+                p[0] = p[1] = p[2] = 10;
+            }
+        }
+    }
+};
+
+constexpr int kPanelWidth = 807;
+constexpr int kPanelHeight = 723;
+
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        model.setSource(codedPicture(5, 3, PixelFormat::Bit32));
+        model.uebernehmen();
+        subscription = model.subscribe([this](const Changes& c) { heard.push_back(c); });
+    }
+    const Operation& op(const char* id)
+    {
+        const Operation* operation = findOperation(id);
+        EXPECT_NE(operation, nullptr) << id;
+        return *operation;
+    }
+    static ViewPlace centred(int width, int height)
+    {
+        return { (kPanelWidth - width) / 2, (kPanelHeight - height) / 2, width, height };
+    }
+
+    Model model { kPanelWidth, kPanelHeight, { 55, 52, 532, 478 } };
+    std::vector<Changes> heard;
+    Listeners::Subscription subscription;
+};
+
+} // namespace
+
+TEST(OperationTable, IdsCaptionsAndControlsAreThePublicOnes)
+{
+    const std::vector<std::string> ids { "filter", "laplace", "hipass", "kantensuche", "schaerfe",
+        "kantenerweiterung", "farbkanten", "unscharfmaskierung", "gauss", "prewitt", "scharr",
+        "rechteck", "anti-aliasing", "graustufen", "mittelwert", "sepia", "invertieren",
+        "helligkeit", "kontrast", "nur-rot", "nur-gruen", "nur-blau", "tausche-rg", "tausche-rb",
+        "tausche-gb", "invertiere-r", "invertiere-g", "invertiere-b", "spiegeln-horizontal",
+        "spiegeln-vertikal", "drehen" };
+    ASSERT_EQ(operations().size(), ids.size());
+    std::set<std::string> controls;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const Operation& operation = operations()[i];
+        SCOPED_TRACE(ids[i]);
+        EXPECT_EQ(operation.id, ids[i]);
+        EXPECT_EQ(findOperation(operation.caption), &operation);
+        EXPECT_GT(std::string(operation.description).size(), 10U);
+        if (operation.kind == OperationKind::Preset) {
+            EXPECT_EQ(operation.preset, static_cast<int>(i) - 1);
+            EXPECT_STREQ(operation.caption, vorgaben[i - 1].name);
+            EXPECT_EQ(presetOperation(operation.preset), &operation);
+        } else {
+            ASSERT_NE(operation.control, nullptr);
+            EXPECT_TRUE(controls.insert(operation.control).second);
+        }
+    }
+    EXPECT_STREQ(findOperation("graustufen")->control, "D4");
+    EXPECT_STREQ(findOperation("tausche-gb")->control, "D10");
+    EXPECT_STREQ(findOperation("Vierteldrehung")->id, "drehen");
+    EXPECT_STREQ(findOperation("Spiegeln links–rechts")->control, "S1");
+    EXPECT_EQ(findOperation("Gauß-Weichzeichnung"), presetOperation(7));
+    EXPECT_EQ(findOperation("nichts"), nullptr);
+    EXPECT_EQ(presetOperation(12), nullptr);
+}
+
+TEST_F(ModelTest, TakeOverMakesA24BitCopyCentred)
+{
+    EXPECT_EQ(model.sicherung().pixelFormat(), PixelFormat::Bit24);
+    TBitmap expected;
+    uebertragen(expected, *model.source());
+    EXPECT_TRUE(samePixels(model.sicherung(), expected));
+    EXPECT_TRUE(samePixels(model.view(), expected));
+    EXPECT_EQ(model.place(), centred(5, 3));
+    EXPECT_FALSE(model.canUndo());
+}
+
+TEST_F(ModelTest, EveryPixelOperationRunsOnAFreshCopyInItsFormat)
+{
+    struct Case {
+        const char* id;
+        PixelFormat format;
+        void (*operation)(TBitmap&);
+    };
+    const Case cases[] = {
+        { "graustufen", PixelFormat::Bit24, graustufen },
+        { "sepia", PixelFormat::Bit24, sepia },
+        { "invertieren", PixelFormat::Bit32, invertieren },
+        { "tausche-rb", PixelFormat::Bit24, tauscheRB },
+        { "spiegeln-horizontal", PixelFormat::Bit24, spiegelnHorizontal },
+        { "spiegeln-vertikal", PixelFormat::Bit24, spiegelnVertikal },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        model.apply(op("nur-gruen")); // something for the reset to undo
+        model.apply(op(c.id));
+        EXPECT_TRUE(samePixels(model.view(), with(model.sicherung(), c.format, c.operation)));
+        EXPECT_EQ(model.place(), centred(5, 3));
+    }
+}
+
+TEST_F(ModelTest, WithoutAutomaticResetOperationsAccumulateAndFormatsFollowTheButton)
+{
+    model.setAutoReset(false);
+    model.apply(op("invertieren"));
+    EXPECT_EQ(model.view().pixelFormat(), PixelFormat::Bit32);
+    model.apply(op("invertieren"));
+    // Two inversions at 32 bits give back every byte, the fourth (0 from the take-over) included.
+    TBitmap original;
+    original.assign(model.sicherung());
+    original.setPixelFormat(PixelFormat::Bit32);
+    EXPECT_TRUE(samePixels(model.view(), original));
+
+    model.apply(op("helligkeit"));
+    EXPECT_EQ(model.view().pixelFormat(), PixelFormat::Bit24);
+    model.apply(op("helligkeit"));
+    TBitmap twice;
+    twice.assign(model.sicherung());
+    helligkeit(twice, twice, 15);
+    helligkeit(twice, twice, 15);
+    EXPECT_TRUE(samePixels(model.view(), twice));
+}
+
+TEST_F(ModelTest, TurnCentresResetKeepsThePlaceAndTheNextOperationCentresAgain)
+{
+    model.apply(op("drehen"));
+    EXPECT_EQ(model.view().pixelFormat(), PixelFormat::Bit32);
+    EXPECT_EQ(model.place(), centred(3, 5));
+    model.reset();
+    EXPECT_TRUE(samePixels(model.view(), model.sicherung()));
+    EXPECT_EQ(model.place(), (ViewPlace { centred(3, 5).left, centred(3, 5).top, 5, 3 }));
+    model.apply(op("graustufen"));
+    EXPECT_EQ(model.place(), centred(5, 3));
+}
+
+TEST_F(ModelTest, CentringTruncatesTowardZeroForPicturesLargerThanThePanel)
+{
+    struct Case {
+        int width, height, left, top;
+    };
+    for (const Case c : { Case { 808, 724, 0, 0 }, Case { 809, 725, -1, -1 },
+             Case { 1000, 1000, -96, -138 }, Case { 807, 723, 0, 0 } }) {
+        model.load(codedPicture(c.width, c.height));
+        EXPECT_EQ(model.place(), (ViewPlace { c.left, c.top, c.width, c.height }));
+    }
+}
+
+TEST_F(ModelTest, FilterReadsTheSettingsAfterTheResetAndPresetsWriteTheirs)
+{
+    model.apply(op("nur-rot"));
+    FilterSettings settings;
+    settings.kernel = { 1, 2, 0, -1, 3, 0, 0, 0, 4 };
+    settings.factor = 3;
+    settings.border = BorderOption::Spiegeln;
+    bool viewWasReset = false;
+    model.apply(op("filter"), [&] {
+        viewWasReset = samePixels(model.view(), model.sicherung());
+        return settings;
+    });
+    EXPECT_TRUE(viewWasReset);
+    TBitmap expected;
+    expected.assign(model.sicherung());
+    filternSpiegeln(settings.kernel, 3, expected);
+    EXPECT_TRUE(samePixels(model.view(), expected));
+    EXPECT_EQ(model.filterSettings(), settings);
+
+    // A preset takes its kernel and factor, and the border option the reader gives.
+    model.apply(*presetOperation(7), [&] { return settings; });
+    const FilterSettings gauss { { 3, 3, 3, 3, 8, 3, 3, 3, 3 }, 32, BorderOption::Spiegeln };
+    EXPECT_EQ(model.filterSettings(), gauss);
+    expected.assign(model.sicherung());
+    filternSpiegeln(gauss.kernel, 32, expected);
+    EXPECT_TRUE(samePixels(model.view(), expected));
+}
+
+TEST_F(ModelTest, AFailingReadLeavesTheResetViewAndMakesNoStep)
+{
+    model.apply(op("invertieren"));
+    heard.clear();
+    EXPECT_THROW(
+        model.apply(op("filter"),
+            []() -> FilterSettings { throw AppError("'x' is not a valid integer value"); }),
+        AppError);
+    EXPECT_TRUE(samePixels(model.view(), model.sicherung()));
+    EXPECT_EQ(model.undoName(), "Bild invertieren");
+    ASSERT_EQ(heard.size(), 1U); // the reset view is shown all the same
+    EXPECT_TRUE(heard[0].pixels);
+}
+
+TEST_F(ModelTest, InvertingAnEmptyViewFailsAndMakesNoStep)
+{
+    model.load(std::make_shared<TBitmap>());
+    EXPECT_TRUE(model.view().empty());
+    const std::string last = model.undoName();
+    EXPECT_THROW(model.apply(op("invertieren")), AppError);
+    EXPECT_EQ(model.undoName(), last);
+    model.apply(op("filter")); // nothing to filter: no error
+    EXPECT_TRUE(model.view().empty());
+}
+
+TEST_F(ModelTest, LoadingDrawsTransparentPartsOnWhiteNotOnThePreviousPicture)
+{
+    model.load(std::make_shared<HalfTransparent>());
+    const std::uint8_t* top = model.sicherung().constScanLine(0);
+    EXPECT_EQ(top[0], 10);
+    EXPECT_EQ(top[3], 255); // not the earlier coded picture
+    EXPECT_EQ(model.sicherung().constScanLine(1)[0], 255);
+}
+
+TEST_F(ModelTest, ListenersHearWhatEachChangeTouched)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        Changes expected;
+    };
+    auto settingsChange = [] {
+        Changes c;
+        c.settings = true;
+        return c;
+    };
+    const Case cases[] = {
+        { "colour", [&] { model.apply(op("sepia")); }, { .pixels = true } },
+        { "turn", [&] { model.apply(op("drehen")); }, { .pixels = true, .place = true } },
+        { "reset after a turn", [&] { model.reset(); }, { .pixels = true, .place = true } },
+        { "load", [&] { model.load(codedPicture(4, 4)); },
+            { .pixels = true, .place = true, .source = true } },
+        { "undo of the load", [&] { model.undo(); },
+            { .pixels = true, .place = true, .source = true } },
+        { "redo of the load", [&] { model.redo(); },
+            { .pixels = true, .place = true, .source = true } },
+        { "automatic reset off", [&] { model.setAutoReset(false); }, settingsChange() },
+        { "automatic reset off again", [&] { model.setAutoReset(false); }, {} },
+        { "filter with new settings",
+            [&] {
+                model.apply(op("filter"), [] {
+                    return FilterSettings { { 0, 0, 0, 0, 2, 0, 0, 0, 0 }, 1,
+                        BorderOption::Erweitern };
+                });
+            },
+            { .pixels = true, .settings = true } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        c.run();
+        if (c.expected.any()) {
+            ASSERT_EQ(heard.size(), 1U);
+            EXPECT_EQ(heard[0], c.expected);
+        } else {
+            EXPECT_TRUE(heard.empty());
+        }
+    }
+}
+
+TEST_F(ModelTest, AListenerThatIsGoneHearsNothingAndMayLeaveWhileTold)
+{
+    int first = 0;
+    int second = 0;
+    auto one = std::make_unique<Listeners::Subscription>(
+        model.subscribe([&](const Changes&) { ++first; }));
+    Listeners::Subscription two = model.subscribe([&](const Changes&) {
+        ++second;
+        one.reset(); // a listener that closes another one
+    });
+    model.apply(op("graustufen"));
+    model.apply(op("graustufen"));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    two.reset();
+    model.apply(op("graustufen"));
+    EXPECT_EQ(second, 2);
+    // A subscription may outlive its model.
+    Listeners::Subscription late;
+    {
+        Model shortLived(10, 10);
+        late = shortLived.subscribe([](const Changes&) {});
+    }
+    late.reset();
+}
+
+TEST_F(ModelTest, UndoAndRedoRestoreEveryKindOfStepExactly)
+{
+    model.setAutoReset(false);
+    std::vector<PictureState> states { model.state() };
+    std::vector<std::string> names;
+    auto record = [&](const std::string& name) {
+        states.push_back(model.state());
+        names.push_back(name);
+    };
+    model.apply(op("invertieren"));
+    record("Bild invertieren"); // 32-bit
+    model.apply(op("drehen"));
+    record("Vierteldrehung"); // size and place
+    model.reset();
+    record("Zurücksetzen");
+    model.load(codedPicture(2, 7, PixelFormat::Bit24, 5));
+    record("Abbildung laden"); // source and sicherung
+    model.apply(*presetOperation(0));
+    record("Laplace-Verfahren");
+
+    auto expectState = [&](const PictureState& expected) {
+        EXPECT_EQ(model.source(), expected.source.get());
+        EXPECT_TRUE(samePixels(model.sicherung(), expected.sicherung));
+        EXPECT_TRUE(samePixels(model.view(), expected.view));
+        EXPECT_EQ(model.place(), expected.place);
+    };
+    for (std::size_t i = names.size(); i-- > 0;) {
+        SCOPED_TRACE("undo " + names[i]);
+        EXPECT_EQ(model.undoName(), names[i]);
+        model.undo();
+        expectState(states[i]);
+        EXPECT_EQ(model.redoName(), names[i]);
+    }
+    EXPECT_FALSE(model.canUndo());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE("redo " + names[i]);
+        model.redo();
+        expectState(states[i + 1]);
+    }
+    EXPECT_FALSE(model.canRedo());
+}
+
+TEST_F(ModelTest, ANewStepDropsWhatCouldHaveBeenRedone)
+{
+    model.apply(op("graustufen"));
+    model.apply(op("sepia"));
+    model.undo();
+    EXPECT_EQ(model.redoName(), "Sepia-Tönung");
+    model.apply(op("nur-blau"));
+    EXPECT_FALSE(model.canRedo());
+    EXPECT_EQ(model.undoName(), "Blau");
+    model.undo();
+    EXPECT_EQ(model.undoName(), "Graustufenbild");
+}
+
+TEST_F(ModelTest, TheBoundDropsTheOldestStepsFirst)
+{
+    model.setHistoryBound(3, std::size_t { 1 } << 30);
+    model.setAutoReset(false);
+    for (const char* id : { "nur-rot", "tausche-rg", "invertiere-b", "graustufen" })
+        model.apply(op(id));
+    EXPECT_EQ(model.history().steps(), 3U);
+    model.undo();
+    model.undo();
+    model.undo();
+    EXPECT_FALSE(model.canUndo());
+    EXPECT_EQ(model.redoName(), "R-G"); // "Rot" was the oldest and went first
+
+    // In bytes: each step keeps one view of its own (5 x 3 at 24 bits: 48 bytes), so a bound of
+    // 100 bytes holds two of them.
+    model.setHistoryBound(50, 100);
+    for (const char* id : { "nur-rot", "tausche-rg", "invertiere-b", "graustufen" })
+        model.apply(op(id));
+    EXPECT_EQ(model.history().steps(), 2U);
+    EXPECT_LE(model.history().bytesHeld(model.state()), 100U);
+}
