@@ -425,11 +425,17 @@ bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
+    // While a popup is open (the preset list, a menu) every key is the popup's: no shortcut of
+    // the window may take it, so Esc closes the list and not the program.
+    if (QApplication::activePopupWidget()) {
+        if (type != QEvent::ShortcutOverride)
+            return false;
+        event->accept();
+        return true;
+    }
     auto* control = qobject_cast<QWidget*>(watched);
-    // Keys in another window (a dialog, an open menu or list) and in the menu bar are theirs,
-    // and so is every key while a popup of this window (the preset list) is open.
-    if (!control || control->window() != this || qobject_cast<QMenuBar*>(control)
-        || QApplication::activePopupWidget())
+    // Keys in another window (a dialog) and in the menu bar are theirs.
+    if (!control || control->window() != this || qobject_cast<QMenuBar*>(control))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (auto* field = qobject_cast<QLineEdit*>(control); field && textUndo(field, *key, type))
