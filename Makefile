@@ -8,6 +8,9 @@ JOBS ?= $(shell nproc)
 # The public BMP Suite, where this checkout has it beside it; its test is skipped otherwise.
 BMPSUITE ?= $(abspath $(wildcard ../shared/testdata/bmpsuite))
 FUZZ_SECONDS ?= 300
+# fuzz_bmp (the BMP reader, seeds in fuzz/seeds) or fuzz_model (the model of the work).
+FUZZ_TARGET ?= fuzz_bmp
+FUZZ_SEEDS := $(if $(filter fuzz_model,$(FUZZ_TARGET)),fuzz/model_seeds,fuzz/seeds)
 
 .PHONY: all deps build run test bench fuzz install clean
 
@@ -40,9 +43,9 @@ fuzz:
 	@scripts/install-deps.sh --fuzz
 	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ) -j $(JOBS)
-	mkdir -p $(FUZZ)/corpus
-	$(FUZZ)/fuzz_bmp -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -timeout=10 \
-		-artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus fuzz/seeds
+	mkdir -p $(FUZZ)/corpus-$(FUZZ_TARGET)
+	$(FUZZ)/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -timeout=10 \
+		-artifact_prefix=$(FUZZ)/$(FUZZ_TARGET)- $(FUZZ)/corpus-$(FUZZ_TARGET) $(FUZZ_SEEDS)
 
 install: build
 	cmake --install $(RELEASE)
