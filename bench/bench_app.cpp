@@ -216,6 +216,61 @@ void B3C_Alone(benchmark::State& state)
     }
 }
 
+// Undo and redo of a grayscale step, from the call to the painted view; the step is made again
+// outside the timing whenever there is nothing to undo or redo.
+void undoOrRedo(benchmark::State& state, bool undo)
+{
+    Tgfilter& w = window();
+    w.B3C(w.D3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!undo && !w.model().canRedo()) {
+            if (!w.model().canUndo())
+                w.D4C(w.D4);
+            w.undo(w.Rueckgaengig);
+        }
+        if (undo && !w.model().canUndo())
+            w.D4C(w.D4);
+        QApplication::processEvents();
+        const int painted = counterOf(w)->paints;
+        state.ResumeTiming();
+        if (undo)
+            w.undo(w.Rueckgaengig);
+        else
+            w.redo(w.Wiederholen);
+        paintView(w, painted);
+    }
+}
+void Undo(benchmark::State& state) { undoOrRedo(state, true); }
+void Redo(benchmark::State& state) { undoOrRedo(state, false); }
+
+// 100 presses in a row without the automatic reset, each leaving a picture of its own in the
+// history until its bound: the resident size above the idle program with the picture loaded, in
+// pictures' bytes, beside the bound (history bound + 6 pictures).
+void HundredPressesMemory(benchmark::State& state)
+{
+    Tgfilter& w = window();
+    const double pictureBytes = static_cast<double>(kWidth) * 3 * kHeight;
+    w.CB1->setChecked(false);
+    QPushButton* const buttons[] = { w.D4, w.D16, w.D17, w.D18, w.D6 };
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            w.D4C(buttons[i % 5]);
+            QApplication::processEvents();
+        }
+    }
+    const auto resident = static_cast<double>(residentBytes("VmRSS"));
+    const auto bound = static_cast<double>(History::kMaxBytes) + 6 * pictureBytes;
+    state.counters["resident_MB"] = resident / 1e6;
+    state.counters["above_idle_MB"] = (resident - static_cast<double>(g_idleLoaded)) / 1e6;
+    state.counters["bound_MB"] = bound / 1e6;
+    state.counters["history_MB"]
+        = static_cast<double>(w.model().history().bytesHeld(w.model().state())) / 1e6;
+    state.counters["steps"] = static_cast<double>(w.model().history().steps());
+    w.CB1->setChecked(true);
+    w.B3C(w.D3);
+}
+
 // Painting alone: the view panel drawn again from the current picture.
 void PaintViewOnly(benchmark::State& state)
 {
@@ -349,6 +404,9 @@ HANDLER(S1_Spiegeln);
 HANDLER(S2_Kippen);
 HANDLER(S3C_Drehen);
 BENCHMARK(B3C_Alone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Undo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Redo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HundredPressesMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintViewOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RepaintNowOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(B1C_Bmp24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
