@@ -272,8 +272,10 @@ TEST(Filter, MatchesReferenceOnRandomPictures)
         for (int h = 1; h <= 5; ++h)
             sizes.emplace_back(w, h);
     }
-    // Long enough rows for the vector loops and their tails.
+    // Long enough rows for the vector loops and their tails: 30 interior bytes fill a 16-byte
+    // step but no 32-byte one, 54 a 32-byte step but no 64-byte one.
     sizes.emplace_back(12, 3);
+    sizes.emplace_back(20, 4);
     sizes.emplace_back(67, 9);
     for (const auto& [w, h] : sizes) {
         const TBitmap original = randomPicture(w, h, random);
