@@ -703,3 +703,5 @@ int setFilterVectorLimit(int level)
     g_vectorLimit.store(std::clamp(level, 0, 2));
     return previous;
 }
+
+int filterVectorLevel() { return vectorLevel(); }
