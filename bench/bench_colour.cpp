@@ -43,8 +43,8 @@ template <void (*Operation)(TBitmap&)> void BM_Colour24(benchmark::State& state)
     inPlace<Operation>(state, PixelFormat::Bit24);
 }
 
-void helligkeitButton(TBitmap& bitmap) { helligkeit(bitmap, bitmap, 15); }
-void kontrastButton(TBitmap& bitmap) { kontrast(bitmap, 55); }
+void brightnessBy15(TBitmap& bitmap) { helligkeit(bitmap, bitmap, 15); }
+void contrastBy55(TBitmap& bitmap) { kontrast(bitmap, 55); }
 
 void BM_Invertieren32(benchmark::State& state) { inPlace<invertieren>(state, PixelFormat::Bit32); }
 
@@ -59,8 +59,8 @@ BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Colour24<graustufen>)->Apply(threads);
 BENCHMARK(BM_Colour24<mittelwert>)->Apply(threads);
-BENCHMARK(BM_Colour24<helligkeitButton>)->Apply(threads);
-BENCHMARK(BM_Colour24<kontrastButton>)->Apply(threads);
+BENCHMARK(BM_Colour24<brightnessBy15>)->Apply(threads);
+BENCHMARK(BM_Colour24<contrastBy55>)->Apply(threads);
 BENCHMARK(BM_Colour24<sepia>)->Apply(threads);
 BENCHMARK(BM_Colour24<nurRot>)->Apply(threads);
 BENCHMARK(BM_Colour24<nurGruen>)->Apply(threads);

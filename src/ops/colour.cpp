@@ -16,9 +16,9 @@ namespace {
 using Table = std::array<std::uint8_t, 256>;
 
 // Byte offsets of the channels inside a 24-bit pixel.
-constexpr int kBlau = 0;
-constexpr int kGruen = 1;
-constexpr int kRot = 2;
+constexpr int kBlue = 0;
+constexpr int kGreen = 1;
+constexpr int kRed = 2;
 
 // Walks the rows of a 24-bit picture, handing rowFn(row, width) the address of each row, with the
 // rows split across the pool. Pixels shared with another bitmap (the saved copy, after the
@@ -47,111 +47,112 @@ template <typename RowFn> void forEachRow(TBitmap& bitmap, RowFn rowFn)
 // The row kernels. Each one is a plain loop over the pixels of one row, written so that the
 // compiler vectorises it; `row` holds `width` 3-byte pixels.
 
-FARBLABOR_VECTOR_CLONES void grauZeile(std::uint8_t* row, int width)
+FARBLABOR_VECTOR_CLONES void grayRow(std::uint8_t* row, int width)
 {
     for (int x = 0; x < width; ++x, row += 3) {
-        const unsigned sum = kGrauRot * unsigned { row[kRot] }
-            + kGrauGruen * unsigned { row[kGruen] } + kGrauBlau * unsigned { row[kBlau] };
+        const unsigned sum = kGrayRed * unsigned { row[kRed] }
+            + kGrayGreen * unsigned { row[kGreen] } + kGrayBlue * unsigned { row[kBlue] };
         const auto g = static_cast<std::uint8_t>(sum >> 8);
-        row[kBlau] = g;
-        row[kGruen] = g;
-        row[kRot] = g;
+        row[kBlue] = g;
+        row[kGreen] = g;
+        row[kRed] = g;
     }
 }
 
-FARBLABOR_VECTOR_CLONES void mittelZeile(std::uint8_t* row, int width)
+FARBLABOR_VECTOR_CLONES void meanRow(std::uint8_t* row, int width)
 {
     for (int x = 0; x < width; ++x, row += 3) {
         const auto a = static_cast<std::uint8_t>((unsigned { row[0] } + row[1] + row[2]) / 3);
-        row[kBlau] = a;
-        row[kGruen] = a;
-        row[kRot] = a;
+        row[kBlue] = a;
+        row[kGreen] = a;
+        row[kRed] = a;
     }
 }
 
 // Keeping, clearing and inverting whole channels is one AND and one XOR per byte with masks
 // that repeat every 3 bytes. Laid out over 64 pixels, the byte loop vectorises without the
 // shuffles that a loop over 3-byte pixels needs.
-constexpr std::size_t kMaskenBytes = 3 * 64;
+constexpr std::size_t kMaskBytes = 3 * 64;
 
-struct Masken {
-    std::array<std::uint8_t, kMaskenBytes> und {};
-    std::array<std::uint8_t, kMaskenBytes> xoder {};
+struct Masks {
+    std::array<std::uint8_t, kMaskBytes> andMask {};
+    std::array<std::uint8_t, kMaskBytes> xorMask {};
 };
 
-constexpr Masken behalte(int channel)
+constexpr Masks keepMasks(int channel)
 {
-    Masken m;
-    for (std::size_t j = 0; j < kMaskenBytes; ++j)
-        m.und[j] = static_cast<int>(j % 3) == channel ? 0xFF : 0;
+    Masks m;
+    for (std::size_t j = 0; j < kMaskBytes; ++j)
+        m.andMask[j] = static_cast<int>(j % 3) == channel ? 0xFF : 0;
     return m;
 }
 
-constexpr Masken invertiere(int channel)
+constexpr Masks invertMasks(int channel)
 {
-    Masken m;
-    for (std::size_t j = 0; j < kMaskenBytes; ++j) {
-        m.und[j] = 0xFF;
-        m.xoder[j] = static_cast<int>(j % 3) == channel ? 0xFF : 0;
+    Masks m;
+    for (std::size_t j = 0; j < kMaskBytes; ++j) {
+        m.andMask[j] = 0xFF;
+        m.xorMask[j] = static_cast<int>(j % 3) == channel ? 0xFF : 0;
     }
     return m;
 }
 
-constexpr Masken kNurRot = behalte(kRot);
-constexpr Masken kNurGruen = behalte(kGruen);
-constexpr Masken kNurBlau = behalte(kBlau);
-constexpr Masken kInvertiereRot = invertiere(kRot);
-constexpr Masken kInvertiereGruen = invertiere(kGruen);
-constexpr Masken kInvertiereBlau = invertiere(kBlau);
+constexpr Masks kKeepRed = keepMasks(kRed);
+constexpr Masks kKeepGreen = keepMasks(kGreen);
+constexpr Masks kKeepBlue = keepMasks(kBlue);
+constexpr Masks kInvertRed = invertMasks(kRed);
+constexpr Masks kInvertGreen = invertMasks(kGreen);
+constexpr Masks kInvertBlue = invertMasks(kBlue);
 
-FARBLABOR_VECTOR_CLONES void maskiereZeile(std::uint8_t* row, int width, const Masken& masken)
+FARBLABOR_VECTOR_CLONES void maskRow(std::uint8_t* row, int width, const Masks& masks)
 {
     const std::size_t n = 3 * static_cast<std::size_t>(width);
-    for (std::size_t i = 0; i < n; i += kMaskenBytes) {
-        const std::size_t count = std::min(kMaskenBytes, n - i);
+    for (std::size_t i = 0; i < n; i += kMaskBytes) {
+        const std::size_t count = std::min(kMaskBytes, n - i);
         for (std::size_t j = 0; j < count; ++j)
-            row[i + j] = static_cast<std::uint8_t>((row[i + j] & masken.und[j]) ^ masken.xoder[j]);
+            row[i + j]
+                = static_cast<std::uint8_t>((row[i + j] & masks.andMask[j]) ^ masks.xorMask[j]);
     }
 }
 
 // Sepia is the channel mean raised by 0, d and 2d for blue, green and red and limited to 255. The
 // mean pass is followed, while the row is still in the cache, by a byte loop with an addend that
 // repeats every 3 bytes; both vectorise better than one loop writing three different values.
-constexpr std::array<std::uint8_t, kMaskenBytes> kSepiaZugabe = [] {
-    std::array<std::uint8_t, kMaskenBytes> a {};
-    for (std::size_t j = 0; j < kMaskenBytes; ++j) {
+constexpr std::array<std::uint8_t, kMaskBytes> kSepiaAddend = [] {
+    std::array<std::uint8_t, kMaskBytes> a {};
+    for (std::size_t j = 0; j < kMaskBytes; ++j) {
         const auto channel = static_cast<int>(j % 3);
-        a[j] = static_cast<std::uint8_t>(channel == kRot ? 2 * kSepiaTiefe
-                : channel == kGruen                      ? kSepiaTiefe
+        a[j] = static_cast<std::uint8_t>(channel == kRed ? 2 * kSepiaDepth
+                : channel == kGreen                      ? kSepiaDepth
                                                          : 0);
     }
     return a;
 }();
 
-FARBLABOR_VECTOR_CLONES void toneZeile(std::uint8_t* row, int width)
+FARBLABOR_VECTOR_CLONES void toneRow(std::uint8_t* row, int width)
 {
     const std::size_t n = 3 * static_cast<std::size_t>(width);
-    for (std::size_t i = 0; i < n; i += kMaskenBytes) {
-        const std::size_t count = std::min(kMaskenBytes, n - i);
+    for (std::size_t i = 0; i < n; i += kMaskBytes) {
+        const std::size_t count = std::min(kMaskBytes, n - i);
         for (std::size_t j = 0; j < count; ++j)
             row[i + j] = static_cast<std::uint8_t>(
-                std::min(unsigned { row[i + j] } + kSepiaZugabe[j], 255U));
+                std::min(unsigned { row[i + j] } + kSepiaAddend[j], 255U));
     }
 }
 
-void sepiaZeile(std::uint8_t* row, int width)
+void sepiaRow(std::uint8_t* row, int width)
 {
-    mittelZeile(row, width);
-    toneZeile(row, width);
+    meanRow(row, width);
+    toneRow(row, width);
 }
 
-template <const Masken& M> void maskiere(TBitmap& bitmap)
+template <const Masks& M> void applyMasks(TBitmap& bitmap)
 {
-    forEachRow(bitmap, [](std::uint8_t* row, int width) { maskiereZeile(row, width, M); });
+    forEachRow(bitmap, [](std::uint8_t* row, int width) { maskRow(row, width, M); });
     bitmap.notifyChanged();
 }
 
-template <int A, int B> FARBLABOR_VECTOR_CLONES void tauscheZeile(std::uint8_t* row, int width)
+template <int A, int B> FARBLABOR_VECTOR_CLONES void swapRow(std::uint8_t* row, int width)
 {
     for (int x = 0; x < width; ++x, row += 3) {
         const std::uint8_t a = row[A];
@@ -163,7 +164,7 @@ template <int A, int B> FARBLABOR_VECTOR_CLONES void tauscheZeile(std::uint8_t* 
 #ifdef FARBLABOR_BYTE_PERMUTE
 // Swaps two channels of 21 pixels (63 bytes) with one byte permute.
 template <int A, int B>
-FARBLABOR_BYTE_PERMUTE_TARGET void tauscheZeilePermute(std::uint8_t* row, int width)
+FARBLABOR_BYTE_PERMUTE_TARGET void swapRowPermute(std::uint8_t* row, int width)
 {
     alignas(64) static constexpr std::array<std::uint8_t, 64> index = [] {
         std::array<std::uint8_t, 64> a {};
@@ -182,26 +183,26 @@ FARBLABOR_BYTE_PERMUTE_TARGET void tauscheZeilePermute(std::uint8_t* row, int wi
         _mm512_mask_storeu_epi8(
             row + i, pixelBytes, _mm512_maskz_permutexvar_epi8(pixelBytes, permutation, pixels));
     }
-    tauscheZeile<A, B>(row + i, static_cast<int>((n - i) / 3));
+    swapRow<A, B>(row + i, static_cast<int>((n - i) / 3));
 }
 #endif
 
-template <int A, int B> void tausche(TBitmap& bitmap)
+template <int A, int B> void swapChannels(TBitmap& bitmap)
 {
 #ifdef FARBLABOR_BYTE_PERMUTE
     if (hasBytePermute()) {
-        forEachRow(bitmap, tauscheZeilePermute<A, B>);
+        forEachRow(bitmap, swapRowPermute<A, B>);
         bitmap.notifyChanged();
         return;
     }
 #endif
-    forEachRow(bitmap, tauscheZeile<A, B>);
+    forEachRow(bitmap, swapRow<A, B>);
     bitmap.notifyChanged();
 }
 
 // target[i] := table[source[i]] for the first n bytes; target and source may be one row. The
 // compiler cannot vectorise a byte table, so processors with byte permutes get their own version.
-void tabelleZeileEinzeln(
+void lookUpRowPlain(
     std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
 {
     for (std::size_t i = 0; i < n; ++i)
@@ -211,7 +212,7 @@ void tabelleZeileEinzeln(
 #ifdef FARBLABOR_BYTE_PERMUTE
 // Looks up 64 bytes at a time: each of two two-register permutes covers half the table, chosen by
 // the low seven bits of the index, and the index's top bit picks between the halves.
-FARBLABOR_BYTE_PERMUTE_TARGET void tabelleZeilePermute(
+FARBLABOR_BYTE_PERMUTE_TARGET void lookUpRowPermute(
     std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
 {
     const __m512i part0 = _mm512_loadu_si512(table.data());
@@ -226,23 +227,22 @@ FARBLABOR_BYTE_PERMUTE_TARGET void tabelleZeilePermute(
         _mm512_storeu_si512(
             target + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), lower, upper));
     }
-    tabelleZeileEinzeln(target + i, source + i, n - i, table);
+    lookUpRowPlain(target + i, source + i, n - i, table);
 }
 #endif
 
-void tabelleZeile(
-    std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
+void lookUpRow(std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
 {
 #ifdef FARBLABOR_BYTE_PERMUTE
     if (hasBytePermute()) {
-        tabelleZeilePermute(target, source, n, table);
+        lookUpRowPermute(target, source, n, table);
         return;
     }
 #endif
-    tabelleZeileEinzeln(target, source, n, table);
+    lookUpRowPlain(target, source, n, table);
 }
 
-FARBLABOR_VECTOR_CLONES void invertiereWorte(std::uint32_t* words, std::size_t count)
+FARBLABOR_VECTOR_CLONES void invertWords(std::uint32_t* words, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         words[i] = ~words[i];
@@ -252,13 +252,13 @@ FARBLABOR_VECTOR_CLONES void invertiereWorte(std::uint32_t* words, std::size_t c
 
 void graustufen(TBitmap& bitmap)
 {
-    forEachRow(bitmap, grauZeile);
+    forEachRow(bitmap, grayRow);
     bitmap.notifyChanged();
 }
 
 void mittelwert(TBitmap& bitmap)
 {
-    forEachRow(bitmap, mittelZeile);
+    forEachRow(bitmap, meanRow);
     bitmap.notifyChanged();
 }
 
@@ -292,7 +292,7 @@ void helligkeit(TBitmap& target, const TBitmap& source, std::int32_t amount)
     parallelFor(target.height(), n, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             std::uint8_t* row = targetTop - y * targetStride;
-            tabelleZeile(row, sourceTop - y * sourceStride, n, table);
+            lookUpRow(row, sourceTop - y * sourceStride, n, table);
             if (spareTop)
                 std::memcpy(
                     row + n, spareTop - y * targetStride + static_cast<std::ptrdiff_t>(n), spare);
@@ -307,35 +307,35 @@ void kontrast(TBitmap& bitmap, std::uint8_t amount)
     const auto factor = static_cast<float>(amount / 100.0 + 1.0);
     Table table;
     for (int i = 0; i < 256; ++i) {
-        const double product = (i - kKontrastMitte) * static_cast<double>(factor);
+        const double product = (i - kContrastCentre) * static_cast<double>(factor);
         const auto rounded = static_cast<int>(std::nearbyint(product));
         table[static_cast<std::size_t>(i)]
-            = static_cast<std::uint8_t>(std::clamp(rounded + kKontrastMitte, 0, 255));
+            = static_cast<std::uint8_t>(std::clamp(rounded + kContrastCentre, 0, 255));
     }
     forEachRow(bitmap, [&table](std::uint8_t* row, int width) {
-        tabelleZeile(row, row, 3 * static_cast<std::size_t>(width), table);
+        lookUpRow(row, row, 3 * static_cast<std::size_t>(width), table);
     });
 }
 
-void sepia(TBitmap& bitmap) { forEachRow(bitmap, sepiaZeile); }
+void sepia(TBitmap& bitmap) { forEachRow(bitmap, sepiaRow); }
 
-void nurRot(TBitmap& bitmap) { maskiere<kNurRot>(bitmap); }
+void nurRot(TBitmap& bitmap) { applyMasks<kKeepRed>(bitmap); }
 
-void nurGruen(TBitmap& bitmap) { maskiere<kNurGruen>(bitmap); }
+void nurGruen(TBitmap& bitmap) { applyMasks<kKeepGreen>(bitmap); }
 
-void nurBlau(TBitmap& bitmap) { maskiere<kNurBlau>(bitmap); }
+void nurBlau(TBitmap& bitmap) { applyMasks<kKeepBlue>(bitmap); }
 
-void tauscheRG(TBitmap& bitmap) { tausche<kRot, kGruen>(bitmap); }
+void tauscheRG(TBitmap& bitmap) { swapChannels<kRed, kGreen>(bitmap); }
 
-void tauscheRB(TBitmap& bitmap) { tausche<kRot, kBlau>(bitmap); }
+void tauscheRB(TBitmap& bitmap) { swapChannels<kRed, kBlue>(bitmap); }
 
-void tauscheGB(TBitmap& bitmap) { tausche<kGruen, kBlau>(bitmap); }
+void tauscheGB(TBitmap& bitmap) { swapChannels<kGreen, kBlue>(bitmap); }
 
-void invertiereR(TBitmap& bitmap) { maskiere<kInvertiereRot>(bitmap); }
+void invertiereR(TBitmap& bitmap) { applyMasks<kInvertRed>(bitmap); }
 
-void invertiereG(TBitmap& bitmap) { maskiere<kInvertiereGruen>(bitmap); }
+void invertiereG(TBitmap& bitmap) { applyMasks<kInvertGreen>(bitmap); }
 
-void invertiereB(TBitmap& bitmap) { maskiere<kInvertiereBlau>(bitmap); }
+void invertiereB(TBitmap& bitmap) { applyMasks<kInvertBlue>(bitmap); }
 
 void invertieren(TBitmap& bitmap)
 {
@@ -351,7 +351,7 @@ void invertieren(TBitmap& bitmap)
     // The 32-bit rows lie bottom-up without gaps: the block from row height-1 on is the picture.
     parallelFor(height, 4 * static_cast<std::size_t>(width), [&](int begin, int end) {
         const auto w = static_cast<std::size_t>(width);
-        invertiereWorte(
+        invertWords(
             run + static_cast<std::size_t>(begin) * w, static_cast<std::size_t>(end - begin) * w);
     });
     bitmap.notifyChanged();

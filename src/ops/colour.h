@@ -7,11 +7,11 @@
 // Colour operations, in place, one pass over the rows. All but invertieren take a 24-bit picture.
 // Those marked "notice" end with the change notice; the others leave the redraw to the caller.
 
-inline constexpr int kGrauRot = 77; // grayscale weights; they add up to 256
-inline constexpr int kGrauGruen = 151;
-inline constexpr int kGrauBlau = 28;
-inline constexpr int kSepiaTiefe = 34;
-inline constexpr int kKontrastMitte = 128;
+inline constexpr int kGrayRed = 77; // grayscale weights; they add up to 256
+inline constexpr int kGrayGreen = 151;
+inline constexpr int kGrayBlue = 28;
+inline constexpr int kSepiaDepth = 34;
+inline constexpr int kContrastCentre = 128;
 
 // R, G, B := (77 R + 151 G + 28 B) >> 8. Notice.
 void graustufen(TBitmap& bitmap);

@@ -82,32 +82,25 @@ inline std::uint8_t channel(const Prepared& p, std::uint32_t n0, std::uint32_t n
         (static_cast<std::uint64_t>(limited) * p.wideMagic) >> p.wideShift);
 }
 
-// Bytes [begin, end) of a row whose neighbours lie 3 bytes to either side in the rows above,
-// at and below; the row pointers may be read from -3 to end + 3.
-void spanScalar(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
-    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t begin, std::ptrdiff_t end)
-{
-    for (std::ptrdiff_t i = begin; i < end; ++i)
-        out[i] = channel(
-            p, a[i - 3], a[i], a[i + 3], m[i - 3], m[i], m[i + 3], b[i - 3], b[i], b[i + 3]);
-}
-
-// A whole interior span of `bytes` bytes, by the fastest routine the processor offers.
+// A whole interior span of `bytes` bytes of a row whose neighbours lie 3 bytes to either side in
+// the rows above, at and below; the row pointers may be read from -3 to bytes + 3.
 using SpanFunction = void (*)(const Prepared&, const std::uint8_t*, const std::uint8_t*,
     const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);
 
 void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
-    spanScalar(p, a, m, b, out, 0, bytes);
+    for (std::ptrdiff_t i = 0; i < bytes; ++i)
+        out[i] = channel(
+            p, a[i - 3], a[i], a[i + 3], m[i - 3], m[i], m[i + 3], b[i - 3], b[i], b[i + 3]);
 }
 
 #ifdef FARBLABOR_FILTER_X86
 
 // The vector loops compute the same channel formula on whole runs of bytes. A run that does not
 // fill the last vector is finished by one more vector ending at the last byte: the bytes it
-// computes twice get the same value, since the source is never the target. Only spans shorter
-// than one vector take the scalar loop.
+// computes twice get the same value, since the source is never the target. A span shorter than
+// one vector is left to a narrower loop (see pickSpan).
 //
 // Narrow kernels sum in 16-bit lanes: the exact sum fits, so wrapping in 16 bits gives it. The
 // quotient of a positive sum below 2^15 is a high multiply by the rounded-up reciprocal; a
@@ -119,6 +112,9 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 
 #define FARBLABOR_AVX2 __attribute__((target("avx2")))
 #define FARBLABOR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+// The lane steps are always inlined, so a loop compiled without their instruction set fails to
+// build instead of calling them one by one.
+#define FARBLABOR_STEP __attribute__((always_inline)) static inline
 
 // In place, the row below is read here for the first time, straight from memory: asking for it
 // a little ahead hides most of the wait.
@@ -137,108 +133,6 @@ inline short bytePair(std::int32_t first, std::int32_t second)
 {
     return static_cast<short>(
         static_cast<std::uint8_t>(first) | (static_cast<std::uint8_t>(second) << 8));
-}
-
-FARBLABOR_AVX2 inline __m256i bytesTo16(const std::uint8_t* p)
-{
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
-
-FARBLABOR_AVX2 void spanNarrowAvx2(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
-    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
-{
-    constexpr std::ptrdiff_t step = 16;
-    if (bytes < step) {
-        spanScalar(p, a, m, b, out, 0, bytes);
-        return;
-    }
-    __m256i k[9];
-    for (int j = 0; j < 9; ++j)
-        k[j] = _mm256_set1_epi16(static_cast<short>(p.kernel[static_cast<std::size_t>(j)]));
-    const __m256i magic = _mm256_set1_epi16(static_cast<short>(p.magic));
-    const __m128i shift = _mm_cvtsi32_si128(p.shift);
-    const bool divide = p.factor > 1;
-    for (std::ptrdiff_t i = 0;; i += step) {
-        i = std::min(i, bytes - step);
-        prefetch(b + i);
-        __m256i sum = _mm256_mullo_epi16(bytesTo16(a + i - 3), k[0]);
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(a + i), k[1]));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(a + i + 3), k[2]));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(m + i - 3), k[3]));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(m + i), k[4]));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(m + i + 3), k[5]));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(b + i - 3), k[6]));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(b + i), k[7]));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytesTo16(b + i + 3), k[8]));
-        sum = _mm256_max_epi16(sum, _mm256_setzero_si256());
-        if (divide)
-            sum = _mm256_srl_epi16(_mm256_mulhi_epu16(sum, magic), shift);
-        const __m128i packed
-            = _mm_packus_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
-        if (i + step >= bytes)
-            break;
-    }
-}
-
-// The nine products summed in pairs: the taps' bytes interleaved (unpacklo or unpackhi, within
-// each 128-bit lane) meet their coefficient pairs in one multiply-add each. It reads the loop's
-// taps a0 .. b2, coefficient pairs k01 .. k8 and zero, for either vector width.
-#define FARBLABOR_BYTE_SUM(add, maddubs, unpack)                                                   \
-    add(add(maddubs(unpack(a0, a1), k01), maddubs(unpack(a2, m0), k23)),                           \
-        add(add(maddubs(unpack(m1, m2), k45), maddubs(unpack(b0, b1), k67)),                       \
-            maddubs(unpack(b2, zero), k8)))
-
-FARBLABOR_AVX2 inline __m256i load32(const std::uint8_t* p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-FARBLABOR_AVX2 void spanBytesAvx2(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
-    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
-{
-    constexpr std::ptrdiff_t step = 32;
-    if (bytes < step) {
-        spanNarrowAvx2(p, a, m, b, out, bytes);
-        return;
-    }
-    const auto& k = p.kernel;
-    const __m256i k01 = _mm256_set1_epi16(bytePair(k[0], k[1]));
-    const __m256i k23 = _mm256_set1_epi16(bytePair(k[2], k[3]));
-    const __m256i k45 = _mm256_set1_epi16(bytePair(k[4], k[5]));
-    const __m256i k67 = _mm256_set1_epi16(bytePair(k[6], k[7]));
-    const __m256i k8 = _mm256_set1_epi16(bytePair(k[8], 0));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i magic = _mm256_set1_epi16(static_cast<short>(p.magic));
-    const __m128i shift = _mm_cvtsi32_si128(p.shift);
-    const bool divide = p.factor > 1;
-    for (std::ptrdiff_t i = 0;; i += step) {
-        i = std::min(i, bytes - step);
-        prefetch(b + i);
-        const __m256i a0 = load32(a + i - 3), a1 = load32(a + i), a2 = load32(a + i + 3);
-        const __m256i m0 = load32(m + i - 3), m1 = load32(m + i), m2 = load32(m + i + 3);
-        const __m256i b0 = load32(b + i - 3), b1 = load32(b + i), b2 = load32(b + i + 3);
-        __m256i low = _mm256_max_epi16(
-            FARBLABOR_BYTE_SUM(_mm256_add_epi16, _mm256_maddubs_epi16, _mm256_unpacklo_epi8), zero);
-        __m256i high = _mm256_max_epi16(
-            FARBLABOR_BYTE_SUM(_mm256_add_epi16, _mm256_maddubs_epi16, _mm256_unpackhi_epi8), zero);
-        if (divide) {
-            low = _mm256_srl_epi16(_mm256_mulhi_epu16(low, magic), shift);
-            high = _mm256_srl_epi16(_mm256_mulhi_epu16(high, magic), shift);
-        }
-        // Packing the low and high halves of each lane puts the bytes back in their order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
-        if (i + step >= bytes)
-            break;
-    }
-}
-
-// n / factor in each 32-bit lane, for 0 <= n < 2^24: even and odd lanes multiplied apart.
-FARBLABOR_AVX2 inline __m256i divide32(__m256i n, __m256i magic, __m128i shift)
-{
-    const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(n, magic), shift);
-    const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic), shift);
-    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
 // The coefficients split as k = high * 65536 + low with low a signed 16-bit value: the low
@@ -267,211 +161,284 @@ SplitKernel splitKernel(const Kernel& kernel)
     return split;
 }
 
-FARBLABOR_AVX2 void spanWideAvx2(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
-    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
-{
-    constexpr std::ptrdiff_t step = 16;
-    if (bytes < step) {
-        spanScalar(p, a, m, b, out, 0, bytes);
-        return;
+// The lane steps of the loops for one register width. Packing and interleaving work within each
+// 128-bit lane at either width, so the loops put the bytes back in order the same way.
+struct Avx2Lanes {
+    using Reg = __m256i;
+    static constexpr std::ptrdiff_t kBytes = 32;
+
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg zero() { return _mm256_setzero_si256(); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg set16(short v) { return _mm256_set1_epi16(v); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg set32(int v) { return _mm256_set1_epi32(v); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg load(const std::uint8_t* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
-    const SplitKernel split = splitKernel(p.kernel);
-    __m256i high[9];
-    for (std::size_t j = 0; j < 9; ++j)
-        high[j] = _mm256_set1_epi16(split.high[j]);
-    __m256i lowPair[5];
-    for (std::size_t j = 0; j < 5; ++j)
-        lowPair[j] = _mm256_set1_epi32(split.lowPairs[j]);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i limit = _mm256_set1_epi32(255 * p.factor);
-    const __m256i magic = _mm256_set1_epi32(static_cast<int>(p.wideMagic));
-    const __m128i shift = _mm_cvtsi32_si128(p.wideShift);
-    const bool divide = p.factor > 1;
-    const auto quotient = [&](__m256i sum) FARBLABOR_AVX2 {
-        sum = _mm256_max_epi32(sum, zero);
-        return divide ? divide32(_mm256_min_epi32(sum, limit), magic, shift) : sum;
-    };
-    for (std::ptrdiff_t i = 0;; i += step) {
-        i = std::min(i, bytes - step);
-        prefetch(b + i);
-        const __m256i taps[10] = { bytesTo16(a + i - 3), bytesTo16(a + i), bytesTo16(a + i + 3),
-            bytesTo16(m + i - 3), bytesTo16(m + i), bytesTo16(m + i + 3), bytesTo16(b + i - 3),
-            bytesTo16(b + i), bytesTo16(b + i + 3), zero };
-        __m256i highSum = _mm256_mullo_epi16(taps[0], high[0]);
-        for (std::size_t j = 1; j < 9; ++j)
-            highSum = _mm256_add_epi16(highSum, _mm256_mullo_epi16(taps[j], high[j]));
-        // Word unpacking pairs two taps per 32-bit lane: words 0-3 of each 128-bit lane in the
-        // first half, words 4-7 in the second.
-        __m256i first = _mm256_unpacklo_epi16(zero, highSum);
-        __m256i second = _mm256_unpackhi_epi16(zero, highSum);
-        for (std::size_t j = 0; j < 5; ++j) {
-            first = _mm256_add_epi32(first,
-                _mm256_madd_epi16(_mm256_unpacklo_epi16(taps[2 * j], taps[2 * j + 1]), lowPair[j]));
-            second = _mm256_add_epi32(second,
-                _mm256_madd_epi16(_mm256_unpackhi_epi16(taps[2 * j], taps[2 * j + 1]), lowPair[j]));
-        }
-        // Packing the halves of each lane puts the words back in their order.
-        const __m256i words = _mm256_packs_epi32(quotient(first), quotient(second));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-            _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
-        if (i + step >= bytes)
-            break;
+    // kBytes / 2 bytes, each widened to a 16-bit lane.
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
+    {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
-}
+    FARBLABOR_AVX2 FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    // 16-bit lanes of 0 .. 32767 stored as kBytes / 2 bytes, each limited to 255.
+    FARBLABOR_AVX2 FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+            _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+    }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg add16(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg mul16(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg max16(Reg a, Reg b) { return _mm256_max_epi16(a, b); }
+    // (a * b) >> (16 + shift) in unsigned 16-bit lanes.
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
+    {
+        return _mm256_srl_epi16(_mm256_mulhi_epu16(a, b), shift);
+    }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
+    {
+        return high ? _mm256_unpackhi_epi8(a, b) : _mm256_unpacklo_epi8(a, b);
+    }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
+    {
+        return high ? _mm256_unpackhi_epi16(a, b) : _mm256_unpacklo_epi16(a, b);
+    }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
+    {
+        return _mm256_maddubs_epi16(bytes, pairs);
+    }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b) { return _mm256_madd_epi16(a, b); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg packBytes(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg packWords(Reg a, Reg b) { return _mm256_packs_epi32(a, b); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
+    // n / factor in each 32-bit lane, for 0 <= n < 2^24: even and odd lanes multiplied apart.
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, __m128i shift)
+    {
+        const Reg even = _mm256_srl_epi64(_mm256_mul_epu32(n, magic), shift);
+        const Reg odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic), shift);
+        return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+    }
+};
 
 // GCC 12 takes the undefined upper half in its own AVX-512 widening intrinsics for a read of an
 // uninitialised value.
 #pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-FARBLABOR_AVX512 inline __m512i bytesTo16x32(const std::uint8_t* p)
-{
-    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-}
+struct Avx512Lanes {
+    using Reg = __m512i;
+    static constexpr std::ptrdiff_t kBytes = 64;
 
-FARBLABOR_AVX512 inline __m512i bytesTo32x16(const std::uint8_t* p)
-{
-    return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
-
-FARBLABOR_AVX512 void spanNarrowAvx512(const Prepared& p, const std::uint8_t* a,
-    const std::uint8_t* m, const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
-{
-    constexpr std::ptrdiff_t step = 32;
-    if (bytes < step) {
-        spanNarrowAvx2(p, a, m, b, out, bytes);
-        return;
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg zero() { return _mm512_setzero_si512(); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg set16(short v) { return _mm512_set1_epi16(v); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg set32(int v) { return _mm512_set1_epi32(v); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg load(const std::uint8_t* p)
+    {
+        return _mm512_loadu_si512(p);
     }
-    __m512i k[9];
-    for (int j = 0; j < 9; ++j)
-        k[j] = _mm512_set1_epi16(static_cast<short>(p.kernel[static_cast<std::size_t>(j)]));
-    const __m512i magic = _mm512_set1_epi16(static_cast<short>(p.magic));
-    const __m128i shift = _mm_cvtsi32_si128(p.shift);
-    const bool divide = p.factor > 1;
-    for (std::ptrdiff_t i = 0;; i += step) {
-        i = std::min(i, bytes - step);
-        prefetch(b + i);
-        __m512i sum = _mm512_mullo_epi16(bytesTo16x32(a + i - 3), k[0]);
-        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(a + i), k[1]));
-        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(a + i + 3), k[2]));
-        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(m + i - 3), k[3]));
-        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(m + i), k[4]));
-        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(m + i + 3), k[5]));
-        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(b + i - 3), k[6]));
-        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(b + i), k[7]));
-        sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(bytesTo16x32(b + i + 3), k[8]));
-        sum = _mm512_max_epi16(sum, _mm512_setzero_si512());
-        if (divide)
-            sum = _mm512_srl_epi16(_mm512_mulhi_epu16(sum, magic), shift);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtusepi16_epi8(sum));
-        if (i + step >= bytes)
-            break;
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
+    {
+        return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
     }
-}
+    FARBLABOR_AVX512 FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
+    {
+        _mm512_storeu_si512(p, v);
+    }
+    FARBLABOR_AVX512 FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtusepi16_epi8(v));
+    }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg add16(Reg a, Reg b) { return _mm512_add_epi16(a, b); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg mul16(Reg a, Reg b) { return _mm512_mullo_epi16(a, b); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg max16(Reg a, Reg b) { return _mm512_max_epi16(a, b); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
+    {
+        return _mm512_srl_epi16(_mm512_mulhi_epu16(a, b), shift);
+    }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
+    {
+        return high ? _mm512_unpackhi_epi8(a, b) : _mm512_unpacklo_epi8(a, b);
+    }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
+    {
+        return high ? _mm512_unpackhi_epi16(a, b) : _mm512_unpacklo_epi16(a, b);
+    }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
+    {
+        return _mm512_maddubs_epi16(bytes, pairs);
+    }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b) { return _mm512_madd_epi16(a, b); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg packBytes(Reg a, Reg b)
+    {
+        return _mm512_packus_epi16(a, b);
+    }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg packWords(Reg a, Reg b) { return _mm512_packs_epi32(a, b); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm512_add_epi32(a, b); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm512_max_epi32(a, b); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm512_min_epi32(a, b); }
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, __m128i shift)
+    {
+        const Reg even = _mm512_srl_epi64(_mm512_mul_epu32(n, magic), shift);
+        const Reg odd = _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(n, 32), magic), shift);
+        return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+    }
+};
 
-FARBLABOR_AVX512 inline __m512i load64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
-
-FARBLABOR_AVX512 void spanBytesAvx512(const Prepared& p, const std::uint8_t* a,
-    const std::uint8_t* m, const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+// Narrow kernels, kBytes / 2 bytes a step; the span holds at least one step.
+template <typename V>
+void spanNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
+    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
-    constexpr std::ptrdiff_t step = 64;
-    if (bytes < step) {
-        spanNarrowAvx512(p, a, m, b, out, bytes);
-        return;
-    }
-    const auto& k = p.kernel;
-    const __m512i k01 = _mm512_set1_epi16(bytePair(k[0], k[1]));
-    const __m512i k23 = _mm512_set1_epi16(bytePair(k[2], k[3]));
-    const __m512i k45 = _mm512_set1_epi16(bytePair(k[4], k[5]));
-    const __m512i k67 = _mm512_set1_epi16(bytePair(k[6], k[7]));
-    const __m512i k8 = _mm512_set1_epi16(bytePair(k[8], 0));
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i magic = _mm512_set1_epi16(static_cast<short>(p.magic));
-    const __m128i shift = _mm_cvtsi32_si128(p.shift);
-    const bool divide = p.factor > 1;
-    for (std::ptrdiff_t i = 0;; i += step) {
-        i = std::min(i, bytes - step);
-        prefetch(b + i);
-        const __m512i a0 = load64(a + i - 3), a1 = load64(a + i), a2 = load64(a + i + 3);
-        const __m512i m0 = load64(m + i - 3), m1 = load64(m + i), m2 = load64(m + i + 3);
-        const __m512i b0 = load64(b + i - 3), b1 = load64(b + i), b2 = load64(b + i + 3);
-        __m512i low = _mm512_max_epi16(
-            FARBLABOR_BYTE_SUM(_mm512_add_epi16, _mm512_maddubs_epi16, _mm512_unpacklo_epi8), zero);
-        __m512i high = _mm512_max_epi16(
-            FARBLABOR_BYTE_SUM(_mm512_add_epi16, _mm512_maddubs_epi16, _mm512_unpackhi_epi8), zero);
-        if (divide) {
-            low = _mm512_srl_epi16(_mm512_mulhi_epu16(low, magic), shift);
-            high = _mm512_srl_epi16(_mm512_mulhi_epu16(high, magic), shift);
-        }
-        // Packing the low and high halves of each lane puts the bytes back in their order.
-        _mm512_storeu_si512(out + i, _mm512_packus_epi16(low, high));
-        if (i + step >= bytes)
-            break;
-    }
-}
-
-#undef FARBLABOR_BYTE_SUM
-
-// The split kernel of the AVX2 loop, twice as wide.
-FARBLABOR_AVX512 void spanWideAvx512(const Prepared& p, const std::uint8_t* a,
-    const std::uint8_t* m, const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
-{
-    constexpr std::ptrdiff_t step = 32;
-    if (bytes < step) {
-        spanWideAvx2(p, a, m, b, out, bytes);
-        return;
-    }
-    const SplitKernel split = splitKernel(p.kernel);
-    __m512i high[9];
+    using Reg = typename V::Reg;
+    constexpr std::ptrdiff_t step = V::kBytes / 2;
+    Reg k[9];
     for (std::size_t j = 0; j < 9; ++j)
-        high[j] = _mm512_set1_epi16(split.high[j]);
-    __m512i lowPair[5];
+        k[j] = V::set16(static_cast<short>(p.kernel[j]));
+    const Reg zero = V::zero();
+    const Reg magic = V::set16(static_cast<short>(p.magic));
+    const __m128i shift = _mm_cvtsi32_si128(p.shift);
+    const bool divide = p.factor > 1;
+    for (std::ptrdiff_t i = 0;; i += step) {
+        i = std::min(i, bytes - step);
+        prefetch(b + i);
+        const Reg taps[9]
+            = { V::loadWidened(a + i - 3), V::loadWidened(a + i), V::loadWidened(a + i + 3),
+                  V::loadWidened(m + i - 3), V::loadWidened(m + i), V::loadWidened(m + i + 3),
+                  V::loadWidened(b + i - 3), V::loadWidened(b + i), V::loadWidened(b + i + 3) };
+        Reg sum = V::mul16(taps[0], k[0]);
+        for (std::size_t j = 1; j < 9; ++j)
+            sum = V::add16(sum, V::mul16(taps[j], k[j]));
+        sum = V::max16(sum, zero);
+        if (divide)
+            sum = V::mulShift16(sum, magic, shift);
+        V::storeNarrowed(out + i, sum);
+        if (i + step >= bytes)
+            break;
+    }
+}
+
+// Narrow kernels whose coefficients fit in signed bytes, kBytes bytes a step; the span holds at
+// least one step.
+template <typename V>
+void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
+    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    using Reg = typename V::Reg;
+    constexpr std::ptrdiff_t step = V::kBytes;
+    const auto& k = p.kernel;
+    const Reg pairs[5] = { V::set16(bytePair(k[0], k[1])), V::set16(bytePair(k[2], k[3])),
+        V::set16(bytePair(k[4], k[5])), V::set16(bytePair(k[6], k[7])),
+        V::set16(bytePair(k[8], 0)) };
+    const Reg zero = V::zero();
+    const Reg magic = V::set16(static_cast<short>(p.magic));
+    const __m128i shift = _mm_cvtsi32_si128(p.shift);
+    const bool divide = p.factor > 1;
+    for (std::ptrdiff_t i = 0;; i += step) {
+        i = std::min(i, bytes - step);
+        prefetch(b + i);
+        const Reg taps[10] = { V::load(a + i - 3), V::load(a + i), V::load(a + i + 3),
+            V::load(m + i - 3), V::load(m + i), V::load(m + i + 3), V::load(b + i - 3),
+            V::load(b + i), V::load(b + i + 3), zero };
+        // The nine products summed in pairs: the taps' bytes interleaved, the low and then the
+        // high half of each 128-bit lane, meet their coefficient pairs in one multiply-add each.
+        Reg halves[2];
+        for (int half = 0; half < 2; ++half) {
+            Reg sum = V::byteMulAdd(V::interleave8(taps[0], taps[1], half == 1), pairs[0]);
+            for (std::size_t j = 1; j < 5; ++j) {
+                sum = V::add16(sum,
+                    V::byteMulAdd(
+                        V::interleave8(taps[2 * j], taps[2 * j + 1], half == 1), pairs[j]));
+            }
+            sum = V::max16(sum, zero);
+            halves[half] = divide ? V::mulShift16(sum, magic, shift) : sum;
+        }
+        // Packing the halves of each lane puts the bytes back in their order.
+        V::store(out + i, V::packBytes(halves[0], halves[1]));
+        if (i + step >= bytes)
+            break;
+    }
+}
+
+// Any other kernel, with the split coefficients, kBytes / 2 bytes a step; the span holds at
+// least one step.
+template <typename V>
+void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
+    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    using Reg = typename V::Reg;
+    constexpr std::ptrdiff_t step = V::kBytes / 2;
+    const SplitKernel split = splitKernel(p.kernel);
+    Reg high[9];
+    for (std::size_t j = 0; j < 9; ++j)
+        high[j] = V::set16(split.high[j]);
+    Reg lowPair[5];
     for (std::size_t j = 0; j < 5; ++j)
-        lowPair[j] = _mm512_set1_epi32(split.lowPairs[j]);
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i limit = _mm512_set1_epi32(255 * p.factor);
-    const __m512i magic = _mm512_set1_epi32(static_cast<int>(p.wideMagic));
+        lowPair[j] = V::set32(split.lowPairs[j]);
+    const Reg zero = V::zero();
+    const Reg limit = V::set32(255 * p.factor);
+    const Reg magic = V::set32(static_cast<int>(p.wideMagic));
     const __m128i shift = _mm_cvtsi32_si128(p.wideShift);
     const bool divide = p.factor > 1;
-    const auto quotient = [&](__m512i sum) FARBLABOR_AVX512 {
-        sum = _mm512_max_epi32(sum, zero);
-        if (!divide)
-            return sum; // the packing clamps
-        sum = _mm512_min_epi32(sum, limit);
-        const __m512i even = _mm512_srl_epi64(_mm512_mul_epu32(sum, magic), shift);
-        const __m512i odd
-            = _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(sum, 32), magic), shift);
-        return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
-    };
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
         prefetch(b + i);
-        const __m512i taps[10]
-            = { bytesTo16x32(a + i - 3), bytesTo16x32(a + i), bytesTo16x32(a + i + 3),
-                  bytesTo16x32(m + i - 3), bytesTo16x32(m + i), bytesTo16x32(m + i + 3),
-                  bytesTo16x32(b + i - 3), bytesTo16x32(b + i), bytesTo16x32(b + i + 3), zero };
-        __m512i highSum = _mm512_mullo_epi16(taps[0], high[0]);
+        const Reg taps[10] = { V::loadWidened(a + i - 3), V::loadWidened(a + i),
+            V::loadWidened(a + i + 3), V::loadWidened(m + i - 3), V::loadWidened(m + i),
+            V::loadWidened(m + i + 3), V::loadWidened(b + i - 3), V::loadWidened(b + i),
+            V::loadWidened(b + i + 3), zero };
+        Reg highSum = V::mul16(taps[0], high[0]);
         for (std::size_t j = 1; j < 9; ++j)
-            highSum = _mm512_add_epi16(highSum, _mm512_mullo_epi16(taps[j], high[j]));
-        // Word unpacking pairs two taps per 32-bit lane: words 0-3 of each 128-bit lane in
+            highSum = V::add16(highSum, V::mul16(taps[j], high[j]));
+        // Word interleaving pairs two taps per 32-bit lane: words 0-3 of each 128-bit lane in
         // the first half, words 4-7 in the second.
-        __m512i first = _mm512_unpacklo_epi16(zero, highSum);
-        __m512i second = _mm512_unpackhi_epi16(zero, highSum);
-        for (std::size_t j = 0; j < 5; ++j) {
-            first = _mm512_add_epi32(first,
-                _mm512_madd_epi16(_mm512_unpacklo_epi16(taps[2 * j], taps[2 * j + 1]), lowPair[j]));
-            second = _mm512_add_epi32(second,
-                _mm512_madd_epi16(_mm512_unpackhi_epi16(taps[2 * j], taps[2 * j + 1]), lowPair[j]));
+        Reg halves[2];
+        for (int half = 0; half < 2; ++half) {
+            Reg sum = V::interleave16(zero, highSum, half == 1);
+            for (std::size_t j = 0; j < 5; ++j) {
+                sum = V::add32(sum,
+                    V::wordMulAdd(
+                        V::interleave16(taps[2 * j], taps[2 * j + 1], half == 1), lowPair[j]));
+            }
+            sum = V::max32(sum, zero);
+            // Without a division the packing clamps.
+            halves[half] = divide ? V::divide32(V::min32(sum, limit), magic, shift) : sum;
         }
         // Packing the halves of each lane puts the words back in their order.
-        const __m512i words = _mm512_packs_epi32(quotient(first), quotient(second));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_cvtusepi16_epi8(words));
+        V::storeNarrowed(out + i, V::packWords(halves[0], halves[1]));
         if (i + step >= bytes)
             break;
     }
 }
 
+// A template takes no instruction set from its argument, so each width's loops are instantiated
+// here with their target; the inlined lane steps make a missing one fail to build.
+#define FARBLABOR_SPANS(TARGET, LANES)                                                             \
+    template TARGET void spanNarrow<LANES>(const Prepared&, const std::uint8_t*,                   \
+        const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
+    template TARGET void spanBytes<LANES>(const Prepared&, const std::uint8_t*,                    \
+        const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
+    template TARGET void spanWide<LANES>(const Prepared&, const std::uint8_t*,                     \
+        const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);
+
+FARBLABOR_SPANS(FARBLABOR_AVX2, Avx2Lanes)
+FARBLABOR_SPANS(FARBLABOR_AVX512, Avx512Lanes)
+
 #pragma GCC diagnostic pop
+
+// The loop of one width for this kernel, or null when the span is shorter than one step of it.
+template <typename V> SpanFunction spanOfWidth(const Prepared& p, std::ptrdiff_t bytes)
+{
+    if (p.bytes && bytes >= V::kBytes)
+        return spanBytes<V>;
+    if (bytes < V::kBytes / 2)
+        return nullptr;
+    return p.narrow ? spanNarrow<V> : spanWide<V>;
+}
 
 #endif
 
@@ -490,19 +457,22 @@ int vectorLevel()
 #endif
 }
 
-SpanFunction pickSpan(const Prepared& p)
+// The fastest loop for spans of `bytes` bytes: the widest vectors the processor offers and the
+// span fills, else the plain loop.
+SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
 {
 #ifdef FARBLABOR_FILTER_X86
-    switch (vectorLevel()) {
-    case 2:
-        return p.bytes ? spanBytesAvx512 : p.narrow ? spanNarrowAvx512 : spanWideAvx512;
-    case 1:
-        return p.bytes ? spanBytesAvx2 : p.narrow ? spanNarrowAvx2 : spanWideAvx2;
-    default:
-        break;
-    }
+    const int level = vectorLevel();
+    SpanFunction span = nullptr;
+    if (level >= 2)
+        span = spanOfWidth<Avx512Lanes>(p, bytes);
+    if (!span && level >= 1)
+        span = spanOfWidth<Avx2Lanes>(p, bytes);
+    if (span)
+        return span;
 #endif
     (void)p;
+    (void)bytes;
     return spanPlain;
 }
 
@@ -646,7 +616,7 @@ void filter(BorderOption option, const Kernel& kernel, std::uint16_t factor, TBi
 
     Job job;
     job.prepared = prepare(kernel, factor == 0 ? std::uint16_t { 1 } : factor);
-    job.span = pickSpan(job.prepared);
+    job.span = pickSpan(job.prepared, 3 * (static_cast<std::ptrdiff_t>(w) - 2));
     job.option = option;
     job.width = w;
     job.height = h;
@@ -733,3 +703,5 @@ int setFilterVectorLimit(int level)
     g_vectorLimit.store(std::clamp(level, 0, 2));
     return previous;
 }
+
+int filterVectorLevel() { return vectorLevel(); }

@@ -47,3 +47,5 @@ void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& 
 // For tests and benchmarks: the widest vector instructions the filter may use, 0 for none, 1 for
 // AVX2, 2 for AVX-512 (default); the processor may offer fewer. Returns the level in use before.
 int setFilterVectorLimit(int level);
+// The level the filter uses now: the limit, or less where the processor lacks it.
+int filterVectorLevel();

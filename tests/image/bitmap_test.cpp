@@ -1,6 +1,7 @@
 #include "bitmap.h"
 #include "error.h"
 #include "picture.h"
+#include "test_support.h"
 #include "uebertragen.h"
 
 #include <array>
@@ -8,51 +9,32 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace test;
+
 namespace {
 
-using Pixel = std::array<std::uint8_t, 3>;
+const Pixel kWhite { 255, 255, 255 };
 
-// A bitmap whose pixel (x, y) has blue 10x + y, green 100 + y, red x + 1, so every pixel is
-// distinct in the small sizes used here.
+// Pixel (x, y) of a numbered bitmap: blue 10x + y, green 100 + y, red x + 1 and, at 32 bits, a
+// fourth byte of 200 + x, so every pixel is distinct in the small sizes used here.
+Pixel numberedPixel(int x, int y, PixelFormat format = PixelFormat::Bit24)
+{
+    return { static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(100 + y),
+        static_cast<std::uint8_t>(10 * x + y),
+        format == PixelFormat::Bit32 ? static_cast<std::uint8_t>(200 + x) : std::uint8_t { 0 } };
+}
+
 TBitmap numbered(int width, int height, PixelFormat format)
 {
     TBitmap bitmap;
     bitmap.setPixelFormat(format);
     bitmap.setSize(width, height);
-    const int bpp = bitmap.bytesPerPixel();
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            row[x * bpp + 0] = static_cast<std::uint8_t>(10 * x + y);
-            row[x * bpp + 1] = static_cast<std::uint8_t>(100 + y);
-            row[x * bpp + 2] = static_cast<std::uint8_t>(x + 1);
-            if (bpp == 4)
-                row[x * bpp + 3] = static_cast<std::uint8_t>(200 + x);
-        }
+        for (int x = 0; x < width; ++x)
+            setPixel(bitmap, x, y, numberedPixel(x, y, format));
     }
     return bitmap;
 }
-
-Pixel pixelAt(const TBitmap& bitmap, int x, int y)
-{
-    const std::uint8_t* p = bitmap.constScanLine(y) + x * bitmap.bytesPerPixel();
-    return { p[0], p[1], p[2] };
-}
-
-Pixel numberedPixel(int x, int y)
-{
-    return { static_cast<std::uint8_t>(10 * x + y), static_cast<std::uint8_t>(100 + y),
-        static_cast<std::uint8_t>(x + 1) };
-}
-
-// Counts the change notices a bitmap sends to its owner.
-struct NoticeCounter {
-    explicit NoticeCounter(TGraphic& graphic)
-    {
-        graphic.setOnChange([this] { ++count; });
-    }
-    int count = 0;
-};
 
 TEST(TBitmap, StrideAndRowAddresses)
 {
@@ -88,9 +70,9 @@ TEST(TBitmap, ThirtyTwoBitPictureIsOneRunFromTheBottomRow)
     const std::uint8_t* run = bitmap.scanLine(1);
     EXPECT_EQ(bitmap.scanLine(0), run + 12);
     // Element 4 of the run is pixel (1, 0), and W elements on is one row up.
-    EXPECT_EQ(run[4 * 4 + 0], numberedPixel(1, 0)[0]);
+    EXPECT_EQ(run[4 * 4 + 0], numberedPixel(1, 0).b);
     EXPECT_EQ(run[4 * 4 + 3], 201);
-    EXPECT_EQ(run[1 * 4 + 0], numberedPixel(1, 1)[0]);
+    EXPECT_EQ(run[1 * 4 + 0], numberedPixel(1, 1).b);
 }
 
 TEST(TBitmap, RowOutsideThePictureFails)
@@ -158,7 +140,6 @@ TEST(TBitmap, FormatOfABitmapWithoutPixelsHoldsForLaterPixels)
 
 TEST(TBitmap, SizeChangeKeepsPixelsInPlaceAndAddsWhite)
 {
-    const Pixel white { 255, 255, 255 };
     struct Case {
         int width, height;
     };
@@ -170,7 +151,7 @@ TEST(TBitmap, SizeChangeKeepsPixelsInPlaceAndAddsWhite)
         ASSERT_EQ(bitmap.height(), c.height);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                EXPECT_EQ(pixelAt(bitmap, x, y), x < 3 && y < 2 ? numberedPixel(x, y) : white);
+                EXPECT_EQ(pixelAt(bitmap, x, y), x < 3 && y < 2 ? numberedPixel(x, y) : kWhite);
     }
 }
 
@@ -181,7 +162,7 @@ TEST(TBitmap, NoPixelsWhileOneSizeIsZero)
     EXPECT_TRUE(bitmap.empty());
     EXPECT_THROW(bitmap.scanLine(0), AppError);
     bitmap.setHeight(2);
-    EXPECT_EQ(pixelAt(bitmap, 2, 1), (Pixel { 255, 255, 255 }));
+    EXPECT_EQ(pixelAt(bitmap, 2, 1), kWhite);
 }
 
 TEST(TBitmap, AssignmentSharesUntilEitherSideChanges)
@@ -254,8 +235,7 @@ TEST(TBitmap, DrawConvertsToTheTargetFormatAndClips)
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x) {
             const bool inside = x >= 2 && y >= 1;
-            EXPECT_EQ(pixelAt(target, x, y),
-                inside ? numberedPixel(x - 2, y - 1) : (Pixel { 255, 255, 255 }));
+            EXPECT_EQ(pixelAt(target, x, y), inside ? numberedPixel(x - 2, y - 1) : kWhite);
         }
     }
     target.draw(0, 0, TBitmap());
@@ -302,7 +282,7 @@ TEST(TBitmap, CopyRectFollowsTheRectangleRule)
         int written = 0;
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x)
-                written += pixelAt(target, x, y) != Pixel { 255, 255, 255 };
+                written += pixelAt(target, x, y) != kWhite;
         EXPECT_EQ(written, static_cast<int>(c.expected.size()));
     }
 }
@@ -360,7 +340,7 @@ TEST(Uebertragen, PixelsAGraphicLeavesUnpaintedKeepWhatTheBitmapHeld)
     TBitmap fresh;
     uebertragen(fresh, LeftColumnOnly());
     EXPECT_EQ(pixelAt(fresh, 0, 1), (Pixel { 0, 0, 0 }));
-    EXPECT_EQ(pixelAt(fresh, 1, 1), (Pixel { 255, 255, 255 }));
+    EXPECT_EQ(pixelAt(fresh, 1, 1), kWhite);
 
     TBitmap earlier = numbered(2, 2, PixelFormat::Bit24);
     uebertragen(earlier, LeftColumnOnly());
@@ -390,7 +370,7 @@ TEST(TBitmap, AStoreThatCannotBeHadFailsAndKeepsThePicture)
         }
         EXPECT_EQ(bitmap.width(), 3);
         EXPECT_EQ(bitmap.height(), 2);
-        EXPECT_EQ(pixelAt(bitmap, 2, 1), numberedPixel(2, 1));
+        EXPECT_EQ(pixelAt(bitmap, 2, 1), numberedPixel(2, 1, c.format));
         EXPECT_THROW(bitmap.allocate(c.width, c.height, c.format), AppError);
         EXPECT_EQ(bitmap.width(), 3);
     }
@@ -417,7 +397,7 @@ TEST(TBitmap, DetachForRewriteHandsBackTheSharedPixelsWithoutCopyingThem)
 
     TBitmap alone = numbered(2, 2, PixelFormat::Bit32);
     EXPECT_TRUE(alone.detachForRewrite().empty()) << "pixels of its own are rewritten in place";
-    EXPECT_EQ(pixelAt(alone, 1, 1), numberedPixel(1, 1));
+    EXPECT_EQ(pixelAt(alone, 1, 1), numberedPixel(1, 1, PixelFormat::Bit32));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "colour.h"
 #include "error.h"
-#include "parallel.h"
-#include "pictures.h"
+#include "test_support.h"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-using namespace testbild;
+using namespace test;
 
 namespace {
 
@@ -344,12 +343,7 @@ TEST(ColourOperations, RowsSplitAcrossThreadsGiveTheSameResultAsOneThread)
 {
     // Large enough that the rows are split; an odd width leaves a tail in every row.
     std::mt19937 random(7);
-    TBitmap original = marked(601, 443);
-    for (int y = 0; y < original.height(); ++y) {
-        std::uint8_t* row = original.scanLine(y);
-        for (int i = 0; i < 3 * original.width(); ++i)
-            row[i] = static_cast<std::uint8_t>(random());
-    }
+    const TBitmap original = randomPicture(601, 443, PixelFormat::Bit24, random);
     for (const NoticeCase& c : noticeCases()) {
         SCOPED_TRACE(c.name);
         TBitmap split = marked(original.width(), original.height());
@@ -357,9 +351,10 @@ TEST(ColourOperations, RowsSplitAcrossThreadsGiveTheSameResultAsOneThread)
         TBitmap single = marked(original.width(), original.height());
         single.draw(0, 0, original);
         c.operation(split);
-        setParallelThreadLimit(1);
-        c.operation(single);
-        setParallelThreadLimit(0);
+        {
+            const ThreadLimit oneThread(1);
+            c.operation(single);
+        }
         for (int y = 0; y < original.height(); ++y) {
             for (int x = 0; x < original.width(); ++x)
                 ASSERT_EQ(pixelAt(split, x, y), pixelAt(single, x, y)) << x << ", " << y;

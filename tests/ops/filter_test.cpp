@@ -1,7 +1,7 @@
 #include "bitmap.h"
 #include "filter.h"
-#include "parallel.h"
 #include "presets.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,30 +12,40 @@
 #include <string>
 #include <vector>
 
+using namespace test;
+
 namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-// Restores the default thread count however a test ends.
-struct ThreadLimit {
-    explicit ThreadLimit(int threads) { setParallelThreadLimit(threads); }
-    ThreadLimit(const ThreadLimit&) = delete;
-    ThreadLimit& operator=(const ThreadLimit&) = delete;
-    ~ThreadLimit() { setParallelThreadLimit(0); }
+// The vector levels of the filter, by number.
+const char* const kLevelNames[] = { "plain C++", "AVX2", "AVX-512" };
+
+// A test run with the filter held to one vector level, and skipped where the processor lacks
+// that level instead of quietly running a lower one; the widest level is restored afterwards.
+class FilterAtLevel : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        setFilterVectorLimit(GetParam());
+        if (filterVectorLevel() < GetParam())
+            GTEST_SKIP() << "this processor has no " << kLevelNames[GetParam()];
+    }
+    void TearDown() override { setFilterVectorLimit(2); }
 };
 
-// Lets the filter use vector instructions up to the given level (as far as the processor goes),
-// and restores the widest afterwards.
-struct VectorLimit {
-    explicit VectorLimit(int level) { setFilterVectorLimit(level); }
-    VectorLimit(const VectorLimit&) = delete;
-    VectorLimit& operator=(const VectorLimit&) = delete;
-    ~VectorLimit() { setFilterVectorLimit(2); }
-};
+// The same, for tests of the vector levels alone.
+class VectorFilterAtLevel : public FilterAtLevel { };
 
-// The vector levels: plain C++, AVX2, AVX-512.
-constexpr int kLevels[] = { 0, 1, 2 };
+std::string levelName(const testing::TestParamInfo<int>& info)
+{
+    const char* const names[] = { "Plain", "Avx2", "Avx512" };
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Level, FilterAtLevel, testing::Values(0, 1, 2), levelName);
+INSTANTIATE_TEST_SUITE_P(Level, VectorFilterAtLevel, testing::Values(1, 2), levelName);
 
 // Every stored byte, spare bytes included, row 0 first.
 std::vector<std::uint8_t> bytesOf(const TBitmap& picture)
@@ -46,21 +56,6 @@ std::vector<std::uint8_t> bytesOf(const TBitmap& picture)
         bytes.insert(bytes.end(), row, row + picture.stride());
     }
     return bytes;
-}
-
-// A 24-bit picture of random bytes; the spare bytes get random values too, so a write behind
-// the pixels shows.
-TBitmap randomPicture(int width, int height, std::mt19937& random)
-{
-    TBitmap picture;
-    picture.allocate(width, height, PixelFormat::Bit24);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = picture.scanLine(y);
-        for (std::size_t i = 0; i < picture.stride(); ++i)
-            row[i] = static_cast<std::uint8_t>(byte(random));
-    }
-    return picture;
 }
 
 // A gray picture from its values, row 0 first.
@@ -223,8 +218,8 @@ std::vector<Setting> settings(std::mt19937& random)
     return result;
 }
 
-// Runs one filter at every vector level, on one thread and on all as asked, on a picture of its
-// own and on one that shares its pixels, and compares every byte with the reference. The
+// Runs one filter at the vector level in use, on one thread and on all as asked, on a picture of
+// its own and on one that shares its pixels, and compares every byte with the reference. The
 // bitmap shared with must keep its pixels.
 void expectLikeReference(const Filter& filter, const Setting& setting, const TBitmap& original,
     std::initializer_list<int> threadLimits)
@@ -234,36 +229,32 @@ void expectLikeReference(const Filter& filter, const Setting& setting, const TBi
         << describe(setting.kernel, setting.factor));
     const auto expected = reference(original, filter.option, setting.kernel, setting.factor);
     const auto before = bytesOf(original);
-    for (const int level : kLevels) {
-        const VectorLimit vectors(level);
-        for (const int threads : threadLimits) {
-            const ThreadLimit limit(threads);
-            for (const bool shared : { false, true }) {
-                SCOPED_TRACE(testing::Message()
-                    << "vector level " << level << (threads == 1 ? ", one thread" : ", all threads")
-                    << (shared ? ", shared" : ", alone"));
-                TBitmap picture;
-                picture.allocate(original.width(), original.height(), PixelFormat::Bit24);
-                for (int y = 0; y < original.height(); ++y)
-                    std::copy_n(original.constScanLine(y), original.stride(), picture.scanLine(y));
-                TBitmap other;
-                if (shared)
-                    other = picture;
-                filter.run(setting.kernel, setting.factor, picture);
-                EXPECT_EQ(picture.width(), original.width());
-                EXPECT_EQ(picture.height(), original.height());
-                EXPECT_EQ(picture.pixelFormat(), PixelFormat::Bit24);
-                EXPECT_EQ(firstDifference(bytesOf(picture), expected, original.stride()), "");
-                if (shared) {
-                    EXPECT_EQ(firstDifference(bytesOf(other), before, original.stride()), "")
-                        << "shared copy";
-                }
+    for (const int threads : threadLimits) {
+        const ThreadLimit limit(threads);
+        for (const bool shared : { false, true }) {
+            SCOPED_TRACE(testing::Message() << (threads == 1 ? "one thread" : "all threads")
+                                            << (shared ? ", shared" : ", alone"));
+            TBitmap picture;
+            picture.allocate(original.width(), original.height(), PixelFormat::Bit24);
+            for (int y = 0; y < original.height(); ++y)
+                std::copy_n(original.constScanLine(y), original.stride(), picture.scanLine(y));
+            TBitmap other;
+            if (shared)
+                other = picture;
+            filter.run(setting.kernel, setting.factor, picture);
+            EXPECT_EQ(picture.width(), original.width());
+            EXPECT_EQ(picture.height(), original.height());
+            EXPECT_EQ(picture.pixelFormat(), PixelFormat::Bit24);
+            EXPECT_EQ(firstDifference(bytesOf(picture), expected, original.stride()), "");
+            if (shared) {
+                EXPECT_EQ(firstDifference(bytesOf(other), before, original.stride()), "")
+                    << "shared copy";
             }
         }
     }
 }
 
-TEST(Filter, MatchesReferenceOnRandomPictures)
+TEST_P(FilterAtLevel, MatchesReferenceOnRandomPictures)
 {
     std::mt19937 random(20261215);
     const auto all = settings(random);
@@ -272,11 +263,13 @@ TEST(Filter, MatchesReferenceOnRandomPictures)
         for (int h = 1; h <= 5; ++h)
             sizes.emplace_back(w, h);
     }
-    // Long enough rows for the vector loops and their tails.
+    // Long enough rows for the vector loops and their tails: 30 interior bytes fill a 16-byte
+    // step but no 32-byte one, 54 a 32-byte step but no 64-byte one.
     sizes.emplace_back(12, 3);
+    sizes.emplace_back(20, 4);
     sizes.emplace_back(67, 9);
     for (const auto& [w, h] : sizes) {
-        const TBitmap original = randomPicture(w, h, random);
+        const TBitmap original = randomPicture(w, h, PixelFormat::Bit24, random);
         for (const auto& filter : kFilters) {
             for (const auto& setting : all)
                 expectLikeReference(filter, setting, original, { 1, 0 });
@@ -284,11 +277,11 @@ TEST(Filter, MatchesReferenceOnRandomPictures)
     }
 }
 
-TEST(Filter, MatchesReferenceWhenRowsAreSplitAcrossThreads)
+TEST_P(FilterAtLevel, MatchesReferenceWhenRowsAreSplitAcrossThreads)
 {
     // Large enough for the thread pool to take part; row ranges then meet inside the picture.
     std::mt19937 random(4);
-    const TBitmap original = randomPicture(301, 600, random);
+    const TBitmap original = randomPicture(301, 600, PixelFormat::Bit24, random);
     const Setting hipass { { -1, -1, -1, -1, 9, -1, -1, -1, -1 }, 1 };
     const Setting wide { { 3, kMax, -7, 16777216, 1, 0, kMin, 2, 5 }, 3 };
     for (const auto& filter : kFilters) {
@@ -297,7 +290,7 @@ TEST(Filter, MatchesReferenceWhenRowsAreSplitAcrossThreads)
     }
 }
 
-TEST(Filter, DividesExactlyByEveryKindOfFactor)
+TEST_P(VectorFilterAtLevel, DividesExactlyByEveryKindOfFactor)
 {
     // Each row differs from the one above by its own index, so down the columns the "above"
     // and "own" weights meet every pair of byte values and the sums cover their whole range.
@@ -340,21 +333,17 @@ TEST(Filter, DividesExactlyByEveryKindOfFactor)
                 sums.push_back(kernel[1] * above + kernel[4] * own);
             }
         }
-        for (const int level : { 1, 2 }) {
-            const VectorLimit vectors(level);
-            for (const std::uint16_t factor : factors) {
-                TBitmap picture = original;
-                filternErweitern(kernel, factor, picture);
-                for (int y = 0; y < h; ++y) {
-                    const std::uint8_t* row = picture.constScanLine(y);
-                    for (int x = 0; x < w; ++x) {
-                        const std::int32_t sum = sums[static_cast<std::size_t>(y * w + x)];
-                        const int expected = std::clamp(sum / factor, 0, 255);
-                        if (row[3 * x] != expected) {
-                            FAIL() << "vector level " << level << ' ' << describe(kernel, factor)
-                                   << ": sum " << sum << " gives " << int { row[3 * x] }
-                                   << " instead of " << expected;
-                        }
+        for (const std::uint16_t factor : factors) {
+            TBitmap picture = original;
+            filternErweitern(kernel, factor, picture);
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* row = picture.constScanLine(y);
+                for (int x = 0; x < w; ++x) {
+                    const std::int32_t sum = sums[static_cast<std::size_t>(y * w + x)];
+                    const int expected = std::clamp(sum / factor, 0, 255);
+                    if (row[3 * x] != expected) {
+                        FAIL() << describe(kernel, factor) << ": sum " << sum << " gives "
+                               << int { row[3 * x] } << " instead of " << expected;
                     }
                 }
             }

@@ -1,6 +1,6 @@
 #include "geometry.h"
 #include "picture.h"
-#include "pictures.h"
+#include "test_support.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-using namespace testbild;
+using namespace test;
 
 namespace {
 
@@ -180,17 +180,6 @@ TBitmap turnedSlowly(const TBitmap& old)
             setPixel(result, x, y, pixelAt(old, y, old.height() - 1 - x));
     }
     return result;
-}
-
-TBitmap randomPicture(int width, int height, PixelFormat format, std::mt19937& random)
-{
-    TBitmap bitmap = marked(width, height, format);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.scanLine(y);
-        for (int i = 0; i < width * bitmap.bytesPerPixel(); ++i)
-            row[i] = static_cast<std::uint8_t>(random());
-    }
-    return bitmap;
 }
 
 void expectSamePixels(const TBitmap& actual, const TBitmap& expected)

@@ -1,15 +1,18 @@
 #pragma once
 
-// Small pictures for the operation tests: built pixel by pixel, with a marker in every spare byte
-// of a row so that a test can see whether an operation wrote behind a row's pixels.
+// What the tests share: small pictures built pixel by pixel, with a marker in every spare byte of
+// a row so that a test can see whether an operation wrote behind a row's pixels; random pictures;
+// a counter of change notices; and a thread limit that is undone however a test ends.
 
 #include "bitmap.h"
+#include "parallel.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <random>
 
-namespace testbild {
+namespace test {
 
 inline constexpr std::uint8_t kMarker = 0xA5;
 
@@ -38,6 +41,18 @@ inline TBitmap marked(int width, int height, PixelFormat format = PixelFormat::B
         std::uint8_t* row = bitmap.scanLine(y);
         for (std::size_t i = 0; i < bitmap.stride(); ++i)
             row[i] = kMarker;
+    }
+    return bitmap;
+}
+
+// A marked picture whose pixel bytes, the fourth of a 32-bit picture included, are random.
+inline TBitmap randomPicture(int width, int height, PixelFormat format, std::mt19937& random)
+{
+    TBitmap bitmap = marked(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.scanLine(y);
+        for (int i = 0; i < width * bitmap.bytesPerPixel(); ++i)
+            row[i] = static_cast<std::uint8_t>(random());
     }
     return bitmap;
 }
@@ -74,15 +89,24 @@ inline bool spareBytesMarked(const TBitmap& bitmap)
     return true;
 }
 
-// Counts the change notices that a bitmap sends to its owner.
+// Counts the change notices that a graphic sends to its owner.
 struct NoticeCounter {
-    explicit NoticeCounter(TBitmap& bitmap)
+    explicit NoticeCounter(TGraphic& graphic)
     {
-        bitmap.setOnChange([this] { ++count; });
+        graphic.setOnChange([this] { ++count; });
     }
     NoticeCounter(const NoticeCounter&) = delete;
     NoticeCounter& operator=(const NoticeCounter&) = delete;
     int count = 0;
 };
 
-} // namespace testbild
+// Keeps the operations to the given number of threads (1: the calling thread alone) and restores
+// the default afterwards.
+struct ThreadLimit {
+    explicit ThreadLimit(int threads) { setParallelThreadLimit(threads); }
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+    ~ThreadLimit() { setParallelThreadLimit(0); }
+};
+
+} // namespace test
