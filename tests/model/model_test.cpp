@@ -7,43 +7,25 @@
 #include "geometry.h"
 #include "model.h"
 #include "presets.h"
+#include "test_support.h"
 #include "uebertragen.h"
 
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A picture whose every byte tells its place: no two pixels alike, fourth bytes too.
-std::shared_ptr<TBitmap> codedPicture(
-    int width, int height, PixelFormat format = PixelFormat::Bit24, int seed = 0)
+std::shared_ptr<TBitmap> randomPicture(
+    int width, int height, PixelFormat format = PixelFormat::Bit24, unsigned seed = 1)
 {
-    auto picture = std::make_shared<TBitmap>();
-    picture->setPixelFormat(format);
-    picture->setSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = picture->scanLine(y);
-        for (int x = 0; x < width * picture->bytesPerPixel(); ++x)
-            row[x] = static_cast<std::uint8_t>(37 * y + 11 * x + 7 * seed + 3);
-    }
-    return picture;
-}
-
-bool samePixels(const TBitmap& a, const TBitmap& b)
-{
-    if (a.width() != b.width() || a.height() != b.height() || a.pixelFormat() != b.pixelFormat())
-        return false;
-    const auto bytes = static_cast<std::size_t>(a.width() * a.bytesPerPixel());
-    for (int y = 0; y < a.height(); ++y) {
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0)
-            return false;
-    }
-    return true;
+    std::mt19937 random(seed);
+    return std::make_shared<TBitmap>(test::randomPicture(width, height, format, random));
 }
 
 TBitmap with(const TBitmap& picture, PixelFormat format, void (*operation)(TBitmap&))
@@ -78,7 +60,7 @@ class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        model.setSource(codedPicture(5, 3, PixelFormat::Bit32));
+        model.setSource(randomPicture(5, 3, PixelFormat::Bit32));
         model.uebernehmen();
         subscription = model.subscribe([this](const Changes& c) { heard.push_back(c); });
     }
@@ -139,8 +121,8 @@ TEST_F(ModelTest, TakeOverMakesA24BitCopyCentred)
     EXPECT_EQ(model.sicherung().pixelFormat(), PixelFormat::Bit24);
     TBitmap expected;
     uebertragen(expected, *model.source());
-    EXPECT_TRUE(samePixels(model.sicherung(), expected));
-    EXPECT_TRUE(samePixels(model.view(), expected));
+    EXPECT_TRUE(test::samePixels(model.sicherung(), expected));
+    EXPECT_TRUE(test::samePixels(model.view(), expected));
     EXPECT_EQ(model.place(), centred(5, 3));
     EXPECT_FALSE(model.canUndo());
 }
@@ -164,7 +146,7 @@ TEST_F(ModelTest, EveryPixelOperationRunsOnAFreshCopyInItsFormat)
         SCOPED_TRACE(c.id);
         model.apply(op("nur-gruen")); // something for the reset to undo
         model.apply(op(c.id));
-        EXPECT_TRUE(samePixels(model.view(), with(model.sicherung(), c.format, c.operation)));
+        EXPECT_TRUE(test::samePixels(model.view(), with(model.sicherung(), c.format, c.operation)));
         EXPECT_EQ(model.place(), centred(5, 3));
     }
 }
@@ -179,7 +161,7 @@ TEST_F(ModelTest, WithoutAutomaticResetOperationsAccumulateAndFormatsFollowTheBu
     TBitmap original;
     original.assign(model.sicherung());
     original.setPixelFormat(PixelFormat::Bit32);
-    EXPECT_TRUE(samePixels(model.view(), original));
+    EXPECT_TRUE(test::samePixels(model.view(), original));
 
     model.apply(op("helligkeit"));
     EXPECT_EQ(model.view().pixelFormat(), PixelFormat::Bit24);
@@ -188,7 +170,7 @@ TEST_F(ModelTest, WithoutAutomaticResetOperationsAccumulateAndFormatsFollowTheBu
     twice.assign(model.sicherung());
     helligkeit(twice, twice, 15);
     helligkeit(twice, twice, 15);
-    EXPECT_TRUE(samePixels(model.view(), twice));
+    EXPECT_TRUE(test::samePixels(model.view(), twice));
 }
 
 TEST_F(ModelTest, TurnCentresResetKeepsThePlaceAndTheNextOperationCentresAgain)
@@ -197,7 +179,7 @@ TEST_F(ModelTest, TurnCentresResetKeepsThePlaceAndTheNextOperationCentresAgain)
     EXPECT_EQ(model.view().pixelFormat(), PixelFormat::Bit32);
     EXPECT_EQ(model.place(), centred(3, 5));
     model.reset();
-    EXPECT_TRUE(samePixels(model.view(), model.sicherung()));
+    EXPECT_TRUE(test::samePixels(model.view(), model.sicherung()));
     EXPECT_EQ(model.place(), (ViewPlace { centred(3, 5).left, centred(3, 5).top, 5, 3 }));
     model.apply(op("graustufen"));
     EXPECT_EQ(model.place(), centred(5, 3));
@@ -210,7 +192,7 @@ TEST_F(ModelTest, CentringTruncatesTowardZeroForPicturesLargerThanThePanel)
     };
     for (const Case c : { Case { 808, 724, 0, 0 }, Case { 809, 725, -1, -1 },
              Case { 1000, 1000, -96, -138 }, Case { 807, 723, 0, 0 } }) {
-        model.load(codedPicture(c.width, c.height));
+        model.load(randomPicture(c.width, c.height));
         EXPECT_EQ(model.place(), (ViewPlace { c.left, c.top, c.width, c.height }));
     }
 }
@@ -224,14 +206,14 @@ TEST_F(ModelTest, FilterReadsTheSettingsAfterTheResetAndPresetsWriteTheirs)
     settings.border = BorderOption::Spiegeln;
     bool viewWasReset = false;
     model.apply(op("filter"), [&] {
-        viewWasReset = samePixels(model.view(), model.sicherung());
+        viewWasReset = test::samePixels(model.view(), model.sicherung());
         return settings;
     });
     EXPECT_TRUE(viewWasReset);
     TBitmap expected;
     expected.assign(model.sicherung());
     filternSpiegeln(settings.kernel, 3, expected);
-    EXPECT_TRUE(samePixels(model.view(), expected));
+    EXPECT_TRUE(test::samePixels(model.view(), expected));
     EXPECT_EQ(model.filterSettings(), settings);
 
     // A preset takes its kernel and factor, and the border option the reader gives.
@@ -240,7 +222,7 @@ TEST_F(ModelTest, FilterReadsTheSettingsAfterTheResetAndPresetsWriteTheirs)
     EXPECT_EQ(model.filterSettings(), gauss);
     expected.assign(model.sicherung());
     filternSpiegeln(gauss.kernel, 32, expected);
-    EXPECT_TRUE(samePixels(model.view(), expected));
+    EXPECT_TRUE(test::samePixels(model.view(), expected));
 }
 
 TEST_F(ModelTest, AFailingReadLeavesTheResetViewAndMakesNoStep)
@@ -251,7 +233,7 @@ TEST_F(ModelTest, AFailingReadLeavesTheResetViewAndMakesNoStep)
         model.apply(op("filter"),
             []() -> FilterSettings { throw AppError("'x' is not a valid integer value"); }),
         AppError);
-    EXPECT_TRUE(samePixels(model.view(), model.sicherung()));
+    EXPECT_TRUE(test::samePixels(model.view(), model.sicherung()));
     EXPECT_EQ(model.undoName(), "Bild invertieren");
     ASSERT_EQ(heard.size(), 1U); // the reset view is shown all the same
     EXPECT_TRUE(heard[0].pixels);
@@ -293,7 +275,7 @@ TEST_F(ModelTest, ListenersHearWhatEachChangeTouched)
         { "colour", [&] { model.apply(op("sepia")); }, { .pixels = true } },
         { "turn", [&] { model.apply(op("drehen")); }, { .pixels = true, .place = true } },
         { "reset after a turn", [&] { model.reset(); }, { .pixels = true, .place = true } },
-        { "load", [&] { model.load(codedPicture(4, 4)); },
+        { "load", [&] { model.load(randomPicture(4, 4)); },
             { .pixels = true, .place = true, .source = true } },
         { "undo of the load", [&] { model.undo(); },
             { .pixels = true, .place = true, .source = true } },
@@ -364,15 +346,15 @@ TEST_F(ModelTest, UndoAndRedoRestoreEveryKindOfStepExactly)
     record("Vierteldrehung"); // size and place
     model.reset();
     record("Zurücksetzen");
-    model.load(codedPicture(2, 7, PixelFormat::Bit24, 5));
+    model.load(randomPicture(2, 7, PixelFormat::Bit24, 5));
     record("Abbildung laden"); // source and sicherung
     model.apply(*presetOperation(0));
     record("Laplace-Verfahren");
 
     auto expectState = [&](const PictureState& expected) {
         EXPECT_EQ(model.source(), expected.source.get());
-        EXPECT_TRUE(samePixels(model.sicherung(), expected.sicherung));
-        EXPECT_TRUE(samePixels(model.view(), expected.view));
+        EXPECT_TRUE(test::samePixels(model.sicherung(), expected.sicherung));
+        EXPECT_TRUE(test::samePixels(model.view(), expected.view));
         EXPECT_EQ(model.place(), expected.place);
     };
     for (std::size_t i = names.size(); i-- > 0;) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <random>
 
@@ -72,6 +73,20 @@ inline void setPixel(TBitmap& bitmap, int x, int y, Pixel pixel)
     p[2] = pixel.r;
     if (bitmap.pixelFormat() == PixelFormat::Bit32)
         p[3] = pixel.fourth;
+}
+
+// True when both pictures have the same size, format and pixel bytes (spare bytes aside).
+inline bool samePixels(const TBitmap& a, const TBitmap& b)
+{
+    if (a.width() != b.width() || a.height() != b.height() || a.pixelFormat() != b.pixelFormat())
+        return false;
+    const std::size_t used
+        = static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(a.bytesPerPixel());
+    for (int y = 0; y < a.height() && used > 0; ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), used) != 0)
+            return false;
+    }
+    return true;
 }
 
 // True when every byte behind the pixels of every row still holds the marker.
