@@ -297,12 +297,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             }
             break;
         }
-        // The model drops the oldest steps to keep its bound; the reference follows, and every
-        // later undo shows whether they were the oldest.
+        // The model drops the oldest steps to keep its bound, then the redo steps furthest away;
+        // the reference follows, and every later undo and redo shows whether they were those.
         while (reference.done.size() + reference.undone.size() > model.history().steps()) {
-            if (reference.done.empty())
-                fail("steps dropped that could have been redone");
-            reference.done.pop_front();
+            if (!reference.done.empty())
+                reference.done.pop_front();
+            else
+                reference.undone.pop_front();
         }
         check(model, reference);
     }

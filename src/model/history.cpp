@@ -49,6 +49,7 @@ PictureState History::undo(PictureState current)
     Step step = std::move(m_done.back());
     m_done.pop_back();
     m_undone.push_back({ step.name, std::move(current) });
+    enforceBound(step.state);
     return std::move(step.state);
 }
 
@@ -57,6 +58,7 @@ PictureState History::redo(PictureState current)
     Step step = std::move(m_undone.back());
     m_undone.pop_back();
     m_done.push_back({ step.name, std::move(current) });
+    enforceBound(step.state);
     return std::move(step.state);
 }
 
@@ -78,8 +80,13 @@ std::size_t History::bytesHeld(const PictureState& current) const
     return bytes;
 }
 
+// Undo and redo change what the current state holds, so the bound is kept after them too: the
+// oldest steps go first, then the redo steps furthest away.
 void History::enforceBound(const PictureState& current)
 {
-    while (!m_done.empty() && (steps() > m_maxSteps || bytesHeld(current) > m_maxBytes))
+    const auto over = [&] { return steps() > m_maxSteps || bytesHeld(current) > m_maxBytes; };
+    while (!m_done.empty() && over())
         m_done.pop_front();
+    while (!m_undone.empty() && over())
+        m_undone.pop_front();
 }

@@ -26,7 +26,7 @@ struct PictureState {
 };
 
 // The steps that can be undone and redone, each with its name. Bounded in steps and in the bytes
-// of the pixel stores that only the history holds; the oldest steps go first.
+// of the pixel stores that only the history holds, after every change; the oldest steps go first.
 class History {
 public:
     static constexpr std::size_t kMaxSteps = 50;

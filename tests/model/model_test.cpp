@@ -406,4 +406,13 @@ TEST_F(ModelTest, TheBoundDropsTheOldestStepsFirst)
         model.apply(op(id));
     EXPECT_EQ(model.history().steps(), 2U);
     EXPECT_LE(model.history().bytesHeld(model.state()), 100U);
+    // Undo hands the history the view it leaves: the bound holds then too.
+    while (model.canUndo()) {
+        model.undo();
+        EXPECT_LE(model.history().bytesHeld(model.state()), 100U);
+    }
+    while (model.canRedo()) {
+        model.redo();
+        EXPECT_LE(model.history().bytesHeld(model.state()), 100U);
+    }
 }
