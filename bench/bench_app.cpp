@@ -28,6 +28,8 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
+constexpr std::size_t kSteadySteps = 3;
+
 QTemporaryDir* g_files = nullptr;
 QString g_bmp;
 QString g_jpeg;
@@ -91,6 +93,10 @@ Tgfilter& window()
         g_dialogAnswer = g_bmp;
         g_window->B1C(g_window->D1);
         g_idleLoaded = residentBytes("VmRSS");
+        // The history in its steady state after a few presses: each press drops the oldest step
+        // and reuses its store. Filling the full history costs fresh memory for each of its first
+        // twenty or so steps; FirstPresses measures that phase.
+        g_window->model().setHistoryBound(kSteadySteps, History::kMaxBytes);
     }
     return *g_window;
 }
@@ -244,6 +250,28 @@ void undoOrRedo(benchmark::State& state, bool undo)
 void Undo(benchmark::State& state) { undoOrRedo(state, true); }
 void Redo(benchmark::State& state) { undoOrRedo(state, false); }
 
+// The first presses on a freshly loaded picture with the full history, which keeps each result:
+// at a user's pace (a pause before each press, not timed), and back to back.
+void firstPresses(benchmark::State& state, bool userPace)
+{
+    Tgfilter& w = window();
+    w.model().setHistoryBound(History::kMaxSteps, History::kMaxBytes);
+    w.B3C(w.D3);
+    for (auto _ : state) {
+        if (userPace) {
+            state.PauseTiming();
+            QTest::qWait(400);
+            state.ResumeTiming();
+        }
+        const int painted = counterOf(w)->paints;
+        w.D4C(w.D4);
+        paintView(w, painted);
+    }
+    w.model().setHistoryBound(kSteadySteps, History::kMaxBytes);
+}
+void FirstPresses_UserPace(benchmark::State& state) { firstPresses(state, true); }
+void FirstPresses_BackToBack(benchmark::State& state) { firstPresses(state, false); }
+
 // 100 presses in a row without the automatic reset, each leaving a picture of its own in the
 // history until its bound: the resident size above the idle program with the picture loaded, in
 // pictures' bytes, beside the bound (history bound + 6 pictures).
@@ -251,6 +279,7 @@ void HundredPressesMemory(benchmark::State& state)
 {
     Tgfilter& w = window();
     const double pictureBytes = static_cast<double>(kWidth) * 3 * kHeight;
+    w.model().setHistoryBound(History::kMaxSteps, History::kMaxBytes);
     w.CB1->setChecked(false);
     QPushButton* const buttons[] = { w.D4, w.D16, w.D17, w.D18, w.D6 };
     for (auto _ : state) {
@@ -269,6 +298,7 @@ void HundredPressesMemory(benchmark::State& state)
     state.counters["steps"] = static_cast<double>(w.model().history().steps());
     w.CB1->setChecked(true);
     w.B3C(w.D3);
+    w.model().setHistoryBound(kSteadySteps, History::kMaxBytes);
 }
 
 // Painting alone: the view panel drawn again from the current picture.
@@ -406,6 +436,8 @@ HANDLER(S3C_Drehen);
 BENCHMARK(B3C_Alone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Undo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Redo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstPresses_UserPace)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstPresses_BackToBack)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HundredPressesMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintViewOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RepaintNowOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

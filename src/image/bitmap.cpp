@@ -4,11 +4,16 @@
 #include "parallel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,13 +26,20 @@ constexpr std::size_t kStoreAlignment = 64;
 constexpr std::size_t kLargeStore = std::size_t { 4 } << 20;
 constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
 constexpr std::size_t kKeptStores = 2;
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23; // Linux 5.14 and later
+#endif
 
 std::size_t roundUp(std::size_t bytes, std::size_t unit)
 {
     return (bytes + unit - 1) / unit * unit;
 }
 
-// The freed large blocks kept for reuse, most recent last.
+// The freed large blocks kept for reuse, most recent last, and one block of the size last asked
+// for made ready in the background: a picture that the undo history keeps needs a new store for
+// the next result, and a fresh one costs the user several memcpys of page faults.
 class StoreCache {
 public:
     void* take(std::size_t bytes)
@@ -40,6 +52,14 @@ public:
                 return block;
             }
         }
+        // The spare still being made ready: what is ready of it is warm, the rest faults in as
+        // it would anyway. Once claimed, the maker does not touch it again.
+        if (m_making && m_making->bytes == bytes && m_making->block) {
+            m_making->claimed = true;
+            const std::lock_guard waitForChunk(m_making->populating);
+            void* block = std::exchange(m_making->block, nullptr);
+            return block;
+        }
         return nullptr;
     }
 
@@ -48,13 +68,28 @@ public:
         void* evicted = nullptr;
         {
             std::lock_guard lock(m_mutex);
-            if (m_kept.size() == kKeptStores) {
-                evicted = m_kept.front().block;
-                m_kept.erase(m_kept.begin());
-            }
-            m_kept.push_back({ block, bytes });
+            evicted = keepLocked(block, bytes);
         }
         std::free(evicted);
+    }
+
+    // Makes a block of this size ready in the background unless one is kept or on its way.
+    void prepare(std::size_t bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_making || !populateSupported())
+            return;
+        for (const Kept& kept : m_kept) {
+            if (kept.bytes == bytes)
+                return;
+        }
+        m_making = std::make_shared<Making>();
+        m_making->bytes = bytes;
+        if (!m_workerStarted) {
+            std::thread([this] { makeSpares(); }).detach();
+            m_workerStarted = true;
+        }
+        m_wake.notify_one();
     }
 
 private:
@@ -62,8 +97,77 @@ private:
         void* block;
         std::size_t bytes;
     };
+    struct Making {
+        std::size_t bytes = 0;
+        void* block = nullptr;
+        std::atomic<bool> claimed = false;
+        std::mutex populating; // held while one chunk is populated
+    };
+
+    void* keepLocked(void* block, std::size_t bytes)
+    {
+        void* evicted = nullptr;
+        if (m_kept.size() == kKeptStores) {
+            evicted = m_kept.front().block;
+            m_kept.erase(m_kept.begin());
+        }
+        m_kept.push_back({ block, bytes });
+        return evicted;
+    }
+
+    static bool populateSupported()
+    {
+        // Asking the kernel to fault pages in leaves their contents alone, so a block can be
+        // handed over while this goes on; where the kernel cannot, nothing is prepared.
+        static const bool supported = [] {
+            void* probe = std::aligned_alloc(kHugePage, kHugePage);
+            const bool ok = probe && madvise(probe, kHugePage, kPopulateWrite) == 0;
+            std::free(probe);
+            return ok;
+        }();
+        return supported;
+    }
+
+    // The background thread: idle priority, so that it never slows an operation down.
+    void makeSpares()
+    {
+        sched_param idle {};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        for (;;) {
+            std::shared_ptr<Making> making;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_making && !m_making->block; });
+                making = m_making;
+                making->block = std::aligned_alloc(kHugePage, making->bytes);
+                if (!making->block) {
+                    m_making.reset();
+                    continue;
+                }
+                madvise(making->block, making->bytes, MADV_HUGEPAGE);
+            }
+            auto* const start = static_cast<std::uint8_t*>(making->block);
+            for (std::size_t at = 0; at < making->bytes && !making->claimed; at += kHugePage) {
+                const std::lock_guard chunk(making->populating);
+                if (!making->claimed)
+                    madvise(start + at, std::min(kHugePage, making->bytes - at), kPopulateWrite);
+            }
+            void* evicted = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                if (making->block)
+                    evicted = keepLocked(std::exchange(making->block, nullptr), making->bytes);
+                m_making.reset();
+            }
+            std::free(evicted);
+        }
+    }
+
     std::mutex m_mutex;
     std::vector<Kept> m_kept;
+    std::shared_ptr<Making> m_making;
+    std::condition_variable m_wake;
+    bool m_workerStarted = false;
 };
 
 // Never destroyed, so bitmaps freed during the program's teardown can still return blocks.
@@ -81,11 +185,15 @@ std::uint8_t* allocateBlock(std::size_t bytes)
             std::aligned_alloc(kStoreAlignment, roundUp(bytes, kStoreAlignment)));
     }
     const std::size_t rounded = roundUp(bytes, kHugePage);
-    if (void* kept = storeCache().take(rounded))
-        return static_cast<std::uint8_t*>(kept);
-    void* block = std::aligned_alloc(kHugePage, rounded);
+    void* block = storeCache().take(rounded);
+    if (!block) {
+        block = std::aligned_alloc(kHugePage, rounded);
+        if (block)
+            madvise(block, rounded, MADV_HUGEPAGE);
+    }
+    // The next picture of this size (the next result) finds its store ready.
     if (block)
-        madvise(block, rounded, MADV_HUGEPAGE);
+        storeCache().prepare(rounded);
     return static_cast<std::uint8_t*>(block);
 }
 

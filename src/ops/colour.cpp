@@ -242,10 +242,12 @@ void lookUpRow(std::uint8_t* target, const std::uint8_t* source, std::size_t n, 
     lookUpRowPlain(target, source, n, table);
 }
 
-FARBLABOR_VECTOR_CLONES void invertWords(std::uint32_t* words, std::size_t count)
+// `from` may be `to` itself.
+FARBLABOR_VECTOR_CLONES void invertWords(
+    std::uint32_t* to, const std::uint32_t* from, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-        words[i] = ~words[i];
+        to[i] = ~from[i];
 }
 
 } // namespace
@@ -347,12 +349,19 @@ void invertieren(TBitmap& bitmap)
         return;
     }
     // Asked for before anything is counted, so a picture without rows fails unchanged.
+    static_cast<void>(bitmap.constScanLine(height - 1));
+    // Shared pixels (kept for undo, or the saved copy) are read where they are and inverted into
+    // a store of its own: one pass instead of a copy and a pass.
+    const TBitmap previous = bitmap.detachForRewrite();
     auto* const run = reinterpret_cast<std::uint32_t*>(bitmap.scanLine(height - 1));
+    const auto* const from = previous.empty()
+        ? run
+        : reinterpret_cast<const std::uint32_t*>(previous.constScanLine(height - 1));
     // The 32-bit rows lie bottom-up without gaps: the block from row height-1 on is the picture.
     parallelFor(height, 4 * static_cast<std::size_t>(width), [&](int begin, int end) {
         const auto w = static_cast<std::size_t>(width);
-        invertWords(
-            run + static_cast<std::size_t>(begin) * w, static_cast<std::size_t>(end - begin) * w);
+        const std::size_t first = static_cast<std::size_t>(begin) * w;
+        invertWords(run + first, from + first, static_cast<std::size_t>(end - begin) * w);
     });
     bitmap.notifyChanged();
 }
