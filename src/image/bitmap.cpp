@@ -42,12 +42,16 @@ std::size_t roundUp(std::size_t bytes, std::size_t unit)
 // the next result, and a fresh one costs the user several memcpys of page faults.
 class StoreCache {
 public:
-    void* take(std::size_t bytes)
+    // A block of this size, or nullptr. `freedByPicture` tells whether it is one a picture gave
+    // back (pictures are being replaced, so more will follow) rather than a spare.
+    void* take(std::size_t bytes, bool& freedByPicture)
     {
         std::lock_guard lock(m_mutex);
+        freedByPicture = false;
         for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
             if (it->bytes == bytes) {
                 void* block = it->block;
+                freedByPicture = !it->spare;
                 m_kept.erase(it);
                 return block;
             }
@@ -68,7 +72,7 @@ public:
         void* evicted = nullptr;
         {
             std::lock_guard lock(m_mutex);
-            evicted = keepLocked(block, bytes);
+            evicted = keepLocked(block, bytes, false);
         }
         std::free(evicted);
     }
@@ -96,6 +100,7 @@ private:
     struct Kept {
         void* block;
         std::size_t bytes;
+        bool spare;
     };
     struct Making {
         std::size_t bytes = 0;
@@ -104,14 +109,14 @@ private:
         std::mutex populating; // held while one chunk is populated
     };
 
-    void* keepLocked(void* block, std::size_t bytes)
+    void* keepLocked(void* block, std::size_t bytes, bool spare)
     {
         void* evicted = nullptr;
         if (m_kept.size() == kKeptStores) {
             evicted = m_kept.front().block;
             m_kept.erase(m_kept.begin());
         }
-        m_kept.push_back({ block, bytes });
+        m_kept.push_back({ block, bytes, spare });
         return evicted;
     }
 
@@ -156,7 +161,8 @@ private:
             {
                 std::lock_guard lock(m_mutex);
                 if (making->block)
-                    evicted = keepLocked(std::exchange(making->block, nullptr), making->bytes);
+                    evicted
+                        = keepLocked(std::exchange(making->block, nullptr), making->bytes, true);
                 m_making.reset();
             }
             std::free(evicted);
@@ -185,14 +191,16 @@ std::uint8_t* allocateBlock(std::size_t bytes)
             std::aligned_alloc(kStoreAlignment, roundUp(bytes, kStoreAlignment)));
     }
     const std::size_t rounded = roundUp(bytes, kHugePage);
-    void* block = storeCache().take(rounded);
+    bool freedByPicture = false;
+    void* block = storeCache().take(rounded, freedByPicture);
     if (!block) {
         block = std::aligned_alloc(kHugePage, rounded);
         if (block)
             madvise(block, rounded, MADV_HUGEPAGE);
     }
-    // The next picture of this size (the next result) finds its store ready.
-    if (block)
+    // While pictures only accumulate (a new size, the undo history filling up), the next one of
+    // this size finds its store ready; once pictures are replaced, their stores serve.
+    if (block && !freedByPicture)
         storeCache().prepare(rounded);
     return static_cast<std::uint8_t*>(block);
 }
