@@ -97,6 +97,10 @@ Tgfilter& window()
         // and reuses its store. Filling the full history costs fresh memory for each of its first
         // twenty or so steps; FirstPresses measures that phase.
         g_window->model().setHistoryBound(kSteadySteps, History::kMaxBytes);
+        for (std::size_t i = 0; i <= kSteadySteps; ++i)
+            g_window->D4C(g_window->D4);
+        g_window->B3C(g_window->D3);
+        QApplication::processEvents();
     }
     return *g_window;
 }
