@@ -1,0 +1,133 @@
+// The arithmetic at one pixel against the real filter: the explanation's result must be the byte
+// the filter writes there, for every pixel, border option and kind of kernel.
+
+#include "explain.h"
+#include "filter.h"
+#include "test_support.h"
+#include "uebertragen.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+Kernel randomKernel(std::mt19937& random)
+{
+    Kernel kernel {};
+    const int kind = static_cast<int>(random() % 3);
+    for (auto& k : kernel) {
+        if (kind == 0)
+            k = static_cast<std::int32_t>(random() % 21) - 10; // the usual small kernels
+        else if (kind == 1)
+            k = static_cast<std::int32_t>(random()); // sums that wrap
+        else
+            k = static_cast<std::int32_t>(random() % 2) ? 0x7FFFFFFF : -0x7FFFFFFF - 1;
+    }
+    return kernel;
+}
+
+} // namespace
+
+TEST(ExplainFilter, EveryPixelGivesTheFiltersOwnResult)
+{
+    std::mt19937 random(2024);
+    struct Size {
+        int width, height;
+    };
+    std::vector<Size> sizes;
+    for (int w = 1; w <= 7; ++w) {
+        for (int h = 1; h <= 7; ++h)
+            sizes.push_back({ w, h });
+    }
+    for (const Size larger : { Size { 23, 9 }, Size { 70, 3 }, Size { 2, 40 } })
+        sizes.push_back(larger);
+
+    for (const Size size : sizes) {
+        for (const BorderOption border :
+            { BorderOption::Spiegeln, BorderOption::Erweitern, BorderOption::Ignorieren }) {
+            const PixelFormat format = random() % 2 ? PixelFormat::Bit24 : PixelFormat::Bit32;
+            const TBitmap picture = test::randomPicture(size.width, size.height, format, random);
+            const Kernel kernel = randomKernel(random);
+            const auto factor = factorFromValue(static_cast<std::int32_t>(random()));
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height)
+                + " border " + borderName(border) + " factor " + std::to_string(factor));
+            TBitmap filtered;
+            uebertragen(filtered, picture);
+            filtern(border, kernel, factor, filtered);
+            for (int y = 0; y < size.height; ++y) {
+                for (int x = 0; x < size.width; ++x) {
+                    const FilterExplanation e
+                        = explainFilter(picture, x, y, kernel, factor, border);
+                    const test::Pixel shown = test::pixelAt(filtered, x, y);
+                    ASSERT_EQ(e.channels[0].result, shown.r) << x << ", " << y;
+                    ASSERT_EQ(e.channels[1].result, shown.g) << x << ", " << y;
+                    ASSERT_EQ(e.channels[2].result, shown.b) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(ExplainFilter, NamesWhereTheBorderTookEachValueFrom)
+{
+    // Pixel (0, 0) of a 4 x 3 picture: the neighbours above and to the left lie outside.
+    const TBitmap picture = test::marked(4, 3);
+    const Kernel kernel { 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+    const FilterExplanation spiegeln
+        = explainFilter(picture, 0, 0, kernel, 1, BorderOption::Spiegeln);
+    EXPECT_EQ(spiegeln.sources[1].y, 2); // the bottom row
+    EXPECT_EQ(spiegeln.sources[3].x, 3); // the right column
+    EXPECT_EQ(spiegeln.sources[0].x, 0); // the corner from the nearest corner
+    EXPECT_EQ(spiegeln.sources[0].y, 0);
+    EXPECT_TRUE(spiegeln.sources[0].fromElsewhere);
+    EXPECT_FALSE(spiegeln.sources[4].fromElsewhere);
+    EXPECT_FALSE(spiegeln.sources[8].fromElsewhere);
+
+    const FilterExplanation erweitern
+        = explainFilter(picture, 0, 0, kernel, 1, BorderOption::Erweitern);
+    EXPECT_EQ(erweitern.sources[1].y, 0);
+    EXPECT_EQ(erweitern.sources[3].x, 0);
+    EXPECT_TRUE(erweitern.sources[3].fromElsewhere);
+
+    EXPECT_TRUE(explainFilter(picture, 3, 1, kernel, 1, BorderOption::Ignorieren).unchanged);
+    EXPECT_FALSE(explainFilter(picture, 1, 1, kernel, 1, BorderOption::Ignorieren).unchanged);
+}
+
+TEST(ExplainFilter, TextForWorksheets)
+{
+    // A 3 x 3 picture: red 10 * (y * 3 + x + 1), green 200, blue as red + 1.
+    TBitmap picture = test::marked(3, 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const auto r = static_cast<std::uint8_t>(10 * (y * 3 + x + 1));
+            test::setPixel(picture, x, y, { r, 200, static_cast<std::uint8_t>(r + 1) });
+        }
+    }
+    const Kernel kernel { 1, 2, 1, 2, -4, 2, 1, 2, 1 };
+    const FilterExplanation inner
+        = explainFilter(picture, 1, 1, kernel, 16, BorderOption::Erweitern);
+    EXPECT_EQ(filterText(inner, kernel, 16, BorderOption::Erweitern),
+        "Pixel (1, 1) – Rand: Erweitern – Faktor 16\n"
+        "Rot: 1·10 + 2·20 + 1·30 + 2·40 + (-4)·50 + 2·60 + 1·70 + 2·80 + 1·90 = 400; "
+        "400 / 16 = 25; Ergebnis 25\n"
+        "Grün: 1·200 + 2·200 + 1·200 + 2·200 + (-4)·200 + 2·200 + 1·200 + 2·200 + 1·200 = 1600; "
+        "1600 / 16 = 100; Ergebnis 100\n"
+        "Blau: 1·11 + 2·21 + 1·31 + 2·41 + (-4)·51 + 2·61 + 1·71 + 2·81 + 1·91 = 408; "
+        "408 / 16 = 25; Ergebnis 25\n");
+
+    const FilterExplanation corner
+        = explainFilter(picture, 0, 2, kernel, 16, BorderOption::Ignorieren);
+    EXPECT_EQ(filterText(corner, kernel, 16, BorderOption::Ignorieren),
+        "Pixel (0, 2) – Rand: Ignorieren – Faktor 16\n"
+        "Rot: Randpixel bleibt unverändert; Ergebnis 70\n"
+        "Grün: Randpixel bleibt unverändert; Ergebnis 200\n"
+        "Blau: Randpixel bleibt unverändert; Ergebnis 71\n");
+
+    const Kernel huge { 0, 0, 0, 0, 0x7FFFFFFF, 0, 0, 0, 0 };
+    const FilterExplanation wrapped = explainFilter(picture, 1, 1, huge, 1, BorderOption::Spiegeln);
+    EXPECT_TRUE(wrapped.channels[0].wrapped);
+    EXPECT_EQ(wrapped.channels[0].sum, static_cast<std::int32_t>(0x7FFFFFFFu * 50u));
+    EXPECT_NE(filterText(wrapped, huge, 1, BorderOption::Spiegeln).find(" (Überlauf); "),
+        std::string::npos);
+}
