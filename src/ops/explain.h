@@ -52,3 +52,45 @@ const char* borderName(BorderOption border);
 // A negative coefficient stands in parentheses; " (Überlauf)" follows a sum that wrapped.
 std::string filterText(const FilterExplanation& explanation, const Kernel& kernel,
     std::uint16_t factor, BorderOption border);
+
+// The colour and geometric operations, each explained at one pixel of its result.
+enum class PixelOperation {
+    Graustufen,
+    Mittelwert,
+    Sepia,
+    Invertieren,
+    Helligkeit, // by 15, as the button does
+    Kontrast, // by 55 %, as the button does
+    NurRot,
+    NurGruen,
+    NurBlau,
+    TauscheRG,
+    TauscheRB,
+    TauscheGB,
+    InvertiereR,
+    InvertiereG,
+    InvertiereB,
+    SpiegelnHorizontal,
+    SpiegelnVertikal,
+    Drehen,
+};
+
+// Pixel (x, y) of an operation's result: the pixel of the picture it read that the value came
+// from, and per channel (red, green, blue) the formula with that pixel's numbers and the result.
+struct OperationExplanation {
+    int x = 0;
+    int y = 0;
+    int fromX = 0;
+    int fromY = 0;
+    std::array<std::string, 3> formulas;
+    std::array<std::uint8_t, 3> results {};
+};
+
+// `before` is the picture the operation reads (24 or 32 bits); (x, y) lies inside its result,
+// which for a quarter turn is `before` turned.
+OperationExplanation explainOperation(
+    PixelOperation operation, const TBitmap& before, int x, int y);
+
+// One line per channel: "Rot: (77·200 + 151·12 + 28·30) >> 8; Ergebnis 63", below the line
+// "Pixel (x, y) – <caption>".
+std::string operationText(const OperationExplanation& explanation, const std::string& caption);

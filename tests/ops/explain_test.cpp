@@ -1,8 +1,11 @@
 // The arithmetic at one pixel against the real filter: the explanation's result must be the byte
 // the filter writes there, for every pixel, border option and kind of kernel.
 
+#include "colour.h"
+#include "error.h"
 #include "explain.h"
 #include "filter.h"
+#include "geometry.h"
 #include "test_support.h"
 #include "uebertragen.h"
 
@@ -130,4 +133,78 @@ TEST(ExplainFilter, TextForWorksheets)
     EXPECT_EQ(wrapped.channels[0].sum, static_cast<std::int32_t>(0x7FFFFFFFu * 50u));
     EXPECT_NE(filterText(wrapped, huge, 1, BorderOption::Spiegeln).find(" (Überlauf); "),
         std::string::npos);
+}
+
+TEST(ExplainOperation, EveryPixelGivesTheOperationsOwnResult)
+{
+    struct Case {
+        PixelOperation operation;
+        void (*run)(TBitmap&);
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        { PixelOperation::Graustufen, graustufen, PixelFormat::Bit24 },
+        { PixelOperation::Mittelwert, mittelwert, PixelFormat::Bit24 },
+        { PixelOperation::Sepia, sepia, PixelFormat::Bit24 },
+        { PixelOperation::Invertieren, invertieren, PixelFormat::Bit32 },
+        { PixelOperation::Helligkeit, [](TBitmap& b) { helligkeit(b, b, 15); },
+            PixelFormat::Bit24 },
+        { PixelOperation::Kontrast, [](TBitmap& b) { kontrast(b, 55); }, PixelFormat::Bit24 },
+        { PixelOperation::NurRot, nurRot, PixelFormat::Bit24 },
+        { PixelOperation::NurGruen, nurGruen, PixelFormat::Bit24 },
+        { PixelOperation::NurBlau, nurBlau, PixelFormat::Bit24 },
+        { PixelOperation::TauscheRG, tauscheRG, PixelFormat::Bit24 },
+        { PixelOperation::TauscheRB, tauscheRB, PixelFormat::Bit24 },
+        { PixelOperation::TauscheGB, tauscheGB, PixelFormat::Bit24 },
+        { PixelOperation::InvertiereR, invertiereR, PixelFormat::Bit24 },
+        { PixelOperation::InvertiereG, invertiereG, PixelFormat::Bit24 },
+        { PixelOperation::InvertiereB, invertiereB, PixelFormat::Bit24 },
+        { PixelOperation::SpiegelnHorizontal, spiegelnHorizontal, PixelFormat::Bit24 },
+        { PixelOperation::SpiegelnVertikal, spiegelnVertikal, PixelFormat::Bit24 },
+        { PixelOperation::Drehen, drehen, PixelFormat::Bit24 },
+    };
+    std::mt19937 random(99);
+    for (const Case& c : cases) {
+        for (const auto& [width, height] : { std::pair { 1, 1 }, std::pair { 5, 3 },
+                 std::pair { 1, 6 }, std::pair { 7, 1 }, std::pair { 19, 11 } }) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.operation)) + " on "
+                + std::to_string(width) + " x " + std::to_string(height));
+            const TBitmap before = test::randomPicture(width, height, c.format, random);
+            TBitmap after(before);
+            c.run(after);
+            for (int y = 0; y < after.height(); ++y) {
+                for (int x = 0; x < after.width(); ++x) {
+                    const OperationExplanation e = explainOperation(c.operation, before, x, y);
+                    const test::Pixel shown = test::pixelAt(after, x, y);
+                    ASSERT_EQ(e.results, (std::array { shown.r, shown.g, shown.b }))
+                        << x << ", " << y;
+                    if (c.operation >= PixelOperation::SpiegelnHorizontal) {
+                        const test::Pixel from = test::pixelAt(before, e.fromX, e.fromY);
+                        ASSERT_EQ(from.r, shown.r);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ExplainOperation, TextShowsTheFormulaWithThePixelsNumbers)
+{
+    TBitmap picture = test::marked(2, 2);
+    test::setPixel(picture, 1, 0, { 200, 12, 30 });
+    EXPECT_EQ(operationText(
+                  explainOperation(PixelOperation::Graustufen, picture, 1, 0), "Graustufenbild"),
+        "Pixel (1, 0) – Graustufenbild\n"
+        "Rot: (77·200 + 151·12 + 28·30) >> 8; Ergebnis 70\n"
+        "Grün: (77·200 + 151·12 + 28·30) >> 8; Ergebnis 70\n"
+        "Blau: (77·200 + 151·12 + 28·30) >> 8; Ergebnis 70\n");
+    EXPECT_EQ(operationText(explainOperation(PixelOperation::TauscheRB, picture, 1, 0), "R-B"),
+        "Pixel (1, 0) – R-B\nRot: Blau 30; Ergebnis 30\nGrün: 12; Ergebnis 12\n"
+        "Blau: Rot 200; Ergebnis 200\n");
+    // After a quarter turn the 2 x 2 picture's top-right pixel came from its top-left.
+    const OperationExplanation turned = explainOperation(PixelOperation::Drehen, picture, 1, 0);
+    EXPECT_EQ(turned.fromX, 0);
+    EXPECT_EQ(turned.fromY, 0);
+    EXPECT_EQ(turned.formulas[0], "aus Pixel (0, 0)");
+    EXPECT_THROW(explainOperation(PixelOperation::Sepia, picture, 2, 0), AppError);
 }
