@@ -202,8 +202,8 @@ Formula colourFormula(PixelOperation operation, int r, int g, int b)
             f.value[static_cast<std::size_t>(c)]
                 = std::clamp(static_cast<int>(std::nearbyint(product)) + 128, 0, 255);
             std::string& text = f.text[static_cast<std::size_t>(c)];
-            text = number(v);
-            text.insert(0, "(");
+            text = '(';
+            text += number(v);
             text += " − 128) · 1,55 + 128";
         }
         break;
