@@ -4,6 +4,7 @@
 #include "convert.h"
 #include "errorbox.h"
 #include "loadpicture.h"
+#include "lupe.h"
 #include "picturedialog.h"
 #include "presets.h"
 #include "stringgrid.h"
@@ -144,6 +145,7 @@ Tgfilter::Tgfilter(QWidget* parent)
 
 Tgfilter::~Tgfilter()
 {
+    delete m_lupe;
     qApp->removeEventFilter(this);
     // Controls that lose the focus while they are torn down must not start handlers any more.
     for (QObject* component : m_components)
@@ -178,6 +180,12 @@ void Tgfilter::buildMenu()
     Wiederholen->setObjectName(QStringLiteral("Wiederholen"));
     Wiederholen->setShortcuts(
         { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
+
+    Ansicht = MM1->addMenu(QStringLiteral("&Ansicht"));
+    Ansicht->setObjectName(QStringLiteral("Ansicht"));
+    PixelLupe = Ansicht->addAction(QStringLiteral("&Pixel-Lupe"));
+    PixelLupe->setObjectName(QStringLiteral("PixelLupe"));
+    PixelLupe->setShortcut(QKeySequence(Qt::Key_F2));
 }
 
 void Tgfilter::buildControls()
@@ -333,6 +341,7 @@ void Tgfilter::connectHandlers()
     onTrigger(Me4, &Tgfilter::B4C);
     onTrigger(Rueckgaengig, &Tgfilter::undo);
     onTrigger(Wiederholen, &Tgfilter::redo);
+    onTrigger(PixelLupe, &Tgfilter::showLupe);
     // Only a choice from the list applies a preset, also the same one again; typing does not.
     connect(C1, &QComboBox::activated, this, [this] { handle(&Tgfilter::C1C, C1); });
     connect(CB1, &QCheckBox::toggled, this, [this](bool on) { m_model.setAutoReset(on); });
@@ -584,5 +593,28 @@ void Tgfilter::D5C(QObject*) { apply(*findOperation("invertieren")); }
 void Tgfilter::S3C(QObject*) { apply(*findOperation("drehen")); }
 
 void Tgfilter::undo(QObject*) { m_model.undo(); }
+
+void Tgfilter::showLupe(QObject*)
+{
+    if (!m_lupe) {
+        m_lupe = new Lupe(*this);
+        // It follows what is typed into the grid and the factor, and the border option.
+        auto refresh = [this] { m_lupe->refresh(); };
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col)
+                connect(SG1->editor(col, row), &QLineEdit::textChanged, m_lupe, refresh);
+        }
+        connect(Edit1, &QLineEdit::textChanged, m_lupe, refresh);
+        for (QRadioButton* item : rg1->findChildren<QRadioButton*>())
+            connect(item, &QRadioButton::toggled, m_lupe, refresh);
+        connect(CB1, &QCheckBox::toggled, m_lupe, refresh);
+        m_lupe->adjustSize();
+        const QRect main = frameGeometry();
+        m_lupe->move(main.right() + 8, main.top());
+    }
+    m_lupe->show();
+    m_lupe->raise();
+    m_lupe->activateWindow();
+}
 
 void Tgfilter::redo(QObject*) { m_model.redo(); }

@@ -19,6 +19,7 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class Lupe;
 class TImage;
 class TOpenPictureDialog;
 class TStringGrid;
@@ -77,6 +78,9 @@ public:
     QMenu* Bearbeiten = nullptr;
     QAction* Rueckgaengig = nullptr;
     QAction* Wiederholen = nullptr;
+    // The menu "Ansicht" with the tool windows.
+    QMenu* Ansicht = nullptr;
+    QAction* PixelLupe = nullptr;
 
     // The item index of rg1: 0 "Spiegeln", 1 "Erweitern", 2 "Ignorieren"; -1 when none is set.
     int borderOption() const;
@@ -98,6 +102,7 @@ public:
     void FormShow(QObject* sender);
     void undo(QObject* sender);
     void redo(QObject* sender);
+    void showLupe(QObject* sender);
 
     // Takes the source picture over: sicherung, the view, centring, the operation controls.
     void uebernehmen();
@@ -107,6 +112,11 @@ public:
 
     Model& model() { return m_model; }
     const Model& model() const { return m_model; }
+
+    // The grid, the factor and the border option as integers; throws the conversion's message.
+    FilterSettings readFilterSettings() const;
+    // The Pixel-Lupe once it has been opened, else nullptr.
+    Lupe* lupe() const { return m_lupe; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -124,8 +134,6 @@ private:
     // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in a text field are the field's own undo and redo.
     bool textUndo(QLineEdit* field, QKeyEvent& key, QEvent::Type type);
 
-    // The grid, the factor and the border option as integers; throws the conversion's message.
-    FilterSettings readFilterSettings() const;
     // Runs an operation on the model with the settings read from the controls.
     void apply(const Operation& operation);
     // Enables the operation controls once a picture has been taken over.
@@ -139,6 +147,7 @@ private:
     QHash<const QObject*, const Operation*> m_operationOf; // each operation button's operation
     std::vector<QObject*> m_components; // in declaration order, for the lookup by name
     bool m_shown = false;
+    Lupe* m_lupe = nullptr; // a window of its own, deleted with this one
 };
 
 extern Tgfilter* gfilter;

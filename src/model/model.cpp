@@ -29,6 +29,8 @@ template <typename Change> void Model::change(Change&& run)
 template <typename Change> void Model::step(const std::string& name, Change&& run)
 {
     PictureState before = m_state;
+    m_lastOperation = nullptr;
+    m_lastRead = TBitmap();
     Changes changes;
     try {
         run(changes);
@@ -205,7 +207,9 @@ void Model::runOperation(const Operation& operation,
     case OperationKind::Turn: {
         view.setPixelFormat(operation.format);
         changes.pixels = true;
+        m_lastRead = view;
         operation.run(view);
+        m_lastOperation = &operation;
         assignView(view, changes);
         if (operation.kind == OperationKind::Turn)
             centreView(changes);
@@ -216,6 +220,8 @@ void Model::runOperation(const Operation& operation,
 
 void Model::restore(PictureState state)
 {
+    m_lastOperation = nullptr;
+    m_lastRead = TBitmap();
     Changes changes;
     changes.pixels = true;
     changes.place = state.place != m_state.place;

@@ -60,6 +60,11 @@ public:
     void apply(
         const Operation& operation, const std::function<FilterSettings()>& readSettings = {});
 
+    // The colour or geometric operation that made the view, and the picture it read (after the
+    // automatic reset and the format); none after the filter, a reset, a load, undo or redo.
+    const Operation* lastOperation() const { return m_lastOperation; }
+    const TBitmap& lastRead() const { return m_lastRead; }
+
     bool canUndo() const { return m_history.canUndo(); }
     bool canRedo() const { return m_history.canRedo(); }
     std::string undoName() const { return m_history.undoName(); }
@@ -96,4 +101,6 @@ private:
     bool m_autoReset = true;
     History m_history;
     Listeners m_listeners;
+    const Operation* m_lastOperation = nullptr;
+    TBitmap m_lastRead;
 };

@@ -34,6 +34,18 @@ void TImage::setTop(int top)
 
 void TImage::repaintNow() { repaint(); }
 
+void TImage::setMarker(std::optional<QPoint> pixel)
+{
+    if (pixel == m_marker)
+        return;
+    auto area = [](const std::optional<QPoint>& p) {
+        return p ? QRect(p->x() - 2, p->y() - 2, 5, 5) : QRect();
+    };
+    const QRect old = area(m_marker);
+    m_marker = pixel;
+    update(old | area(m_marker));
+}
+
 void TImage::pictureChanged()
 {
     if (m_autoSize && m_picture.width() > 0 && m_picture.height() > 0)
@@ -65,5 +77,13 @@ void TImage::paintEvent(QPaintEvent* event)
         const QImage row(bitmap->constScanLine(y), bitmap->width(), 1,
             static_cast<qsizetype>(bitmap->stride()), format);
         painter.drawImage(QPoint(visible.left(), y), row, source);
+    }
+    if (m_marker) {
+        // Black inside white, so it shows on any picture; the pixel itself stays visible.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setPen(Qt::white);
+        painter.drawRect(m_marker->x() - 2, m_marker->y() - 2, 4, 4);
+        painter.setPen(Qt::black);
+        painter.drawRect(m_marker->x() - 1, m_marker->y() - 1, 2, 2);
     }
 }

@@ -2,7 +2,9 @@
 
 #include "picture.h"
 
+#include <QPoint>
 #include <QWidget>
+#include <optional>
 
 // The image control: shows its picture unscaled with the picture's top-left pixel at its own
 // top-left corner. With AutoSize on it takes the picture's size after every change notice (a
@@ -26,6 +28,10 @@ public:
     // Redraws at once from the picture's current pixels, also those written through row access.
     void repaintNow();
 
+    // A thin frame around one pixel of the picture (the pixel a tool window looks at), or none.
+    void setMarker(std::optional<QPoint> pixel);
+    std::optional<QPoint> marker() const { return m_marker; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -35,4 +41,5 @@ private:
 
     TPicture m_picture;
     bool m_autoSize = false;
+    std::optional<QPoint> m_marker;
 };

@@ -1,0 +1,343 @@
+#include "lupe.h"
+
+#include "error.h"
+#include "gfilter.h"
+#include "timage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace {
+
+constexpr int kNeighbourhood = 11; // pixels across
+constexpr int kCell = 13; // screen pixels a picture pixel
+
+// The explanation of each colour and geometric operation, by its id.
+std::optional<PixelOperation> explanationOf(const Operation& operation)
+{
+    static const std::pair<const char*, PixelOperation> table[] = {
+        { "graustufen", PixelOperation::Graustufen },
+        { "mittelwert", PixelOperation::Mittelwert },
+        { "sepia", PixelOperation::Sepia },
+        { "invertieren", PixelOperation::Invertieren },
+        { "helligkeit", PixelOperation::Helligkeit },
+        { "kontrast", PixelOperation::Kontrast },
+        { "nur-rot", PixelOperation::NurRot },
+        { "nur-gruen", PixelOperation::NurGruen },
+        { "nur-blau", PixelOperation::NurBlau },
+        { "tausche-rg", PixelOperation::TauscheRG },
+        { "tausche-rb", PixelOperation::TauscheRB },
+        { "tausche-gb", PixelOperation::TauscheGB },
+        { "invertiere-r", PixelOperation::InvertiereR },
+        { "invertiere-g", PixelOperation::InvertiereG },
+        { "invertiere-b", PixelOperation::InvertiereB },
+        { "spiegeln-horizontal", PixelOperation::SpiegelnHorizontal },
+        { "spiegeln-vertikal", PixelOperation::SpiegelnVertikal },
+        { "drehen", PixelOperation::Drehen },
+    };
+    for (const auto& [id, explanation] : table) {
+        if (std::string_view(id) == operation.id)
+            return explanation;
+    }
+    return std::nullopt;
+}
+
+bool inside(const TBitmap& picture, QPoint p)
+{
+    return p.x() >= 0 && p.y() >= 0 && p.x() < picture.width() && p.y() < picture.height();
+}
+
+QRgb colourAt(const TBitmap& picture, QPoint p)
+{
+    const std::uint8_t* b = picture.constScanLine(p.y()) + p.x() * picture.bytesPerPixel();
+    return qRgb(b[2], b[1], b[0]);
+}
+
+// An enlarged neighbourhood of one pixel, read straight from the picture's rows.
+class Neighbourhood : public QWidget {
+public:
+    Neighbourhood(QString title, QWidget* parent)
+        : QWidget(parent)
+        , m_title(std::move(title))
+    {
+        setFixedSize(kNeighbourhood * kCell + 2, kNeighbourhood * kCell + 18);
+    }
+    void show(const TBitmap* picture, std::optional<QPoint> centre)
+    {
+        m_picture = picture;
+        m_centre = centre;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawText(QRect(0, 0, width(), 16), Qt::AlignCenter, m_title);
+        const QRect area(1, 17, kNeighbourhood * kCell, kNeighbourhood * kCell);
+        painter.fillRect(area, QColor(160, 160, 160));
+        if (!m_picture || !m_centre)
+            return;
+        const int half = kNeighbourhood / 2;
+        for (int dy = -half; dy <= half; ++dy) {
+            for (int dx = -half; dx <= half; ++dx) {
+                const QPoint p = *m_centre + QPoint(dx, dy);
+                if (!inside(*m_picture, p))
+                    continue;
+                painter.fillRect(area.left() + (dx + half) * kCell,
+                    area.top() + (dy + half) * kCell, kCell, kCell, colourAt(*m_picture, p));
+            }
+        }
+        const QRect centre(
+            area.left() + half * kCell, area.top() + half * kCell, kCell - 1, kCell - 1);
+        painter.setPen(Qt::white);
+        painter.drawRect(centre.adjusted(-1, -1, 1, 1));
+        painter.setPen(Qt::black);
+        painter.drawRect(centre);
+    }
+
+private:
+    QString m_title;
+    const TBitmap* m_picture = nullptr;
+    std::optional<QPoint> m_centre;
+};
+
+QString rgbText(const TBitmap& picture, QPoint p)
+{
+    if (!inside(picture, p))
+        return QStringLiteral("außerhalb des Bildes");
+    const QRgb c = colourAt(picture, p);
+    return QStringLiteral("R %1  G %2  B %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
+
+// What the kernel's own sum says about the result.
+QString sumHint(const Kernel& kernel, std::uint16_t factor)
+{
+    std::int64_t sum = 0;
+    for (const std::int32_t k : kernel)
+        sum += k;
+    const QString head = QStringLiteral("Summe der Matrix: %1. ").arg(sum);
+    if (sum == factor)
+        return head + QStringLiteral("Sie ist gleich dem Faktor: die Helligkeit bleibt.");
+    if (sum == 0)
+        return head
+            + QStringLiteral("Kanten auf Schwarz: gleichmäßige Flächen werden 0, negative "
+                             "Ergebnisse auch.");
+    const double ratio = static_cast<double>(sum) / factor;
+    return head
+        + (ratio > 1 ? QStringLiteral("Das Bild wird heller: Flächen mal %1.")
+                     : QStringLiteral("Das Bild wird dunkler: Flächen mal %1."))
+              .arg(QLocale(QLocale::German).toString(ratio, 'g', 3));
+}
+
+} // namespace
+
+Lupe::Lupe(Tgfilter& window)
+    : QWidget(nullptr, Qt::Window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("Lupe"));
+    setWindowTitle(QStringLiteral("Pixel-Lupe"));
+    setFont(window.font());
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    m_position = new QLabel(this);
+    m_vorher = new Neighbourhood(QStringLiteral("vorher"), this);
+    m_nachher = new Neighbourhood(QStringLiteral("nachher"), this);
+    m_values = new QLabel(this);
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("Rechenweg"));
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setMinimumSize(520, 150);
+    // The arrow keys and Ctrl+C belong to the Lupe, not to a control inside it.
+    m_text->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    m_hint = new QLabel(this);
+    m_hint->setWordWrap(true);
+    m_kopieren = new QPushButton(QStringLiteral("Kopieren"), this);
+    m_kopieren->setObjectName(QStringLiteral("Kopieren"));
+    m_kopieren->setToolTip(QStringLiteral("Den Rechenweg als Text in die Zwischenablage"));
+    m_kopieren->setFocusPolicy(Qt::NoFocus);
+
+    auto* pictures = new QHBoxLayout;
+    pictures->addWidget(m_vorher);
+    pictures->addWidget(m_nachher);
+    pictures->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_position);
+    layout->addLayout(pictures);
+    layout->addWidget(m_values);
+    layout->addWidget(new QLabel(QStringLiteral("Rechenweg"), this));
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_hint);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_kopieren);
+    layout->addLayout(buttons);
+
+    connect(m_kopieren, &QPushButton::clicked, this, &Lupe::copy);
+    m_modelListener = window.model().subscribe([this](const Changes&) { refresh(); });
+    window.I1->installEventFilter(this);
+    window.I1->setMouseTracking(true);
+    refresh();
+}
+
+void Lupe::showPixel(QPoint pixel, bool pin)
+{
+    m_pixel = pixel;
+    m_pinned = pin;
+    updateMarker();
+    refresh();
+}
+
+void Lupe::updateMarker()
+{
+    m_window.I1->setMarker(isVisible() && m_pinned ? m_pixel : std::nullopt);
+}
+
+bool Lupe::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_window.I1 || !isVisible())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove && !m_pinned) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (at != m_pixel) {
+            m_pixel = at;
+            refresh();
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        // A click on the pinned pixel frees it; anywhere else it pins that one.
+        showPixel(at, !(m_pinned && m_pixel == at));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Lupe::keyPressEvent(QKeyEvent* event)
+{
+    const QPoint steps[] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+    const int keys[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down };
+    for (int i = 0; i < 4; ++i) {
+        if (event->key() == keys[i] && m_pixel) {
+            const TBitmap& view = m_window.model().view();
+            QPoint next = *m_pixel + steps[i];
+            next.setX(std::clamp(next.x(), 0, std::max(0, view.width() - 1)));
+            next.setY(std::clamp(next.y(), 0, std::max(0, view.height() - 1)));
+            showPixel(next, true);
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        hide();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Lupe::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+}
+
+void Lupe::hideEvent(QHideEvent* event)
+{
+    m_window.I1->setMarker(std::nullopt);
+    QWidget::hideEvent(event);
+}
+
+void Lupe::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateMarker();
+    refresh();
+}
+
+void Lupe::copy()
+{
+    if (!m_rechenweg.isEmpty())
+        QApplication::clipboard()->setText(m_rechenweg);
+}
+
+void Lupe::refresh()
+{
+    if (!isVisible())
+        return;
+    const Model& model = m_window.model();
+    const TBitmap& view = model.view();
+    // What the next "Filter anwenden" reads.
+    const TBitmap& vorher = model.autoReset() ? model.sicherung() : view;
+    static_cast<Neighbourhood*>(m_vorher)->show(&vorher, m_pixel);
+    static_cast<Neighbourhood*>(m_nachher)->show(&view, m_pixel);
+    if (!m_pixel) {
+        m_position->setText(QStringLiteral("Zeigen Sie auf ein Pixel der Ansicht."));
+        m_values->clear();
+        m_text->clear();
+        m_hint->clear();
+        m_rechenweg.clear();
+        return;
+    }
+    const QPoint p = *m_pixel;
+    m_position->setText(QStringLiteral("Pixel (%1, %2)%3")
+                            .arg(p.x())
+                            .arg(p.y())
+                            .arg(m_pinned ? QStringLiteral(" – festgehalten") : QString()));
+    m_values->setText(
+        QStringLiteral("vorher: %1     nachher: %2").arg(rgbText(vorher, p), rgbText(view, p)));
+
+    // After a colour or geometric button, its own arithmetic, until the filter settings change.
+    FilterSettings settings;
+    try {
+        settings = m_window.readFilterSettings();
+    } catch (const AppError& error) {
+        m_rechenweg.clear();
+        m_text->setPlainText(QString::fromStdString(error.what()) + QLatin1Char('.'));
+        m_hint->clear();
+        return;
+    }
+    const Operation* last = model.lastOperation();
+    const std::optional<PixelOperation> explained = last ? explanationOf(*last) : std::nullopt;
+    std::string text;
+    bool matches = false;
+    if (explained && settings == model.filterSettings() && inside(view, p)) {
+        const OperationExplanation e = explainOperation(*explained, model.lastRead(), p.x(), p.y());
+        text = operationText(e, last->caption);
+        matches = qRgb(e.results[0], e.results[1], e.results[2]) == colourAt(view, p);
+        m_hint->clear();
+    } else if (inside(vorher, p)) {
+        const FilterExplanation e = explainFilter(
+            vorher, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
+        text = filterText(e, settings.kernel, settings.factor, settings.border);
+        const auto& c = e.channels;
+        matches
+            = inside(view, p) && qRgb(c[0].result, c[1].result, c[2].result) == colourAt(view, p);
+        m_hint->setText(sumHint(settings.kernel, settings.factor));
+    } else {
+        m_rechenweg.clear();
+        m_text->setPlainText(QStringLiteral("Das Pixel liegt außerhalb des Bildes."));
+        m_hint->clear();
+        return;
+    }
+    m_rechenweg = QString::fromStdString(text);
+    m_text->setPlainText(m_rechenweg
+        + (matches ? QStringLiteral("Die Ansicht zeigt dieses Ergebnis.")
+                   : QStringLiteral("Die Ansicht zeigt (noch) ein anderes Ergebnis.")));
+}

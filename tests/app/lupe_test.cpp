@@ -1,0 +1,144 @@
+// The Pixel-Lupe: opened by F2 beside the window, following the pointer over the view, pinning a
+// pixel, reading the grid as it is typed, and the calculation it copies for worksheets.
+
+#include "lupe.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+
+class LupeTest : public WindowTest {
+protected:
+    Lupe& openLupe()
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->SG1->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_F2);
+        EXPECT_NE(window->lupe(), nullptr);
+        Lupe& lupe = *window->lupe();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&lupe));
+        return lupe;
+    }
+    QString shownText(Lupe& lupe)
+    {
+        return lupe.findChild<QPlainTextEdit*>(QStringLiteral("Rechenweg"))->toPlainText();
+    }
+    // The number after "Ergebnis" on the line of a channel ("Rot", "Grün", "Blau").
+    static int resultOf(const QString& text, const QString& channel)
+    {
+        const QRegularExpression line(QStringLiteral("^%1: .*Ergebnis (\\d+)$").arg(channel),
+            QRegularExpression::MultilineOption);
+        return line.match(text).captured(1).toInt();
+    }
+};
+
+TEST_F(LupeTest, F2OpensItBesideTheWindowAndEscOrClosingHidesIt)
+{
+    Lupe& lupe = openLupe();
+    EXPECT_TRUE(lupe.isVisible());
+    EXPECT_EQ(lupe.windowTitle(), QStringLiteral("Pixel-Lupe"));
+    EXPECT_EQ(window->PixelLupe->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_GE(lupe.frameGeometry().left(), window->frameGeometry().right());
+
+    QTest::keyClick(&lupe, Qt::Key_Escape);
+    EXPECT_FALSE(lupe.isVisible());
+    EXPECT_TRUE(window->isVisible());
+    openLupe();
+    lupe.close();
+    EXPECT_FALSE(lupe.isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LupeTest, FollowsThePointerPinsOnClickAndMovesWithTheArrowKeys)
+{
+    Lupe& lupe = openLupe();
+    QTest::mouseMove(window->I1, QPoint(10, 20));
+    ASSERT_TRUE(lupe.pixel().has_value());
+    EXPECT_EQ(*lupe.pixel(), QPoint(10, 20));
+    EXPECT_FALSE(lupe.pinned());
+
+    QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(30, 40));
+    EXPECT_TRUE(lupe.pinned());
+    EXPECT_EQ(window->I1->marker(), std::optional<QPoint>(QPoint(30, 40)));
+    QTest::mouseMove(window->I1, QPoint(50, 60));
+    EXPECT_EQ(*lupe.pixel(), QPoint(30, 40));
+
+    QTest::keyClick(&lupe, Qt::Key_Right);
+    QTest::keyClick(&lupe, Qt::Key_Down);
+    QTest::keyClick(&lupe, Qt::Key_Down);
+    EXPECT_EQ(*lupe.pixel(), QPoint(31, 42));
+    EXPECT_EQ(window->I1->marker(), std::optional<QPoint>(QPoint(31, 42)));
+
+    // A click on the pinned pixel frees it.
+    QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(31, 42));
+    EXPECT_FALSE(lupe.pinned());
+    EXPECT_FALSE(window->I1->marker().has_value());
+
+    // After a turn the view lies elsewhere in the panel; the pixel is still the one pointed at.
+    click(window->S3);
+    QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(5, 600));
+    EXPECT_EQ(*lupe.pixel(), QPoint(5, 600));
+    EXPECT_TRUE(shownText(lupe).startsWith(QStringLiteral("Pixel (5, 600) – Vierteldrehung")));
+}
+
+TEST_F(LupeTest, ReadsTheGridAsItIsTypedAndNamesAnEntryThatDoesNotConvert)
+{
+    Lupe& lupe = openLupe();
+    QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(lupe.rechenweg().contains(QStringLiteral("(-1)·")));
+    window->SG1->setCell(0, 0, QStringLiteral("7"));
+    EXPECT_TRUE(lupe.rechenweg().contains(QStringLiteral(": 7·")));
+
+    window->SG1->setCell(2, 2, QStringLiteral("x"));
+    EXPECT_EQ(shownText(lupe), QStringLiteral("'x' is not a valid integer value."));
+    window->Edit1->setText(QStringLiteral("0x"));
+    EXPECT_TRUE(messages.isEmpty()); // named in the Lupe, no box
+    window->SG1->setCell(2, 2, QStringLiteral("1"));
+    EXPECT_EQ(shownText(lupe), QStringLiteral("'0x' is not a valid integer value."));
+}
+
+TEST_F(LupeTest, CopiesTheCalculationThatFilterAnwendenThenShows)
+{
+    load(writePicture(QStringLiteral("klein.bmp"), 5, 4,
+        [](int x, int y) { return qRgb(40 * x + 10, 50 * y + 20, (x * 37 + y * 91) % 256); }));
+    setKernel({ "1", "2", "-1", "0", "3", "1", "-2", "1", "4" }, "3");
+    Lupe& lupe = openLupe();
+    struct Case {
+        int border;
+        const char* name;
+    };
+    for (const Case border :
+        { Case { 0, "Spiegeln" }, Case { 1, "Erweitern" }, Case { 2, "Ignorieren" } }) {
+        window->setBorderOption(border.border);
+        for (const QPoint p : { QPoint(2, 1), QPoint(4, 2), QPoint(0, 3) }) {
+            SCOPED_TRACE(std::string(border.name) + " at " + std::to_string(p.x()) + ", "
+                + std::to_string(p.y()));
+            click(window->D3);
+            lupe.showPixel(p, true);
+            QApplication::clipboard()->clear();
+            click(lupe.findChild<QPushButton*>(QStringLiteral("Kopieren")));
+            const QString copied = QApplication::clipboard()->text();
+            EXPECT_TRUE(copied.startsWith(QStringLiteral("Pixel (%1, %2) – Rand: %3 – Faktor 3\n")
+                                              .arg(p.x())
+                                              .arg(p.y())
+                                              .arg(QLatin1String(border.name))));
+            click(window->D2);
+            const QRgb shown = pixelOf(view(), p.x(), p.y());
+            EXPECT_EQ(resultOf(copied, QStringLiteral("Rot")), qRed(shown)) << copied.toStdString();
+            EXPECT_EQ(resultOf(copied, QStringLiteral("Grün")), qGreen(shown));
+            EXPECT_EQ(resultOf(copied, QStringLiteral("Blau")), qBlue(shown));
+            if (border.border == 2 && p != QPoint(2, 1)) {
+                EXPECT_TRUE(copied.contains(QStringLiteral("Randpixel bleibt unverändert")));
+            }
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
