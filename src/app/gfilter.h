@@ -21,6 +21,7 @@ class QRadioButton;
 class QToolButton;
 class TImage;
 class TOpenPictureDialog;
+class TSavePictureDialog;
 class TStringGrid;
 
 // The program's one window: the controls on the left panel and the view on the right. The work
@@ -73,6 +74,13 @@ public:
     QToolButton* S2 = nullptr;
     QToolButton* S3 = nullptr;
 
+    // The items of "Datei" after "Abbildung laden": saving, and the pictures loaded or saved last.
+    QAction* Speichern = nullptr;
+    QAction* SpeichernUnter = nullptr;
+    QMenu* ZuletztGeoeffnet = nullptr;
+    QAction* ListeLeeren = nullptr;
+    TSavePictureDialog* SD1 = nullptr;
+
     // The menu "Bearbeiten" with undo and redo of picture steps.
     QMenu* Bearbeiten = nullptr;
     QAction* Rueckgaengig = nullptr;
@@ -98,6 +106,20 @@ public:
     void FormShow(QObject* sender);
     void undo(QObject* sender);
     void redo(QObject* sender);
+    void save(QObject* sender);
+    void saveAs(QObject* sender);
+    void clearRecent(QObject* sender);
+    // Opens the file that a "Zuletzt geöffnet" item names.
+    void openRecent(QObject* sender);
+
+    // Loads a picture file as "Abbildung laden" does after its dialog. Throws the loading
+    // messages; a file of the recent list that has gone is taken off the list first.
+    void openFile(const QString& fileName);
+    // As openFile, inside the error guard (the command line, a drop).
+    void openFileGuarded(const QString& fileName);
+    // Opens the file the command line names (the argument after the program's name) once the
+    // event loop runs, so that its error box, if any, stands over the shown window.
+    void openArguments(const QStringList& arguments);
 
     // Takes the source picture over: sicherung, the view, centring, the operation controls.
     void uebernehmen();
@@ -111,6 +133,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A drag or drop anywhere on the window, the text fields included.
+    bool dropFilter(QEvent* event);
 
 private:
     void buildControls();
@@ -133,6 +157,10 @@ private:
     // Brings the view control and the menu to what the model holds.
     void showModel(const Changes& changes);
     void updateEditMenu();
+    // Rebuilds "Zuletzt geöffnet" from the model and keeps the list in the user's settings.
+    void updateRecentMenu();
+    void storeRecentFiles() const;
+    void saveTo(const QString& fileName);
 
     Model m_model;
     Listeners::Subscription m_modelListener;

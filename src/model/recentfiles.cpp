@@ -23,7 +23,4 @@ void RecentFiles::add(const std::string& name)
         m_names.resize(kMaxFiles);
 }
 
-bool RecentFiles::remove(const std::string& name)
-{
-    return std::erase(m_names, name) > 0;
-}
+bool RecentFiles::remove(const std::string& name) { return std::erase(m_names, name) > 0; }

@@ -40,6 +40,17 @@ std::optional<QString> runFileDialog(QWidget* parent, const TOpenPictureDialog& 
     return fileDialog.selectedFiles().first();
 }
 
+// The index of the filter that a dialog reports as chosen; with its details hidden it reports
+// the text without the patterns.
+int filterIndexOf(const QStringList& filters, const QString& chosen)
+{
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (filters[i] == chosen || filters[i].startsWith(chosen + QStringLiteral(" (")))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // The platform's file-save dialog; it asks itself before an existing file is overwritten, and
 // adds the chosen filter's extension to a name typed without one.
 std::optional<SaveDialogAnswer> runSaveDialog(QWidget* parent, const TSavePictureDialog& dialog)
@@ -56,16 +67,16 @@ std::optional<SaveDialogAnswer> runSaveDialog(QWidget* parent, const TSavePictur
     };
     if (dialog.filterIndex() >= 0 && dialog.filterIndex() < filters.size())
         fileDialog.selectNameFilter(filters[dialog.filterIndex()]);
-    useFilter(static_cast<int>(filters.indexOf(fileDialog.selectedNameFilter())));
+    useFilter(filterIndexOf(filters, fileDialog.selectedNameFilter()));
     QObject::connect(&fileDialog, &QFileDialog::filterSelected, &fileDialog,
-        [&](const QString& filter) { useFilter(static_cast<int>(filters.indexOf(filter))); });
+        [&](const QString& filter) { useFilter(filterIndexOf(filters, filter)); });
     if (!dialog.fileName().isEmpty())
         fileDialog.selectFile(dialog.fileName());
 
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return std::nullopt;
     return SaveDialogAnswer { fileDialog.selectedFiles().first(),
-        static_cast<int>(filters.indexOf(fileDialog.selectedNameFilter())) };
+        filterIndexOf(filters, fileDialog.selectedNameFilter()) };
 }
 
 SaveDialogFunction& saveFunction()

@@ -132,9 +132,9 @@ TEST(BmpWriter, WritesEveryRowPaddingAndBothFormatsAsBothReadersReadThem)
                         EXPECT_EQ(bytes[54 + y * rowBytes + i], 0) << "row " << y << " byte " << i;
                 }
 
-                const TBitmap ours = readBmp(
-                    reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                    static_cast<std::size_t>(bytes.size()));
+                const TBitmap ours
+                    = readBmp(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                        static_cast<std::size_t>(bytes.size()));
                 EXPECT_TRUE(test::samePixels(ours, colours));
                 EXPECT_TRUE(sameAsQImage(colours, QImage::fromData(bytes, "BMP")));
             }
@@ -277,7 +277,10 @@ TEST(SavePictureFile, InAReadOnlyFolderFailsAndKeepsTheOldFile)
     ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
     struct Restore {
         QString folder;
-        ~Restore() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+        ~Restore()
+        {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
     } restore { folder.path() };
     if (::access(folder.path().toLocal8Bit().constData(), W_OK) == 0)
         GTEST_SKIP() << "this process may write into read-only folders (it runs as root)";
