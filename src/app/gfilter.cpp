@@ -554,7 +554,9 @@ bool Tgfilter::dropFilter(QEvent* event)
         drop->ignore();
         return true;
     }
-    drop->acceptProposedAction();
+    // A copy whatever the source proposes: a move would let a file manager delete the file.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
     if (event->type() == QEvent::Drop) {
         // After the drop has ended: an error box must not hold up the program it came from.
         const QString fileName = urls.first().toLocalFile();

@@ -106,14 +106,17 @@ public:
     void FormShow(QObject* sender);
     void undo(QObject* sender);
     void redo(QObject* sender);
+    // "Abbildung speichern": to the file saved to last, or as saveAs when there is none.
     void save(QObject* sender);
+    // "Abbildung speichern unter …": the save dialog, then the view to the file chosen.
     void saveAs(QObject* sender);
     void clearRecent(QObject* sender);
-    // Opens the file that a "Zuletzt geöffnet" item names.
+    // Opens the file that a "Zuletzt geöffnet" item names; one that has gone is taken off the
+    // list before its loading message.
     void openRecent(QObject* sender);
 
-    // Loads a picture file as "Abbildung laden" does after its dialog. Throws the loading
-    // messages; a file of the recent list that has gone is taken off the list first.
+    // Loads a picture file as "Abbildung laden" does after its dialog; throws the loading
+    // messages.
     void openFile(const QString& fileName);
     // As openFile, inside the error guard (the command line, a drop).
     void openFileGuarded(const QString& fileName);
@@ -133,10 +136,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A drag or drop anywhere on the window, the text fields included.
-    bool dropFilter(QEvent* event);
 
 private:
+    // A drag or drop anywhere on the window, the text fields included.
+    bool dropFilter(QEvent* event);
     void buildControls();
     void buildMenu();
     void setKeyboardOrder();
@@ -157,7 +160,7 @@ private:
     // Brings the view control and the menu to what the model holds.
     void showModel(const Changes& changes);
     void updateEditMenu();
-    // Rebuilds "Zuletzt geöffnet" from the model and keeps the list in the user's settings.
+    // Rebuilds "Zuletzt geöffnet" from the model; keeps its list in the user's settings.
     void updateRecentMenu();
     void storeRecentFiles() const;
     void saveTo(const QString& fileName);

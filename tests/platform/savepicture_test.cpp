@@ -249,15 +249,18 @@ TEST(SavePictureFile, FailureNamesFileAndReasonKeepsTheOldFileAndLeavesNoTempora
     struct Case {
         const char* what;
         QString fileName;
+        TBitmap bitmap;
     };
     const Case cases[] = {
-        { "a folder that is missing", folder.filePath(QStringLiteral("fehlt/bild.png")) },
-        { "a name that is a folder", folder.filePath(QStringLiteral("ordner.png")) },
+        { "a folder that is missing", folder.filePath(QStringLiteral("fehlt/bild.png")), picture },
+        { "a name that is a folder", folder.filePath(QStringLiteral("ordner.png")), picture },
+        // Qt's writer refuses a picture without pixels once the temporary file is open.
+        { "a writer that fails over an existing file", old, TBitmap() },
     };
     const QStringList before = entriesOf(folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string message = saveError(picture, c.fileName);
+        const std::string message = saveError(c.bitmap, c.fileName);
         const std::string prefix = "Cannot save picture " + c.fileName.toStdString() + ": ";
         EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
         EXPECT_GT(message.size(), prefix.size());
