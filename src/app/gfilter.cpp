@@ -648,6 +648,9 @@ void Tgfilter::openFile(const QString& fileName)
 {
     m_model.load(loadPictureFile(fileName), fileName.toStdString());
     enableOperations();
+    // The result is usually kept beside the picture it came from.
+    const QFileInfo loaded(fileName);
+    SD1->setFileName(loaded.dir().filePath(loaded.completeBaseName()));
 }
 
 void Tgfilter::openFileGuarded(const QString& fileName)

@@ -122,6 +122,24 @@ TEST_F(FileMenuTest, CtrlSAsksTheFirstTimeThenSavesToThatFileUntilAnotherPicture
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 
+TEST_F(FileMenuTest, TheSaveDialogProposesTheLoadedPicturesFolderAndNameThenTheLastChoice)
+{
+    QStringList proposed;
+    setSaveDialogFunction([&](QWidget*, const TSavePictureDialog& dialog) {
+        proposed << dialog.fileName() + QLatin1Char('|') + QString::number(dialog.filterIndex());
+        return saveAnswer;
+    });
+    load(writePicture(QStringLiteral("urlaub.foto.bmp"), 2, 2, codedColour));
+    saveAnswer = SaveDialogAnswer { files.filePath(QStringLiteral("ergebnis")), 2 };
+    window->SpeichernUnter->trigger();
+    window->SpeichernUnter->trigger();
+    EXPECT_EQ(proposed,
+        QStringList({ files.filePath(QStringLiteral("urlaub.foto|0")),
+            files.filePath(QStringLiteral("ergebnis.jpg|2")) }));
+    EXPECT_TRUE(QFile::exists(files.filePath(QStringLiteral("ergebnis.jpg"))));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
 TEST_F(FileMenuTest, CancelledOrFailedSaveChangesNothingAndTheFailureIsShown)
 {
     const Work before = work();
