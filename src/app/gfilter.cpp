@@ -444,7 +444,8 @@ void Tgfilter::showModel(const Changes& changes)
 
 void Tgfilter::updateRecentMenu()
 {
-    // Later, not at once: the item that started this change may still be busy with its signal.
+    // The old items go later, not at once: the one that started this change may still be busy
+    // with its signal.
     for (QAction* item : ZuletztGeoeffnet->actions()) {
         ZuletztGeoeffnet->removeAction(item);
         if (item != ListeLeeren)
