@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -473,6 +474,8 @@ int main(int argc, char** argv)
         return g_dialogAnswer;
     });
     writeFiles();
+    // Loading puts each file on the recent list; that stays out of the user's own settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, g_files->path());
     benchmark::RunSpecifiedBenchmarks();
     g_window.reset();
     g_small.reset();

@@ -3,7 +3,7 @@
 # With --fuzz it also installs what the fuzz target needs (clang and its runtime).
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+packages=(cmake make g++ qt6-base-dev qt6-image-formats-plugins libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi

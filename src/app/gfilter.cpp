@@ -7,6 +7,7 @@
 #include "lupe.h"
 #include "picturedialog.h"
 #include "presets.h"
+#include "savepicture.h"
 #include "stringgrid.h"
 #include "timage.h"
 
@@ -15,6 +16,9 @@
 #include <QBitmap>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,10 +27,13 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 
 Tgfilter* gfilter = nullptr;
@@ -41,8 +48,17 @@ constexpr int kComboItemHeight = 14;
 constexpr ViewPlace kViewLayoutPlace { 55, 52, 532, 478 };
 
 const QString kDialogFilter = QStringLiteral(
-    "Abbildungen|*.gif;*.jpg;*.bmp|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|"
-    "Bitmaps (*.bmp)|*.bmp");
+    "Abbildungen|*.gif;*.jpg;*.jpeg;*.bmp;*.png;*.ico;*.tif;*.tiff;*.webp|GIF Image (*.gif)|*.gif|"
+    "JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp");
+const QString kSaveDialogFilter = QStringLiteral(
+    "Bitmaps (*.bmp)|*.bmp|PNG-Bilder (*.png)|*.png|JPEG-Bilder (*.jpg *.jpeg)|*.jpg;*.jpeg");
+
+// Where the recent files are kept between runs: the user's settings of the program.
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"));
+}
+const QString kRecentFilesKey = QStringLiteral("zuletztGeoeffnet");
 
 void setBackground(QWidget* widget, const QColor& colour)
 {
@@ -98,6 +114,12 @@ TextEditKey textEditKey(const QKeyEvent& key)
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// A file name as a menu caption: an "&" would mark an access key.
+QString menuCaption(const QString& fileName)
+{
+    return QDir::toNativeSeparators(fileName).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 bool isWindowKey(const QKeyEvent& key)
 {
     if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
@@ -136,6 +158,15 @@ Tgfilter::Tgfilter(QWidget* parent)
     // Esc and Enter belong to the window before they reach whichever control has the focus.
     qApp->installEventFilter(this);
 
+    std::vector<std::string> recent;
+    for (const QString& name : userSettings().value(kRecentFilesKey).toStringList())
+        recent.push_back(name.toStdString());
+    RecentFiles recentFiles;
+    recentFiles.setNames(recent);
+    m_model.setRecentFiles(recentFiles);
+    updateRecentMenu();
+    setAcceptDrops(true);
+
     m_modelListener = m_model.subscribe([this](const Changes& changes) { showModel(changes); });
     // The built-in picture is part of the layout, the source before FormCreate.
     guarded([this] { m_model.setSource(loadPictureFile(QStringLiteral(":/demo.bmp"))); });
@@ -163,6 +194,16 @@ void Tgfilter::buildMenu()
     M5->setObjectName(QStringLiteral("M5"));
     M6 = M5->addAction(QStringLiteral("&Abbildung laden"));
     M6->setObjectName(QStringLiteral("M6"));
+    Speichern = M5->addAction(QStringLiteral("Abbildung &speichern"));
+    Speichern->setObjectName(QStringLiteral("Speichern"));
+    Speichern->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SpeichernUnter = M5->addAction(QStringLiteral("Abbildung speichern &unter …"));
+    SpeichernUnter->setObjectName(QStringLiteral("SpeichernUnter"));
+    SpeichernUnter->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    ZuletztGeoeffnet = M5->addMenu(QStringLiteral("&Zuletzt geöffnet"));
+    ZuletztGeoeffnet->setObjectName(QStringLiteral("ZuletztGeoeffnet"));
+    ListeLeeren = new QAction(QStringLiteral("&Liste leeren"), this);
+    ListeLeeren->setObjectName(QStringLiteral("ListeLeeren"));
     Me4 = M5->addAction(QStringLiteral("&Beenden"));
     Me4->setObjectName(QStringLiteral("Me4"));
     Me4->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -271,6 +312,10 @@ void Tgfilter::buildControls()
     OD1 = new TOpenPictureDialog(this);
     OD1->setObjectName(QStringLiteral("OD1"));
     OD1->setFilter(kDialogFilter);
+    SD1 = new TSavePictureDialog(this);
+    SD1->setObjectName(QStringLiteral("SD1"));
+    SD1->setTitle(QStringLiteral("Abbildung speichern"));
+    SD1->setFilter(kSaveDialogFilter);
 
     D1 = button("D1", 24, 24, 154, QStringLiteral("Abbildung laden"), true);
 
@@ -342,6 +387,9 @@ void Tgfilter::connectHandlers()
     onTrigger(Rueckgaengig, &Tgfilter::undo);
     onTrigger(Wiederholen, &Tgfilter::redo);
     onTrigger(PixelLupe, &Tgfilter::showLupe);
+    onTrigger(Speichern, &Tgfilter::save);
+    onTrigger(SpeichernUnter, &Tgfilter::saveAs);
+    onTrigger(ListeLeeren, &Tgfilter::clearRecent);
     // Only a choice from the list applies a preset, also the same one again; typing does not.
     connect(C1, &QComboBox::activated, this, [this] { handle(&Tgfilter::C1C, C1); });
     connect(CB1, &QCheckBox::toggled, this, [this](bool on) { m_model.setAutoReset(on); });
@@ -396,7 +444,43 @@ void Tgfilter::showModel(const Changes& changes)
         const ViewPlace place = m_model.place();
         I1->setGeometry(place.left, place.top, place.width, place.height);
     }
+    if (changes.files) {
+        storeRecentFiles();
+        updateRecentMenu();
+    }
     updateEditMenu();
+}
+
+void Tgfilter::updateRecentMenu()
+{
+    // The old items go later, not at once: the one that started this change may still be busy
+    // with its signal.
+    for (QAction* item : ZuletztGeoeffnet->actions()) {
+        ZuletztGeoeffnet->removeAction(item);
+        if (item != ListeLeeren)
+            item->deleteLater();
+    }
+    const std::vector<std::string>& names = m_model.recentFiles().names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QString fileName = qt(names[i]);
+        auto* item = new QAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(menuCaption(fileName)), ZuletztGeoeffnet);
+        item->setData(fileName);
+        connect(
+            item, &QAction::triggered, this, [=, this] { handle(&Tgfilter::openRecent, item); });
+        ZuletztGeoeffnet->addAction(item);
+    }
+    ZuletztGeoeffnet->addSeparator();
+    ZuletztGeoeffnet->addAction(ListeLeeren);
+    ZuletztGeoeffnet->menuAction()->setEnabled(!names.empty());
+}
+
+void Tgfilter::storeRecentFiles() const
+{
+    QStringList names;
+    for (const std::string& name : m_model.recentFiles().names())
+        names.append(qt(name));
+    userSettings().setValue(kRecentFilesKey, names);
 }
 
 void Tgfilter::updateEditMenu()
@@ -432,6 +516,12 @@ void Tgfilter::showEvent(QShowEvent* event)
 bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        const auto* target = qobject_cast<QWidget*>(watched);
+        if (target && target->window() == this)
+            return dropFilter(event);
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     // While a popup is open (the preset list, a menu) every key is the popup's: no shortcut of
@@ -460,6 +550,29 @@ bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return dispatchShortcut(*key);
+}
+
+bool Tgfilter::dropFilter(QEvent* event)
+{
+    // Drag-enter and drag-move events are drop events as well.
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
+    // Dragged text stays the text fields' own.
+    if (urls.isEmpty())
+        return false;
+    if (!urls.first().isLocalFile()) {
+        drop->ignore();
+        return true;
+    }
+    // A copy whatever the source proposes: a move would let a file manager delete the file.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // After the drop has ended: an error box must not hold up the program it came from.
+        const QString fileName = urls.first().toLocalFile();
+        QTimer::singleShot(0, this, [this, fileName] { openFileGuarded(fileName); });
+    }
+    return true;
 }
 
 bool Tgfilter::textUndo(QLineEdit* field, QKeyEvent& key, QEvent::Type type)
@@ -538,8 +651,64 @@ void Tgfilter::B1C(QObject*)
 {
     if (!OD1->execute(this))
         return;
-    m_model.load(loadPictureFile(OD1->fileName()));
+    openFile(OD1->fileName());
+}
+
+void Tgfilter::openFile(const QString& fileName)
+{
+    m_model.load(loadPictureFile(fileName), fileName.toStdString());
     enableOperations();
+    // The result is usually kept beside the picture it came from.
+    const QFileInfo loaded(fileName);
+    SD1->setFileName(loaded.dir().filePath(loaded.completeBaseName()));
+}
+
+void Tgfilter::openFileGuarded(const QString& fileName)
+{
+    guarded([&] { openFile(fileName); });
+}
+
+void Tgfilter::openArguments(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return;
+    // Absolute, so that the recent list still finds it from another working folder.
+    const QString fileName = QFileInfo(arguments[1]).absoluteFilePath();
+    QTimer::singleShot(0, this, [this, fileName] { openFileGuarded(fileName); });
+}
+
+void Tgfilter::openRecent(QObject* sender)
+{
+    const auto* item = qobject_cast<const QAction*>(sender);
+    if (!item)
+        return;
+    const QString fileName = item->data().toString();
+    if (!QFileInfo::exists(fileName))
+        m_model.forgetRecentFile(fileName.toStdString());
+    openFile(fileName);
+}
+
+void Tgfilter::clearRecent(QObject*) { m_model.clearRecentFiles(); }
+
+void Tgfilter::save(QObject* sender)
+{
+    if (m_model.savedFileName().empty())
+        saveAs(sender);
+    else
+        saveTo(qt(m_model.savedFileName()));
+}
+
+void Tgfilter::saveAs(QObject*)
+{
+    if (!SD1->execute(this))
+        return;
+    saveTo(SD1->fileName());
+}
+
+void Tgfilter::saveTo(const QString& fileName)
+{
+    m_model.save(
+        fileName.toStdString(), [&](const TBitmap& view) { savePictureFile(view, fileName); });
 }
 
 void Tgfilter::B3C(QObject*) { m_model.reset(); }

@@ -22,6 +22,7 @@ class QToolButton;
 class Lupe;
 class TImage;
 class TOpenPictureDialog;
+class TSavePictureDialog;
 class TStringGrid;
 
 // The program's one window: the controls on the left panel and the view on the right. The work
@@ -74,6 +75,13 @@ public:
     QToolButton* S2 = nullptr;
     QToolButton* S3 = nullptr;
 
+    // The items of "Datei" after "Abbildung laden": saving, and the pictures loaded or saved last.
+    QAction* Speichern = nullptr;
+    QAction* SpeichernUnter = nullptr;
+    QMenu* ZuletztGeoeffnet = nullptr;
+    QAction* ListeLeeren = nullptr;
+    TSavePictureDialog* SD1 = nullptr;
+
     // The menu "Bearbeiten" with undo and redo of picture steps.
     QMenu* Bearbeiten = nullptr;
     QAction* Rueckgaengig = nullptr;
@@ -103,6 +111,23 @@ public:
     void undo(QObject* sender);
     void redo(QObject* sender);
     void showLupe(QObject* sender);
+    // "Abbildung speichern": to the file saved to last, or as saveAs when there is none.
+    void save(QObject* sender);
+    // "Abbildung speichern unter …": the save dialog, then the view to the file chosen.
+    void saveAs(QObject* sender);
+    void clearRecent(QObject* sender);
+    // Opens the file that a "Zuletzt geöffnet" item names; one that has gone is taken off the
+    // list before its loading message.
+    void openRecent(QObject* sender);
+
+    // Loads a picture file as "Abbildung laden" does after its dialog; throws the loading
+    // messages.
+    void openFile(const QString& fileName);
+    // As openFile, inside the error guard (the command line, a drop).
+    void openFileGuarded(const QString& fileName);
+    // Opens the file the command line names (the argument after the program's name) once the
+    // event loop runs, so that its error box, if any, stands over the shown window.
+    void openArguments(const QStringList& arguments);
 
     // Takes the source picture over: sicherung, the view, centring, the operation controls.
     void uebernehmen();
@@ -123,6 +148,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A drag or drop anywhere on the window, the text fields included.
+    bool dropFilter(QEvent* event);
     void buildControls();
     void buildMenu();
     void setKeyboardOrder();
@@ -141,6 +168,10 @@ private:
     // Brings the view control and the menu to what the model holds.
     void showModel(const Changes& changes);
     void updateEditMenu();
+    // Rebuilds "Zuletzt geöffnet" from the model; keeps its list in the user's settings.
+    void updateRecentMenu();
+    void storeRecentFiles() const;
+    void saveTo(const QString& fileName);
 
     Model m_model;
     Listeners::Subscription m_modelListener;

@@ -13,6 +13,7 @@ int main(int argc, char** argv)
 
     gfilter = new Tgfilter;
     gfilter->show();
+    gfilter->openArguments(QApplication::arguments());
     const int result = QApplication::exec();
     delete gfilter;
     gfilter = nullptr;

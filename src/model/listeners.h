@@ -10,14 +10,16 @@ struct Changes {
     bool place = false; // the view's size or its place in the panel
     bool source = false; // the source picture and sicherung
     bool settings = false; // the filter settings or the automatic reset
+    bool files = false; // the recent files or the file last saved to
 
-    bool any() const { return pixels || place || source || settings; }
+    bool any() const { return pixels || place || source || settings || files; }
     Changes& operator|=(const Changes& other)
     {
         pixels |= other.pixels;
         place |= other.place;
         source |= other.source;
         settings |= other.settings;
+        files |= other.files;
         return *this;
     }
     bool operator==(const Changes&) const = default;

@@ -77,12 +77,41 @@ void Model::uebernehmen()
     change([this](Changes& changes) { uebernehmen(changes); });
 }
 
-void Model::load(std::shared_ptr<const TGraphic> graphic)
+void Model::load(std::shared_ptr<const TGraphic> graphic, const std::string& fileName)
 {
     step("Abbildung laden", [&](Changes& changes) {
         m_state.source = std::move(graphic);
         changes.source = true;
         uebernehmen(changes);
+        if (!fileName.empty()) {
+            // A later "Abbildung speichern" must not put this picture over another one's file.
+            m_savedFileName.clear();
+            m_recentFiles.add(fileName);
+            changes.files = true;
+        }
+    });
+}
+
+void Model::save(const std::string& fileName, const std::function<void(const TBitmap&)>& write)
+{
+    write(m_state.view);
+    change([&](Changes& changes) {
+        m_savedFileName = fileName;
+        m_recentFiles.add(fileName);
+        changes.files = true;
+    });
+}
+
+void Model::forgetRecentFile(const std::string& fileName)
+{
+    change([&](Changes& changes) { changes.files = m_recentFiles.remove(fileName); });
+}
+
+void Model::clearRecentFiles()
+{
+    change([this](Changes& changes) {
+        changes.files = !m_recentFiles.names().empty();
+        m_recentFiles.clear();
     });
 }
 

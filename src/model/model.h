@@ -5,6 +5,7 @@
 #include "history.h"
 #include "listeners.h"
 #include "operations.h"
+#include "recentfiles.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,8 +46,23 @@ public:
     // Takes the source over: sicherung becomes its 24-bit copy drawn on white, the view a copy
     // of sicherung, centred. No step (the window does this when first shown).
     void uebernehmen();
-    // A loaded picture becomes the source and is taken over: the step "Abbildung laden".
-    void load(std::shared_ptr<const TGraphic> graphic);
+    // A loaded picture becomes the source and is taken over: the step "Abbildung laden". A file
+    // name given goes first in the recent files, and no file is the one last saved to any more.
+    void load(std::shared_ptr<const TGraphic> graphic, const std::string& fileName = {});
+    // Hands the view to `write`, which saves it to the named file or throws; on success the file
+    // is the one last saved to and goes first in the recent files. The view, sicherung and the
+    // history stay as they are.
+    void save(const std::string& fileName, const std::function<void(const TBitmap&)>& write);
+    // The file that "Abbildung speichern" saves to without asking; empty before the first save
+    // of the picture loaded last.
+    const std::string& savedFileName() const { return m_savedFileName; }
+
+    const RecentFiles& recentFiles() const { return m_recentFiles; }
+    // Replaces the recent files (as kept between runs); no listener hears of it.
+    void setRecentFiles(const RecentFiles& files) { m_recentFiles = files; }
+    // Takes a file off the recent files (one that has gone); clears them all.
+    void forgetRecentFile(const std::string& fileName);
+    void clearRecentFiles();
     // While the automatic reset is on, the view becomes a copy of sicherung again, centred.
     void zurueck();
     // The view becomes a copy of sicherung where it stands, automatic reset or not: the step
@@ -99,6 +115,8 @@ private:
     PictureState m_state;
     FilterSettings m_settings;
     bool m_autoReset = true;
+    std::string m_savedFileName;
+    RecentFiles m_recentFiles;
     History m_history;
     Listeners m_listeners;
     const Operation* m_lastOperation = nullptr;

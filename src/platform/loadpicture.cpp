@@ -57,7 +57,8 @@ std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName)
     const bool bmp = kind == QLatin1String("bmp");
     const bool qtKind = kind == QLatin1String("gif") || kind == QLatin1String("jpg")
         || kind == QLatin1String("jpeg") || kind == QLatin1String("png")
-        || kind == QLatin1String("ico");
+        || kind == QLatin1String("ico") || kind == QLatin1String("tif")
+        || kind == QLatin1String("tiff") || kind == QLatin1String("webp");
     if (!bmp && !qtKind)
         fail(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 

@@ -10,6 +10,7 @@
 QString pictureFileExtension(const QString& fileName);
 
 // Loads a picture file, the reader chosen by the extension regardless of letter case: "bmp" by
-// the project's own reader, "gif", "jpg", "jpeg", "png" and "ico" by Qt's (the first frame).
+// the project's own reader, "gif", "jpg", "jpeg", "png", "ico", "tif", "tiff" and "webp" by Qt's
+// (the first frame; TIFF and WebP through Qt's additional image-format plugins).
 // Throws AppError with the message the error box shows; nothing is kept of a failed load.
 std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName);

@@ -107,8 +107,9 @@ TEST_F(ViewsTest, CancelledDialogChangesNothingAndTheDialogOffersTheFilter)
     EXPECT_TRUE(snapshot() == before);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(dialogFilters,
-        QStringList { QStringLiteral("Abbildungen|*.gif;*.jpg;*.bmp|GIF Image (*.gif)|*.gif|"
-                                     "JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp") });
+        QStringList { QStringLiteral(
+            "Abbildungen|*.gif;*.jpg;*.jpeg;*.bmp;*.png;*.ico;*.tif;*.tiff;*.webp|"
+            "GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp") });
 }
 
 TEST_F(ViewsTest, ExtensionInCapitalsLoadsAsBitmap)

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -18,13 +19,16 @@
 #include <memory>
 #include <optional>
 
-// The real window, shown and active, with the two modal dialogs answered by the test: error
-// texts are collected in `messages`, and the picture dialog answers with `dialogAnswer`.
+// The real window, shown and active, with the modal dialogs answered by the test: error texts
+// are collected in `messages`, the picture dialog answers with `dialogAnswer`, the save dialog
+// with `saveAnswer`. The user's settings live in a folder of the test's own.
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(files.isValid());
+        ASSERT_TRUE(settingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
         m_previousReport
             = setErrorReportFunction([this](const QString& text) { messages.append(text); });
         m_previousDialog = setPictureDialogFunction(
@@ -32,9 +36,12 @@ protected:
                 dialogFilters.append(dialog.filter());
                 return dialogAnswer;
             });
-        window = std::make_unique<Tgfilter>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        m_previousSaveDialog = setSaveDialogFunction(
+            [this](QWidget*, const TSavePictureDialog& dialog) -> std::optional<SaveDialogAnswer> {
+                saveDialogs.append(dialog.title() + QLatin1Char('|') + dialog.filter());
+                return saveAnswer;
+            });
+        startWindow();
     }
 
     void TearDown() override
@@ -42,6 +49,16 @@ protected:
         window.reset();
         setErrorReportFunction(m_previousReport);
         setPictureDialogFunction(m_previousDialog);
+        setSaveDialogFunction(m_previousSaveDialog);
+    }
+
+    // A new window, as at the program's start (the settings stay); the old one goes first.
+    void startWindow()
+    {
+        window.reset();
+        window = std::make_unique<Tgfilter>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     // The view's bitmap and what the user sees of the view panel.
@@ -99,14 +116,18 @@ protected:
     }
 
     QTemporaryDir files;
+    QTemporaryDir settingsFolder;
     std::unique_ptr<Tgfilter> window;
     QStringList messages;
     QStringList dialogFilters;
     std::optional<QString> dialogAnswer;
+    QStringList saveDialogs; // title|filter of each save dialog shown
+    std::optional<SaveDialogAnswer> saveAnswer;
 
 private:
     ErrorReportFunction m_previousReport;
     PictureDialogFunction m_previousDialog;
+    SaveDialogFunction m_previousSaveDialog;
 };
 
 // A position-coded colour: no two pixels of a picture up to 4096 wide and high share it.

@@ -74,14 +74,16 @@ TEST_F(WindowTest, StartsReadyWithTheBuiltInPictureCentred)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(WindowTest, MenuShowsTwoItemsWithTheirAccessKeysAndEscBesideBeenden)
+TEST_F(WindowTest, MenuShowsItsItemsWithTheirAccessKeysAndEscBesideBeenden)
 {
     QStringList shown;
     for (const QAction* item : window->M5->actions()) {
         if (item->isVisible())
             shown << item->text() + QLatin1Char('|') + item->shortcut().toString();
     }
-    EXPECT_EQ(shown, QStringList({ "&Abbildung laden|", "&Beenden|Esc" }));
+    EXPECT_EQ(shown,
+        QStringList({ "&Abbildung laden|", "Abbildung &speichern|Ctrl+S",
+            "Abbildung speichern &unter …|Ctrl+Shift+S", "&Zuletzt geöffnet|", "&Beenden|Esc" }));
     EXPECT_EQ(window->M5->title(), QStringLiteral("&Datei"));
 }
 

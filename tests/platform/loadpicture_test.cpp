@@ -145,7 +145,7 @@ TEST(LoadPictureFile, RefusesWithTheLoadingMessages)
     };
     const Case cases[] = {
         { files.write("bild.txt", QByteArray("BM")), "Unknown picture file extension (.txt)" },
-        { files.write("bild.Tif", QByteArray("BM")), "Unknown picture file extension (.Tif)" },
+        { files.write("bild.Psd", QByteArray("BM")), "Unknown picture file extension (.Psd)" },
         { files.write("ohne", QByteArray("BM")), "Unknown picture file extension (.)" },
         { "a.bmp\\bild", "Unknown picture file extension (.)" },
         { files.path("fehlt.bmp"), "Cannot open file " + files.path("fehlt.bmp").toStdString() },
@@ -630,14 +630,35 @@ TEST(LoadPictureFile, ReadsOtherKindsThroughQt)
         shownColours(*loadPictureFile(files.write("zwei.gif", gif))), (Rows { { 0xFF0000 } }));
 }
 
+TEST(LoadPictureFile, ReadsTiffAndWebPThroughQtsPluginsWhateverTheLetterCase)
+{
+    TempFiles files;
+    QImage opaque(3, 2, QImage::Format_RGB32);
+    opaque.fill(qRgb(0, 0, 255));
+    opaque.setPixel(2, 1, qRgb(255, 255, 0));
+    opaque.setPixel(0, 1, qRgb(10, 20, 30));
+    const Rows expected { { 0x0000FF, 0x0000FF, 0x0000FF }, { 0x0A141E, 0x0000FF, 0xFFFF00 } };
+    // Quality 100 makes the WebP writer lossless.
+    ASSERT_TRUE(opaque.save(files.path("scan.TIF"), "TIFF"));
+    ASSERT_TRUE(opaque.save(files.path("scan.tiff"), "TIFF"));
+    ASSERT_TRUE(opaque.save(files.path("bild.WebP"), "WEBP", 100));
+    for (const char* name : { "scan.TIF", "scan.tiff", "bild.WebP" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(shownColours(*loadPictureFile(files.path(name))), expected);
+    }
+}
+
 TEST(LoadPictureFile, NamesTheFileQtCannotRead)
 {
     TempFiles files;
-    const QString name = files.write("kaputt.jpg", QByteArray("kein JPEG, nur Text"));
-    const std::string message = loadError(name);
-    const std::string prefix = "Cannot read picture " + name.toStdString() + ": ";
-    EXPECT_EQ(message.substr(0, prefix.size()), prefix);
-    EXPECT_GT(message.size(), prefix.size());
+    for (const char* name : { "kaputt.jpg", "kaputt.tif", "kaputt.webp" }) {
+        SCOPED_TRACE(name);
+        const QString path = files.write(name, QByteArray("kein Bild, nur Text"));
+        const std::string message = loadError(path);
+        const std::string prefix = "Cannot read picture " + path.toStdString() + ": ";
+        EXPECT_EQ(message.substr(0, prefix.size()), prefix);
+        EXPECT_GT(message.size(), prefix.size());
+    }
 }
 
 TEST(QImageGraphic, BlendsOverTheTargetsPixelsAndClipsToIt)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "bitmap.h"
+
+#include <QString>
+
+// True when a file name's extension (by the rule of pictureFileExtension, any letter case) names
+// a kind that can be saved: "bmp", "png", "jpg" or "jpeg".
+bool isSaveExtension(const QString& extension);
+
+// Saves a bitmap to a file, the kind chosen by the extension regardless of letter case: "bmp" by
+// the project's own writer, "png" (8 bits a channel, lossless) and "jpg"/"jpeg" (quality 95) by
+// Qt's. The picture is written to a temporary file in the target's folder, flushed to disk and
+// renamed over the target only when complete, so on any failure an existing file keeps its
+// content and no temporary file is left. Throws AppError: "Unknown picture file extension (.x)",
+// or "Cannot save picture <file name>: <reason>".
+void savePictureFile(const TBitmap& bitmap, const QString& fileName);
