@@ -2,6 +2,7 @@
 
 #include "components.h"
 #include "convert.h"
+#include "error.h"
 #include "errorbox.h"
 #include "loadpicture.h"
 #include "lupe.h"
@@ -729,7 +730,37 @@ FilterSettings Tgfilter::readFilterSettings() const
 
 void Tgfilter::apply(const Operation& operation)
 {
-    m_model.apply(operation, [this] { return readFilterSettings(); });
+    m_model.apply(operation, [this] {
+        try {
+            return readFilterSettings();
+        } catch (const AppError&) {
+            // The entry that did not convert takes the focus with its text selected, so that
+            // the user sees it when the error box closes and can type over it.
+            if (QLineEdit* entry = firstBadEntry()) {
+                entry->setFocus(Qt::OtherFocusReason);
+                entry->selectAll();
+            }
+            throw;
+        }
+    });
+}
+
+QLineEdit* Tgfilter::firstBadEntry() const
+{
+    std::vector<QLineEdit*> entries;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col)
+            entries.push_back(SG1->editor(col, row));
+    }
+    entries.push_back(Edit1);
+    for (QLineEdit* entry : entries) {
+        try {
+            static_cast<void>(strToInt(entry->text()));
+        } catch (const AppError&) {
+            return entry;
+        }
+    }
+    return nullptr;
 }
 
 void Tgfilter::B2C(QObject*) { apply(*findOperation("filter")); }

@@ -163,6 +163,8 @@ private:
 
     // Runs an operation on the model with the settings read from the controls.
     void apply(const Operation& operation);
+    // The first grid cell (row by row) or the factor field whose text is no integer.
+    QLineEdit* firstBadEntry() const;
     // Enables the operation controls once a picture has been taken over.
     void enableOperations();
     // Brings the view control and the menu to what the model holds.

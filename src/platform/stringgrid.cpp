@@ -79,10 +79,18 @@ bool TStringGrid::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         if (index != m_row * m_colCount + m_col)
             setCurrent(index % m_colCount, index / m_colCount);
-        // Entering a cell by keyboard selects its text, so typing replaces it.
+        // Entering a cell selects its text, so typing replaces it as in a spreadsheet; after a
+        // click, once the click has placed the cursor.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
+        if (reason == Qt::MouseFocusReason)
+            m_selectOnRelease = index;
+        else if (reason != Qt::PopupFocusReason)
             m_cells[static_cast<std::size_t>(index)]->selectAll();
+    } else if (event->type() == QEvent::MouseButtonRelease && m_selectOnRelease == index) {
+        m_selectOnRelease = -1;
+        m_cells[static_cast<std::size_t>(index)]->selectAll();
+    } else if (event->type() == QEvent::FocusOut && m_selectOnRelease == index) {
+        m_selectOnRelease = -1;
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;

@@ -6,9 +6,10 @@
 class QLineEdit;
 
 // A grid of text cells that is always in edit mode: every cell is its own editor, so a cell's
-// text is what has been typed so far. Tab and Shift+Tab move from cell to cell (row by row,
-// wrapping round) and stay inside the grid, Ctrl+Tab leaves it; a click chooses the current cell.
-// The widget's focus goes to the current cell.
+// text is what has been typed so far. Entering a cell, by a click or a key, selects its text. Tab
+// and Shift+Tab move from cell to cell (row by row, wrapping round) and stay inside the grid,
+// Ctrl+Tab leaves it; a click chooses the current cell. The widget's focus goes to the current
+// cell.
 class TStringGrid : public QWidget {
     Q_OBJECT
 
@@ -42,4 +43,5 @@ private:
     int m_col = 0;
     int m_row = 0;
     std::vector<QLineEdit*> m_cells; // row by row
+    int m_selectOnRelease = -1; // the cell just entered by a mouse press
 };

@@ -142,3 +142,39 @@ TEST_F(LupeTest, CopiesTheCalculationThatFilterAnwendenThenShows)
     }
     EXPECT_TRUE(messages.isEmpty());
 }
+
+TEST_F(LupeTest, EnteringACellSelectsItAndAWrongEntryHasTheFocusAfterItsMessage)
+{
+    // A click into a cell selects its text, so typing replaces it.
+    QLineEdit* cell = window->SG1->editor(1, 1);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(cell->hasFocus());
+    EXPECT_EQ(cell->selectedText(), QStringLiteral("9"));
+    QTest::keyClicks(nullptr, QStringLiteral("5"));
+    EXPECT_EQ(cell->text(), QStringLiteral("5"));
+    // A second click places the cursor as usual.
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(cell->selectedText().isEmpty());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(window->SG1->editor(2, 1)->selectedText(), QStringLiteral("-1"));
+
+    struct Case {
+        const char* what;
+        std::function<QLineEdit*()> entry;
+    };
+    const Case cases[] = {
+        { "cell", [&] { return window->SG1->editor(0, 2); } },
+        { "factor", [&] { return window->Edit1; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setKernel({ "0", "0", "0", "0", "1", "0", "0", "0", "0" }, "1");
+        c.entry()->setText(QStringLiteral("1 2"));
+        window->D4->setFocus(Qt::OtherFocusReason);
+        messages.clear();
+        click(window->D2);
+        EXPECT_EQ(messages, QStringList { QStringLiteral("'1 2' is not a valid integer value.") });
+        EXPECT_EQ(QApplication::focusWidget(), c.entry());
+        EXPECT_EQ(c.entry()->selectedText(), QStringLiteral("1 2"));
+    }
+}
