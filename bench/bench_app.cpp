@@ -4,6 +4,7 @@
 #include "baseline.h"
 #include "errorbox.h"
 #include "gfilter.h"
+#include "lupe.h"
 #include "picturedialog.h"
 #include "timage.h"
 
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
@@ -306,6 +308,31 @@ void HundredPressesMemory(benchmark::State& state)
     w.model().setHistoryBound(kSteadySteps, History::kMaxBytes);
 }
 
+// One update of the Pixel-Lupe after the pointer moves by a pixel over the 6000 x 4000 view, its
+// repaint included; and a press of a filter button with the Lupe open.
+void LupeFollowsThePointer(benchmark::State& state)
+{
+    Tgfilter& w = window();
+    w.showLupe(w.PixelLupe);
+    Lupe& lupe = *w.lupe();
+    int x = 100;
+    for (auto _ : state) {
+        x = x == 100 ? 101 : 100;
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 200), w.I1->mapToGlobal(QPointF(x, 200)),
+            Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.I1, &move);
+        lupe.repaint();
+    }
+    lupe.hide();
+}
+void B2C_WithLupe(benchmark::State& state)
+{
+    Tgfilter& w = window();
+    w.showLupe(w.PixelLupe);
+    press(state, [](Tgfilter& t) { t.B2C(t.D2); });
+    w.lupe()->hide();
+}
+
 // Painting alone: the view panel drawn again from the current picture.
 void PaintViewOnly(benchmark::State& state)
 {
@@ -439,6 +466,8 @@ HANDLER(S1_Spiegeln);
 HANDLER(S2_Kippen);
 HANDLER(S3C_Drehen);
 BENCHMARK(B3C_Alone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LupeFollowsThePointer)->Unit(benchmark::kMicrosecond)->UseRealTime();
+HANDLER(B2C_WithLupe);
 BENCHMARK(Undo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Redo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FirstPresses_UserPace)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
