@@ -808,9 +808,16 @@ void Tgfilter::showLupe(QObject*)
         for (QRadioButton* item : rg1->findChildren<QRadioButton*>())
             connect(item, &QRadioButton::toggled, m_lupe, refresh);
         connect(CB1, &QCheckBox::toggled, m_lupe, refresh);
-        m_lupe->adjustSize();
+        m_lupe->show();
+        // Beside the window where the screen has room, else at the screen's right edge.
         const QRect main = frameGeometry();
-        m_lupe->move(main.right() + 8, main.top());
+        int left = main.right() + 8;
+        if (const QScreen* display = screen()) {
+            const QRect area = display->availableGeometry();
+            left = std::max(
+                area.left(), std::min(left, area.right() + 1 - m_lupe->frameGeometry().width()));
+        }
+        m_lupe->move(left, main.top());
     }
     m_lupe->show();
     m_lupe->raise();
