@@ -143,6 +143,26 @@ QString sumHint(const Kernel& kernel, std::uint16_t factor)
               .arg(QLocale(QLocale::German).toString(ratio, 'g', 3));
 }
 
+// The neighbours that the border option read from elsewhere than their own place, one line.
+QString fromElsewhere(const FilterExplanation& explanation)
+{
+    static const char* const names[9] = { "oben links", "oben", "oben rechts", "links", "Mitte",
+        "rechts", "unten links", "unten", "unten rechts" };
+    QStringList taken;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const NeighbourSource& s = explanation.sources[i];
+        if (s.fromElsewhere)
+            taken << QStringLiteral("%1 aus (%2, %3)")
+                         .arg(QString::fromUtf8(names[i]))
+                         .arg(s.x)
+                         .arg(s.y);
+    }
+    if (taken.isEmpty())
+        return {};
+    return QStringLiteral("Vom Rand genommen: ") + taken.join(QStringLiteral(", "))
+        + QLatin1Char('\n');
+}
+
 } // namespace
 
 Lupe::Lupe(Tgfilter& window)
@@ -316,6 +336,7 @@ void Lupe::refresh()
     const Operation* last = model.lastOperation();
     const std::optional<PixelOperation> explained = last ? explanationOf(*last) : std::nullopt;
     std::string text;
+    QString elsewhere;
     bool matches = false;
     if (explained && settings == model.filterSettings() && inside(view, p)) {
         const OperationExplanation e = explainOperation(*explained, model.lastRead(), p.x(), p.y());
@@ -326,6 +347,7 @@ void Lupe::refresh()
         const FilterExplanation e = explainFilter(
             vorher, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
         text = filterText(e, settings.kernel, settings.factor, settings.border);
+        elsewhere = fromElsewhere(e);
         const auto& c = e.channels;
         matches
             = inside(view, p) && qRgb(c[0].result, c[1].result, c[2].result) == colourAt(view, p);
@@ -337,7 +359,7 @@ void Lupe::refresh()
         return;
     }
     m_rechenweg = QString::fromStdString(text);
-    m_text->setPlainText(m_rechenweg
+    m_text->setPlainText(m_rechenweg + elsewhere
         + (matches ? QStringLiteral("Die Ansicht zeigt dieses Ergebnis.")
                    : QStringLiteral("Die Ansicht zeigt (noch) ein anderes Ergebnis.")));
 }

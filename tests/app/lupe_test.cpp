@@ -135,6 +135,12 @@ TEST_F(LupeTest, CopiesTheCalculationThatFilterAnwendenThenShows)
                                               .arg(p.x())
                                               .arg(p.y())
                                               .arg(QLatin1String(border.name))));
+            QApplication::clipboard()->clear();
+            QTest::keyClick(&lupe, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::clipboard()->text(), copied);
+            // The values the border option took from elsewhere are named beside the calculation.
+            EXPECT_EQ(shownText(lupe).contains(QStringLiteral("Vom Rand genommen")),
+                border.border != 2 && p != QPoint(2, 1));
             click(window->D2);
             const QRgb shown = pixelOf(view(), p.x(), p.y());
             EXPECT_EQ(resultOf(copied, QStringLiteral("Rot")), qRed(shown)) << copied.toStdString();
