@@ -97,6 +97,15 @@ public:
         takeSize();
         centre();
     }
+    // Undo or redo: the last state of `from` becomes the current one, which goes to `to`.
+    void move(std::deque<State>& from, std::deque<State>& to)
+    {
+        if (from.empty())
+            return;
+        to.push_back(std::move(state));
+        state = std::move(from.back());
+        from.pop_back();
+    }
     void record(State before)
     {
         undone.clear();
@@ -276,25 +285,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             break;
         }
         case 5:
-        case 6:
-            if (!reference.done.empty()) {
-                model.undo();
-                reference.undone.push_back(std::move(reference.state));
-                reference.state = std::move(reference.done.back());
-                reference.done.pop_back();
-            } else {
-                model.undo(); // nothing to undo: nothing happens
-            }
+        case 6: // with nothing to undo, nothing happens
+            model.undo();
+            reference.move(reference.done, reference.undone);
             break;
         case 7:
-            if (!reference.undone.empty()) {
-                model.redo();
-                reference.done.push_back(std::move(reference.state));
-                reference.state = std::move(reference.undone.back());
-                reference.undone.pop_back();
-            } else {
-                model.redo();
-            }
+            model.redo();
+            reference.move(reference.undone, reference.done);
             break;
         }
         // The model drops the oldest steps to keep its bound, then the redo steps furthest away;

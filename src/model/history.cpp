@@ -46,18 +46,19 @@ std::string History::redoName() const
 
 PictureState History::undo(PictureState current)
 {
-    Step step = std::move(m_done.back());
-    m_done.pop_back();
-    m_undone.push_back({ step.name, std::move(current) });
-    enforceBound(step.state);
-    return std::move(step.state);
+    return move(m_done, m_undone, std::move(current));
 }
 
 PictureState History::redo(PictureState current)
 {
-    Step step = std::move(m_undone.back());
-    m_undone.pop_back();
-    m_done.push_back({ step.name, std::move(current) });
+    return move(m_undone, m_done, std::move(current));
+}
+
+PictureState History::move(std::deque<Step>& from, std::deque<Step>& to, PictureState current)
+{
+    Step step = std::move(from.back());
+    from.pop_back();
+    to.push_back({ step.name, std::move(current) });
     enforceBound(step.state);
     return std::move(step.state);
 }

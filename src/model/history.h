@@ -64,6 +64,8 @@ private:
     };
 
     void enforceBound(const PictureState& current);
+    // The last step of `from` goes to `to` with the current state; returns the state it held.
+    PictureState move(std::deque<Step>& from, std::deque<Step>& to, PictureState current);
 
     std::size_t m_maxSteps;
     std::size_t m_maxBytes;

@@ -12,36 +12,34 @@ Model::Model(int panelWidth, int panelHeight, ViewPlace initialPlace)
     m_state.place = initialPlace;
 }
 
-template <typename Change> void Model::change(Change&& run)
+template <typename Change, typename Done> void Model::change(Change&& run, Done&& done)
 {
     Changes changes;
     try {
         run(changes);
     } catch (...) {
+        // What had been done stays done and is shown, but nothing more follows.
         if (changes.any())
             m_listeners.notify(changes);
         throw;
     }
+    done();
     if (changes.any())
         m_listeners.notify(changes);
 }
 
+template <typename Change> void Model::change(Change&& run)
+{
+    change(std::forward<Change>(run), [] {});
+}
+
 template <typename Change> void Model::step(const std::string& name, Change&& run)
 {
+    // A step that fails is no step: undo goes back past it.
     PictureState before = m_state;
     m_lastOperation = nullptr;
     m_lastRead = TBitmap();
-    Changes changes;
-    try {
-        run(changes);
-    } catch (...) {
-        // What the step had done stays done, but it is no step: undo goes back past it.
-        if (changes.any())
-            m_listeners.notify(changes);
-        throw;
-    }
-    m_history.record(name, std::move(before), m_state);
-    m_listeners.notify(changes);
+    change(std::forward<Change>(run), [&] { m_history.record(name, std::move(before), m_state); });
 }
 
 void Model::setFilterSettings(const FilterSettings& settings)

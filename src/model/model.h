@@ -97,7 +97,9 @@ public:
     }
 
 private:
-    // Runs one change; the listeners hear of what it touched even when it throws.
+    // Runs one change, then `done` when it succeeded; the listeners hear of what it touched,
+    // also when it throws.
+    template <typename Change, typename Done> void change(Change&& run, Done&& done);
     template <typename Change> void change(Change&& run);
     // As change(), and records it as a step under `name` when it succeeds.
     template <typename Change> void step(const std::string& name, Change&& run);
