@@ -165,6 +165,111 @@ TEST(LoadPictureFile, RefusesWithTheLoadingMessages)
     }
 }
 
+TEST(LoadPictureFile, ReadsLargeFilesInBlocksAsFromMemory)
+{
+    // Pictures of about 1 MB: read in several blocks, on every thread, straight into the store
+    // where the file's rows are the store's. An odd width gives every row padding.
+    constexpr int kW = 701;
+    constexpr int kH = 500;
+    auto value
+        = [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 7 + y * 13 + c * 101); };
+    std::vector<std::vector<std::uint8_t>> rows24;
+    std::vector<std::vector<std::uint8_t>> rows8;
+    for (int y = 0; y < kH; ++y) {
+        rows24.emplace_back();
+        rows8.emplace_back();
+        for (int x = 0; x < kW; ++x) {
+            for (int c = 0; c < 3; ++c)
+                rows24.back().push_back(value(x, y, c));
+            rows8.back().push_back(static_cast<std::uint8_t>((x + y) % 16));
+        }
+    }
+    // File rows are bottom-up unless the height is negative.
+    Rows bottomUp24(kH);
+    Rows topDown24(kH);
+    Rows bottomUp8(kH);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const auto colour = static_cast<std::uint32_t>(value(x, y, 2)) << 16
+                | static_cast<std::uint32_t>(value(x, y, 1)) << 8 | value(x, y, 0);
+            bottomUp24[static_cast<std::size_t>(kH - 1 - y)].push_back(colour);
+            topDown24[static_cast<std::size_t>(y)].push_back(colour);
+            bottomUp8[static_cast<std::size_t>(kH - 1 - y)].push_back(
+                colourOf(static_cast<std::size_t>((x + y) % 16)));
+        }
+    }
+
+    BmpFile plain = rgb24(kW, kH, rows24);
+    BmpFile topDown = plain;
+    topDown.height = -kH;
+    BmpFile noLastPadding = plain;
+    noLastPadding.pixels.resize(noLastPadding.pixels.size() - 1);
+    noLastPadding.sizeImage = 0;
+    BmpFile pal8 = rgb24(kW, kH, rows8);
+    pal8.bitCount = 8;
+    pal8.palette = paletteOf(16);
+
+    TempFiles files;
+    struct Case {
+        const char* name;
+        const BmpFile& file;
+        const Rows& expected;
+    };
+    const Case cases[] = {
+        { "24-bit bottom-up", plain, bottomUp24 },
+        { "24-bit top-down", topDown, topDown24 },
+        { "24-bit, last row without padding", noLastPadding, bottomUp24 },
+        { "8-bit palette", pal8, bottomUp8 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = c.file.bytes();
+        const auto graphic = loadPictureFile(files.write(QStringLiteral("gross.bmp"), bytes));
+        EXPECT_EQ(shownColours(*graphic), c.expected);
+        EXPECT_EQ(shownColours(read(bytes)), c.expected);
+    }
+
+    // Cut short inside the pixels, also where only a later block misses its bytes.
+    for (const std::size_t keep : { std::size_t { 1000 }, plain.bytes().size() - 4 }) {
+        SCOPED_TRACE(keep);
+        std::vector<std::uint8_t> bytes = plain.bytes();
+        bytes.resize(keep);
+        EXPECT_EQ(loadError(files.write(QStringLiteral("kurz.bmp"), bytes)), "Stream read error");
+    }
+}
+
+TEST(LoadPictureFile, DecodesLargeQtPicturesOnWhite)
+{
+    // Large enough to be converted on every thread; PNG keeps every value, so each pixel can be
+    // compared, and the transparent one with the blend on white.
+    QImage opaque(601, 300, QImage::Format_RGB32);
+    QImage translucent(601, 300, QImage::Format_ARGB32);
+    Rows opaqueRows(300);
+    Rows translucentRows(300);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 601; ++x) {
+            const int r = (x * 3 + y) & 255;
+            const int g = (x + y * 5) & 255;
+            const int b = (x ^ y) & 255;
+            const int a = (x * y) & 255;
+            opaque.setPixel(x, y, qRgb(r, g, b));
+            translucent.setPixel(x, y, qRgba(r, g, b, a));
+            auto onWhite = [a](int c) {
+                return static_cast<std::uint32_t>((c * a + 255 * (255 - a) + 127) / 255);
+            };
+            opaqueRows[static_cast<std::size_t>(y)].push_back(
+                static_cast<std::uint32_t>(r << 16 | g << 8 | b));
+            translucentRows[static_cast<std::size_t>(y)].push_back(
+                onWhite(r) << 16 | onWhite(g) << 8 | onWhite(b));
+        }
+    }
+    TempFiles files;
+    ASSERT_TRUE(opaque.save(files.path("voll.png")));
+    ASSERT_TRUE(translucent.save(files.path("halb.png")));
+    EXPECT_EQ(shownColours(*loadPictureFile(files.path("voll.png"))), opaqueRows);
+    EXPECT_EQ(shownColours(*loadPictureFile(files.path("halb.png"))), translucentRows);
+}
+
 TEST(LoadPictureFile, ReadsAnEmptyBmpAsAnEmptyBitmap)
 {
     TempFiles files;
