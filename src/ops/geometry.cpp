@@ -16,18 +16,18 @@
 
 namespace {
 
-// drehen walks the source in strips of kStreifen rows, each strip in tiles of kBand columns. The
+// drehen walks the source in strips of kStripRows rows, each strip in tiles of kBand columns. The
 // strip's rows are read front to back, which the processor's prefetching follows; a tile's target
 // is kBand rows of 16 pixels, one 64-byte line each, so tile source and target both stay in the
 // first-level cache.
 constexpr std::size_t kBand = 256;
-constexpr std::size_t kStreifen = 16;
+constexpr std::size_t kStripRows = 16;
 
 // Writes the `width` 3-byte pixels of `source` into `target` in reverse order. Each pixel but the
 // last moves as one 4-byte word whose fourth byte the next pixel overwrites; `source` therefore
 // has one readable byte behind its last pixel, and the last pixel moves alone so that nothing is
 // written behind the row's pixels.
-void spiegelZeile(std::uint8_t* target, const std::uint8_t* source, int width)
+void mirrorRow(std::uint8_t* target, const std::uint8_t* source, int width)
 {
     if (width <= 0)
         return;
@@ -39,7 +39,7 @@ void spiegelZeile(std::uint8_t* target, const std::uint8_t* source, int width)
 
 #ifdef FARBLABOR_BYTE_PERMUTE
 // The same 21 pixels (63 bytes) at a time, each group reversed by one byte permute.
-FARBLABOR_BYTE_PERMUTE_TARGET void spiegelZeilePermute(
+FARBLABOR_BYTE_PERMUTE_TARGET void mirrorRowPermute(
     std::uint8_t* target, const std::uint8_t* source, int width)
 {
     alignas(64) static constexpr std::array<std::uint8_t, 64> reversed = [] {
@@ -59,14 +59,14 @@ FARBLABOR_BYTE_PERMUTE_TARGET void spiegelZeilePermute(
         _mm512_mask_storeu_epi8(target + 3 * x, groupBytes,
             _mm512_maskz_permutexvar_epi8(groupBytes, permutation, group));
     }
-    spiegelZeile(target + 3 * x, source, static_cast<int>(w - x));
+    mirrorRow(target + 3 * x, source, static_cast<int>(w - x));
 }
 #endif
 
 // Packs `count` 3-byte pixels into 4-byte words with a fourth byte of 0, as the 32-bit format has
 // them. Each pixel but the last is read as one 4-byte word whose fourth byte is masked off; the
 // last is read byte by byte, since nothing may lie behind it at the end of the block.
-FARBLABOR_VECTOR_CLONES void zuWorten(
+FARBLABOR_VECTOR_CLONES void packWords(
     std::uint32_t* words, const std::uint8_t* pixels, std::size_t count)
 {
     if (count == 0)
@@ -86,7 +86,7 @@ FARBLABOR_VECTOR_CLONES void zuWorten(
 // written past the caches, which suits target lines that are filled whole and not read again
 // soon; `to` and toStep must then keep every block 16-byte aligned.
 template <bool Stream>
-void dreheKachel(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
+void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
     std::size_t fromStep, std::size_t rows, std::size_t cols)
 {
     std::size_t j = 0;
@@ -138,9 +138,9 @@ void spiegelnHorizontal(TBitmap& bitmap)
         const std::size_t n = 3 * static_cast<std::size_t>(width);
         const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
 #ifdef FARBLABOR_BYTE_PERMUTE
-        const auto mirrorRow = hasBytePermute() ? spiegelZeilePermute : spiegelZeile;
+        const auto mirror = hasBytePermute() ? mirrorRowPermute : mirrorRow;
 #else
-        const auto mirrorRow = spiegelZeile;
+        const auto mirror = mirrorRow;
 #endif
         // Pixels shared with another bitmap (the saved copy, after the automatic reset) are
         // mirrored into a store of our own in one pass, instead of being copied first and then
@@ -151,7 +151,7 @@ void spiegelnHorizontal(TBitmap& bitmap)
         std::uint8_t* const top = bitmap.scanLine(0);
         const std::size_t spare = static_cast<std::size_t>(stride) - n;
         parallelFor(height, n, [&](int begin, int end) {
-            // One buffer per slice, reused for each of its rows, with the byte that spiegelZeile
+            // One buffer per slice, reused for each of its rows, with the byte that mirrorRow
             // may read behind the last pixel.
             std::vector<std::uint8_t> buffer(n + 1);
             for (int y = begin; y < end; ++y) {
@@ -159,10 +159,10 @@ void spiegelnHorizontal(TBitmap& bitmap)
                 // Row 0 ends the block, so nothing may be read behind it; in place, each row
                 // must be read before it is written.
                 if (aside && y > 0) {
-                    mirrorRow(row, from - y * stride, width);
+                    mirror(row, from - y * stride, width);
                 } else {
                     std::memcpy(buffer.data(), aside ? from : row, n);
-                    mirrorRow(row, buffer.data(), width);
+                    mirror(row, buffer.data(), width);
                 }
                 // The spare bytes come along unchanged, as a copy of the store would bring them.
                 if (aside)
@@ -216,22 +216,22 @@ void drehen(TBitmap& bitmap)
         const auto w = static_cast<std::size_t>(width);
         const auto h = static_cast<std::size_t>(height);
         const bool stream
-            = h % kStreifen == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
-        const int strips = static_cast<int>((h + kStreifen - 1) / kStreifen);
-        parallelFor(strips, 8 * kStreifen * w, [&](int firstStrip, int endStrip) {
+            = h % kStripRows == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
+        const int strips = static_cast<int>((h + kStripRows - 1) / kStripRows);
+        parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
             // A 24-bit source is turned from its tile packed into 32-bit words; the fourth byte
             // becomes 0, as converting the picture to 32 bits first would make it.
-            std::vector<std::uint32_t> words(packed ? kStreifen * kBand : 0);
+            std::vector<std::uint32_t> words(packed ? kStripRows * kBand : 0);
             for (int strip = firstStrip; strip < endStrip; ++strip) {
-                const std::size_t i0 = static_cast<std::size_t>(strip) * kStreifen;
-                const std::size_t rows = std::min(kStreifen, h - i0);
+                const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;
+                const std::size_t rows = std::min(kStripRows, h - i0);
                 for (std::size_t r0 = 0; r0 < w; r0 += kBand) {
                     const std::size_t cols = std::min(kBand, w - r0);
                     const std::uint32_t* from = nullptr;
                     std::size_t fromStep = 0;
                     if (packed) {
                         for (std::size_t k = 0; k < rows; ++k) {
-                            zuWorten(words.data() + k * kBand, bottom + (i0 + k) * stride + 3 * r0,
+                            packWords(words.data() + k * kBand, bottom + (i0 + k) * stride + 3 * r0,
                                 cols);
                         }
                         from = words.data();
@@ -242,9 +242,9 @@ void drehen(TBitmap& bitmap)
                     }
                     std::uint32_t* to = target + (w - 1 - r0) * h + i0;
                     if (stream)
-                        dreheKachel<true>(to, h, from, fromStep, rows, cols);
+                        turnTile<true>(to, h, from, fromStep, rows, cols);
                     else
-                        dreheKachel<false>(to, h, from, fromStep, rows, cols);
+                        turnTile<false>(to, h, from, fromStep, rows, cols);
                 }
             }
 #ifdef __SSE2__
