@@ -4,11 +4,13 @@
 #include "parallel.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,19 +22,33 @@ constexpr std::size_t kStoreAlignment = 64;
 // some 18,000 page faults with the kernel zeroing each page, several times a memcpy of it.
 constexpr std::size_t kLargeStore = std::size_t { 4 } << 20;
 constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
-constexpr std::size_t kKeptStores = 2;
+// Room for the stores readied for the current picture and a few freed ones.
+constexpr std::size_t kKeptStores = 4;
+constexpr std::size_t kPage = 4096;
 
 std::size_t roundUp(std::size_t bytes, std::size_t unit)
 {
     return (bytes + unit - 1) / unit * unit;
 }
 
-// The freed large blocks kept for reuse, most recent last.
+void* newLargeBlock(std::size_t rounded)
+{
+    void* block = std::aligned_alloc(kHugePage, rounded);
+    if (block)
+        madvise(block, rounded, MADV_HUGEPAGE);
+    return block;
+}
+
+// The freed large blocks kept for reuse, oldest first, and the blocks readied in advance for the
+// current picture by a thread of the cache's own.
 class StoreCache {
 public:
     void* take(std::size_t bytes)
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        // A block being readied right now is worth the wait: a second one would fault in its
+        // pages a second time, on the same cores.
+        m_readied.wait(lock, [&] { return m_readying != bytes; });
         for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
             if (it->bytes == bytes) {
                 void* block = it->block;
@@ -48,13 +64,23 @@ public:
         void* evicted = nullptr;
         {
             std::lock_guard lock(m_mutex);
-            if (m_kept.size() == kKeptStores) {
-                evicted = m_kept.front().block;
-                m_kept.erase(m_kept.begin());
-            }
-            m_kept.push_back({ block, bytes });
+            evicted = keepLocked(block, bytes);
         }
         std::free(evicted);
+    }
+
+    // Asks for blocks of these sizes to be at hand; those not kept already are made and their
+    // pages faulted in on the cache's thread. Returns at once.
+    void ready(std::vector<std::size_t> sizes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_wanted = sizes;
+            m_queue = std::move(sizes);
+            if (!m_worker.joinable())
+                m_worker = std::thread([this] { work(); });
+        }
+        m_wake.notify_one();
     }
 
 private:
@@ -62,8 +88,60 @@ private:
         void* block;
         std::size_t bytes;
     };
+
+    // Adds a block and returns the one that no longer fits, if any: the oldest of a size that
+    // the current picture has not asked for, else the oldest.
+    void* keepLocked(void* block, std::size_t bytes)
+    {
+        m_kept.push_back({ block, bytes });
+        if (m_kept.size() <= kKeptStores)
+            return nullptr;
+        auto victim = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) {
+            return std::find(m_wanted.begin(), m_wanted.end(), kept.bytes) == m_wanted.end();
+        });
+        if (victim == m_kept.end())
+            victim = m_kept.begin();
+        void* evicted = victim->block;
+        m_kept.erase(victim);
+        return evicted;
+    }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return !m_queue.empty(); });
+            const std::size_t bytes = m_queue.front();
+            m_queue.erase(m_queue.begin());
+            const auto wanted = std::count(m_wanted.begin(), m_wanted.end(), bytes);
+            const auto have = std::count_if(m_kept.begin(), m_kept.end(),
+                [&](const Kept& kept) { return kept.bytes == bytes; });
+            if (have >= wanted)
+                continue;
+            m_readying = bytes;
+            lock.unlock();
+            auto* block = static_cast<std::uint8_t*>(newLargeBlock(bytes));
+            // One write a page brings each page in; the kernel zeroes it on the way.
+            for (std::size_t offset = 0; block && offset < bytes; offset += kPage)
+                block[offset] = 0;
+            lock.lock();
+            m_readying = 0;
+            void* evicted = block ? keepLocked(block, bytes) : nullptr;
+            m_readied.notify_all();
+            lock.unlock();
+            std::free(evicted);
+            lock.lock();
+        }
+    }
+
     std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_readied;
     std::vector<Kept> m_kept;
+    std::vector<std::size_t> m_wanted;
+    std::vector<std::size_t> m_queue;
+    std::size_t m_readying = 0;
+    std::thread m_worker;
 };
 
 // Never destroyed, so bitmaps freed during the program's teardown can still return blocks.
@@ -83,10 +161,7 @@ std::uint8_t* allocateBlock(std::size_t bytes)
     const std::size_t rounded = roundUp(bytes, kHugePage);
     if (void* kept = storeCache().take(rounded))
         return static_cast<std::uint8_t*>(kept);
-    void* block = std::aligned_alloc(kHugePage, rounded);
-    if (block)
-        madvise(block, rounded, MADV_HUGEPAGE);
-    return static_cast<std::uint8_t*>(block);
+    return static_cast<std::uint8_t*>(newLargeBlock(rounded));
 }
 
 void releaseBlock(std::uint8_t* block, std::size_t bytes)
@@ -163,6 +238,23 @@ struct TBitmap::Store {
     std::size_t size = 0;
     std::uint8_t* data = nullptr;
 };
+
+void TBitmap::readyStores(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<std::size_t> sizes;
+    for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
+        const std::size_t stride = strideFor(width, format);
+        if (static_cast<std::size_t>(height) > kMaxPixelBytes / stride)
+            continue;
+        const std::size_t bytes = stride * static_cast<std::size_t>(height);
+        if (bytes >= kLargeStore)
+            sizes.push_back(roundUp(bytes, kHugePage));
+    }
+    if (!sizes.empty())
+        storeCache().ready(std::move(sizes));
+}
 
 std::size_t TBitmap::strideFor(int width, PixelFormat format)
 {

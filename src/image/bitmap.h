@@ -73,6 +73,11 @@ public:
     // Bytes from one row to the next: bits per pixel times width, rounded up to 4-byte words.
     std::size_t stride() const { return strideFor(m_width, m_format); }
     static std::size_t strideFor(int width, PixelFormat format);
+    // Readies, on a thread of its own, a pixel store for a 24-bit and one for a 32-bit picture of
+    // this size (the latter also serves the picture turned), with their pages in memory, so that
+    // the first operation on a newly loaded picture finds its store as a later one does. Returns
+    // at once; small pictures need nothing readied.
+    static void readyStores(int width, int height);
     bool empty() const { return m_width == 0 || m_height == 0; }
 
     // Setting the current value does nothing. Otherwise pixels inside both sizes keep their

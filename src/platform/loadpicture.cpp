@@ -110,5 +110,8 @@ std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Cannot open file %1").arg(fileName));
-    return bmp ? readBmpFile(file) : readWithQt(file, fileName);
+    auto graphic = bmp ? readBmpFile(file) : readWithQt(file, fileName);
+    // While the new picture is being shown, the stores its first operation needs are readied.
+    TBitmap::readyStores(graphic->width(), graphic->height());
+    return graphic;
 }
