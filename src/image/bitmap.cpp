@@ -4,6 +4,7 @@
 #include "parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +238,11 @@ struct TBitmap::Store {
 
     std::size_t size = 0;
     std::uint8_t* data = nullptr;
+    // Set while the pixels of a 24-bit picture still lie as the 32-bit words they were before
+    // setPixelFormat (rows of 4 * width bytes); cleared once they are packed. Only a store that
+    // no 32-bit bitmap shares is ever marked.
+    std::atomic<bool> unpacked { false };
+    std::mutex packing;
 };
 
 void TBitmap::readyStores(int width, int height)
@@ -300,21 +306,83 @@ bool TBitmap::sharesPixelsWith(const TBitmap& other) const
     return m_store && m_store == other.m_store;
 }
 
+bool TBitmap::unpacked() const
+{
+    return m_store && m_store->unpacked.load(std::memory_order_acquire);
+}
+
+void TBitmap::packInPlace() const
+{
+    if (!unpacked())
+        return;
+    std::lock_guard lock(m_store->packing);
+    if (!m_store->unpacked.load(std::memory_order_relaxed))
+        return;
+    // Front to back, each pixel read before anything is written over it: a 24-bit row never
+    // starts behind the 32-bit row it comes from.
+    const std::size_t from = strideFor(m_width, PixelFormat::Bit32);
+    const std::size_t to = stride();
+    for (int row = 0; row < m_height; ++row) {
+        const std::uint8_t* src = m_store->data + static_cast<std::size_t>(row) * from;
+        std::uint8_t* dst = m_store->data + static_cast<std::size_t>(row) * to;
+        for (int x = 0; x < m_width; ++x) {
+            std::uint32_t word;
+            std::memcpy(&word, src + 4 * x, 4);
+            std::memcpy(dst + 3 * x, &word, 3);
+        }
+    }
+    m_store->unpacked.store(false, std::memory_order_release);
+}
+
+void TBitmap::pack()
+{
+    if (!unpacked())
+        return;
+    auto store = newStore(m_width, m_height, PixelFormat::Bit24);
+    {
+        std::lock_guard lock(m_store->packing);
+        if (m_store->unpacked.load(std::memory_order_relaxed)) {
+            const std::size_t from = strideFor(m_width, PixelFormat::Bit32);
+            const std::size_t to = stride();
+            parallelFor(m_height, to, [&](int begin, int end) {
+                for (int row = begin; row < end; ++row) {
+                    convertRow(store->data + static_cast<std::size_t>(row) * to, PixelFormat::Bit24,
+                        m_store->data + static_cast<std::size_t>(row) * from, PixelFormat::Bit32,
+                        m_width);
+                }
+            });
+        } else {
+            // Packed in place meanwhile by a bitmap that shares the store.
+            return;
+        }
+    }
+    m_store = std::move(store);
+}
+
+const std::uint8_t* TBitmap::unpackedWords() const { return unpacked() ? m_store->data : nullptr; }
+
+std::size_t TBitmap::pixelBytesInStore() const
+{
+    return stride() * static_cast<std::size_t>(m_height);
+}
+
 void TBitmap::detach()
 {
+    pack();
     if (!m_store || m_store.use_count() == 1)
         return;
-    auto own = std::make_shared<Store>(m_store->size);
-    std::memcpy(own->data, m_store->data, m_store->size);
+    auto own = std::make_shared<Store>(pixelBytesInStore());
+    std::memcpy(own->data, m_store->data, pixelBytesInStore());
     m_store = std::move(own);
 }
 
 TBitmap TBitmap::detachForRewrite()
 {
+    pack();
     TBitmap previous;
     if (!pixelsShared())
         return previous;
-    auto store = std::make_shared<Store>(m_store->size);
+    auto store = std::make_shared<Store>(pixelBytesInStore());
     previous.m_width = m_width;
     previous.m_height = m_height;
     previous.m_format = m_format;
@@ -328,6 +396,7 @@ void TBitmap::resize(int width, int height)
         throw AppError("Invalid bitmap size");
     if (width == m_width && height == m_height)
         return;
+    pack();
     auto store = newStore(width, height, m_format);
     if (store) {
         // Added pixels are white; the pixels inside both sizes then keep their (x, y).
@@ -361,7 +430,14 @@ void TBitmap::setPixelFormat(PixelFormat format)
 {
     if (format == m_format)
         return;
-    if (m_store) {
+    if (m_store && format == PixelFormat::Bit24 && m_store.use_count() == 1) {
+        // Packed when the pixels are next used: an operation that reads 32-bit words as well
+        // (the turn) saves the pass.
+        m_store->unpacked.store(true, std::memory_order_release);
+        m_format = format;
+        changed();
+    } else if (m_store) {
+        pack();
         auto store = newStore(m_width, m_height, format);
         const std::size_t newStride = strideFor(m_width, format);
         const std::size_t oldStride = stride();
@@ -403,6 +479,7 @@ const std::uint8_t* TBitmap::constScanLine(int y) const
 {
     if (y < 0 || y >= m_height || !m_store)
         throw AppError("Scan line index out of range");
+    packInPlace();
     return m_store->data + static_cast<std::size_t>(m_height - 1 - y) * stride();
 }
 
@@ -438,6 +515,7 @@ void TBitmap::drawOnto(TBitmap& target, int x, int y) const
 {
     if (!m_store || !target.m_store)
         return;
+    target.pack();
     // Clip the source to the part that lands inside the target.
     const int left = std::max(0, -x);
     const int top = std::max(0, -y);

@@ -126,6 +126,13 @@ public:
     // format stay; no change notice.
     TBitmap detachForRewrite();
 
+    // For an operation that reads 32-bit words as readily as 24-bit pixels (the turn): a 24-bit
+    // bitmap made from a 32-bit one whose store nobody shared keeps its pixels as 32-bit words
+    // until they are next used, and this returns those words, rows bottom-up at 4 * width bytes,
+    // whose fourth bytes count as 0. nullptr when the pixels lie as pixelFormat() says. The
+    // words stay valid until the bitmap, or one sharing its store, is next used otherwise.
+    const std::uint8_t* unpackedWords() const;
+
     // True when another bitmap shares this one's pixel store, so the next write would copy it.
     bool pixelsShared() const { return m_store && m_store.use_count() > 1; }
 
@@ -136,6 +143,13 @@ private:
 
     void resize(int width, int height);
     void detach();
+    // Bring unpacked words (see unpackedWords) into the 24-bit layout: pack() into a new store
+    // on every thread, packInPlace() in the shared store, for readers that cannot replace it.
+    bool unpacked() const;
+    void pack();
+    void packInPlace() const;
+    // The bytes of the rows as the format lays them out; the store itself may be larger.
+    std::size_t pixelBytesInStore() const;
     static std::shared_ptr<Store> newStore(int width, int height, PixelFormat format);
 
     int m_width = 0;

@@ -22,6 +22,10 @@ namespace {
 // first-level cache.
 constexpr std::size_t kBand = 256;
 constexpr std::size_t kStripRows = 16;
+// With the byte permutes of AVX-512, blocks of 16 x 16 pixels are turned in registers, in tiles of
+// kGroupRows source rows by kTileColumns columns.
+constexpr std::size_t kGroupRows = 64;
+constexpr std::size_t kTileColumns = 1024;
 
 // Writes the `width` 3-byte pixels of `source` into `target` in reverse order. Each pixel but the
 // last moves as one 4-byte word whose fourth byte the next pixel overwrites; `source` therefore
@@ -128,6 +132,95 @@ void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
     }
 }
 
+#ifdef FARBLABOR_BYTE_PERMUTE
+// Turns a 16 x 16 block held in 16 registers, one source row each, into 16 registers that each
+// hold one source column: four rounds of interleaving, from 32-bit words up to 128-bit lanes.
+FARBLABOR_BYTE_PERMUTE_TARGET inline void transpose16(__m512i (&r)[16])
+{
+    // The zero-masked forms with every lane selected are the plain instructions; GCC 12 warns
+    // about the undefined pass-through of the plain intrinsics.
+    constexpr __mmask16 all32 = 0xFFFF;
+    constexpr __mmask8 all64 = 0xFF;
+    __m512i t[16];
+    for (std::size_t i = 0; i < 16; i += 2) {
+        t[i] = _mm512_maskz_unpacklo_epi32(all32, r[i], r[i + 1]);
+        t[i + 1] = _mm512_maskz_unpackhi_epi32(all32, r[i], r[i + 1]);
+    }
+    // Per 128-bit lane, u[4g + c] holds element c of rows 4g to 4g + 3.
+    __m512i u[16];
+    for (std::size_t g = 0; g < 16; g += 4) {
+        u[g] = _mm512_maskz_unpacklo_epi64(all64, t[g], t[g + 2]);
+        u[g + 1] = _mm512_maskz_unpackhi_epi64(all64, t[g], t[g + 2]);
+        u[g + 2] = _mm512_maskz_unpacklo_epi64(all64, t[g + 1], t[g + 3]);
+        u[g + 3] = _mm512_maskz_unpackhi_epi64(all64, t[g + 1], t[g + 3]);
+    }
+    // Column 4L + c gathers lane L of u[c], u[4 + c], u[8 + c] and u[12 + c].
+    for (std::size_t c = 0; c < 4; ++c) {
+        const __m512i evenLow = _mm512_maskz_shuffle_i32x4(all32, u[c], u[4 + c], 0x88);
+        const __m512i oddLow = _mm512_maskz_shuffle_i32x4(all32, u[c], u[4 + c], 0xDD);
+        const __m512i evenHigh = _mm512_maskz_shuffle_i32x4(all32, u[8 + c], u[12 + c], 0x88);
+        const __m512i oddHigh = _mm512_maskz_shuffle_i32x4(all32, u[8 + c], u[12 + c], 0xDD);
+        r[c] = _mm512_maskz_shuffle_i32x4(all32, evenLow, evenHigh, 0x88);
+        r[4 + c] = _mm512_maskz_shuffle_i32x4(all32, oddLow, oddHigh, 0x88);
+        r[8 + c] = _mm512_maskz_shuffle_i32x4(all32, evenLow, evenHigh, 0xDD);
+        r[12 + c] = _mm512_maskz_shuffle_i32x4(all32, oddLow, oddHigh, 0xDD);
+    }
+}
+
+// Turns the source rows i0 to i0 + rows - 1 (counted from the bottom, rows <= 16) in blocks of 16
+// columns: each source row's 16 pixels are loaded into one register (3-byte pixels spread to
+// words with a fourth byte of 0 by one byte permute, or 4-byte ones with their fourth byte
+// cleared when `clearFourth`), the block is transposed, and each column lands as one 64-byte
+// line of its target row, streamed past the caches when `stream` (whole, aligned lines).
+FARBLABOR_BYTE_PERMUTE_TARGET void turnStripPermute(std::uint32_t* target, std::size_t h,
+    const std::uint8_t* bottom, std::size_t stride, bool packed, bool clearFourth, std::size_t w,
+    std::size_t i0, std::size_t rows, std::size_t colBegin, std::size_t colEnd, bool stream)
+{
+    alignas(64) static constexpr std::array<std::uint8_t, 64> spread = [] {
+        std::array<std::uint8_t, 64> index {};
+        for (std::size_t p = 0; p < 16; ++p) {
+            for (std::size_t c = 0; c < 3; ++c)
+                index[4 * p + c] = static_cast<std::uint8_t>(3 * p + c);
+        }
+        return index;
+    }();
+    const __m512i spreadIndex = _mm512_load_si512(spread.data());
+    constexpr __mmask64 colourBytes = 0x7777777777777777ULL;
+    const __m512i colourMask = _mm512_set1_epi32(0x00FFFFFF);
+    const auto rowMask = static_cast<__mmask16>((1U << rows) - 1);
+    __m512i block[16];
+    for (std::size_t r0 = colBegin; r0 < colEnd; r0 += 16) {
+        const std::size_t cols = std::min<std::size_t>(16, w - r0);
+        const auto colMask = static_cast<__mmask16>((1U << cols) - 1);
+        for (std::size_t k = 0; k < 16; ++k) {
+            if (k >= rows) {
+                block[k] = _mm512_setzero_si512();
+                continue;
+            }
+            const std::uint8_t* row = bottom + (i0 + k) * stride;
+            if (packed) {
+                const __mmask64 bytes = cols == 16 ? (std::uint64_t { 1 } << 48) - 1
+                                                   : (std::uint64_t { 1 } << (3 * cols)) - 1;
+                const __m512i pixels = _mm512_maskz_loadu_epi8(bytes, row + 3 * r0);
+                block[k] = _mm512_maskz_permutexvar_epi8(colourBytes, spreadIndex, pixels);
+            } else {
+                block[k] = _mm512_maskz_loadu_epi32(colMask, row + 4 * r0);
+                if (clearFourth)
+                    block[k] = _mm512_and_si512(block[k], colourMask);
+            }
+        }
+        transpose16(block);
+        for (std::size_t c = 0; c < cols; ++c) {
+            std::uint32_t* to = target + (w - 1 - r0 - c) * h + i0;
+            if (stream)
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(to), block[c]);
+            else
+                _mm512_mask_storeu_epi32(to, rowMask, block[c]);
+        }
+    }
+}
+#endif
+
 } // namespace
 
 void spiegelnHorizontal(TBitmap& bitmap)
@@ -203,21 +296,53 @@ void drehen(TBitmap& bitmap)
 {
     const int height = bitmap.height();
     const int width = bitmap.width();
-    const bool packed = bitmap.pixelFormat() == PixelFormat::Bit24;
     TBitmap turned;
     turned.allocate(height, width, PixelFormat::Bit32);
     if (!bitmap.empty()) {
         // Source rows are counted from the bottom, as the 32-bit run lies: source row i is picture
         // row height-1-i, and target row r takes source column r from i = 0 on. The target is one
         // such run, target row r lying (width-1-r) * height words after its start.
-        const std::uint8_t* const bottom = bitmap.constScanLine(height - 1);
-        const std::size_t stride = bitmap.stride();
         auto* const target = reinterpret_cast<std::uint32_t*>(turned.scanLine(width - 1));
         const auto w = static_cast<std::size_t>(width);
         const auto h = static_cast<std::size_t>(height);
         const bool stream
             = h % kStripRows == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
         const int strips = static_cast<int>((h + kStripRows - 1) / kStripRows);
+#ifdef FARBLABOR_BYTE_PERMUTE
+        if (hasBytePermute()) {
+            // A 24-bit picture just made from a 32-bit one may still hold its 32-bit words: they
+            // are turned as they are, their fourth bytes cleared, which saves packing them first.
+            const std::uint8_t* const words = bitmap.unpackedWords();
+            const std::uint8_t* const bottom = words ? words : bitmap.constScanLine(height - 1);
+            const std::size_t stride = words ? 4 * w : bitmap.stride();
+            const bool packed = !words && bitmap.pixelFormat() == PixelFormat::Bit24;
+            const bool clearFourth = words != nullptr;
+            // Groups of rows, each in tiles of columns, so that each target row receives a few
+            // neighbouring lines at a time rather than one.
+            const int groups = static_cast<int>((h + kGroupRows - 1) / kGroupRows);
+            parallelFor(groups, 8 * kGroupRows * w, [&](int firstGroup, int endGroup) {
+                for (int group = firstGroup; group < endGroup; ++group) {
+                    const std::size_t g0 = static_cast<std::size_t>(group) * kGroupRows;
+                    const std::size_t gEnd = std::min(h, g0 + kGroupRows);
+                    for (std::size_t c0 = 0; c0 < w; c0 += kTileColumns) {
+                        const std::size_t cEnd = std::min(w, c0 + kTileColumns);
+                        for (std::size_t i0 = g0; i0 < gEnd; i0 += 16) {
+                            turnStripPermute(target, h, bottom, stride, packed, clearFourth, w, i0,
+                                std::min<std::size_t>(16, gEnd - i0), c0, cEnd, stream);
+                        }
+                    }
+                }
+                // Streamed stores must be visible before the caller reads the turned picture.
+                if (stream)
+                    _mm_sfence();
+            });
+            bitmap.assign(turned);
+            return;
+        }
+#endif
+        const std::uint8_t* const bottom = bitmap.constScanLine(height - 1);
+        const std::size_t stride = bitmap.stride();
+        const bool packed = bitmap.pixelFormat() == PixelFormat::Bit24;
         parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
             // A 24-bit source is turned from its tile packed into 32-bit words; the fourth byte
             // becomes 0, as converting the picture to 32 bits first would make it.
