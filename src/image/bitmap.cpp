@@ -47,17 +47,22 @@ public:
     void* take(std::size_t bytes)
     {
         std::unique_lock lock(m_mutex);
-        // A block being readied right now is worth the wait: a second one would fault in its
-        // pages a second time, on the same cores.
-        m_readied.wait(lock, [&] { return m_readying != bytes; });
-        for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
-            if (it->bytes == bytes) {
-                void* block = it->block;
-                m_kept.erase(it);
-                return block;
+        for (;;) {
+            for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+                if (it->bytes == bytes) {
+                    void* block = it->block;
+                    m_kept.erase(it);
+                    return block;
+                }
             }
+            const bool coming = m_readying == bytes
+                || std::find(m_queue.begin(), m_queue.end(), bytes) != m_queue.end();
+            if (!coming)
+                return nullptr;
+            // A block that is being readied is worth the wait: a second one would fault in its
+            // pages a second time, on the same cores.
+            m_readied.wait(lock);
         }
-        return nullptr;
     }
 
     void keep(void* block, std::size_t bytes)
@@ -117,8 +122,10 @@ private:
             const auto wanted = std::count(m_wanted.begin(), m_wanted.end(), bytes);
             const auto have = std::count_if(m_kept.begin(), m_kept.end(),
                 [&](const Kept& kept) { return kept.bytes == bytes; });
-            if (have >= wanted)
+            if (have >= wanted) {
+                m_readied.notify_all();
                 continue;
+            }
             m_readying = bytes;
             lock.unlock();
             auto* block = static_cast<std::uint8_t*>(newLargeBlock(bytes));

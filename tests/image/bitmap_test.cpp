@@ -9,6 +9,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -499,6 +501,34 @@ TEST(TBitmap, UnpackedWordsAreTheThirtyTwoBitRows)
     EXPECT_TRUE(std::equal(bottom + 12, bottom + 24, words.begin()));
     EXPECT_EQ(pixelAt(bitmap, 2, 1), numberedPixel(2, 1));
     EXPECT_EQ(bitmap.unpackedWords(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TBitmap, StoresReadiedForASizeComeWithTheirPagesInMemory)
+{
+    // Large enough for stores that are kept and readied (from 4 MiB on), and a size no other
+    // test uses, so that only the readying can have brought the pages in.
+    constexpr int kWidth = 2000;
+    constexpr int kHeight = 1501;
+    TBitmap::readyStores(kWidth, kHeight);
+    TBitmap bitmaps[2];
+    const PixelFormat formats[2] = { PixelFormat::Bit24, PixelFormat::Bit32 };
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        bitmaps[i].allocate(kWidth, kHeight, formats[i]);
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(bitmaps[i].constScanLine(kHeight - 1));
+        const std::uintptr_t first = start / page * page;
+        const std::size_t length = start + bitmaps[i].stride() * kHeight - first;
+        std::vector<unsigned char> resident((length + page - 1) / page);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(first), length, resident.data()), 0);
+        EXPECT_EQ(std::count_if(resident.begin(), resident.end(),
+                      [](unsigned char r) { return (r & 1) == 0; }),
+            0);
+    }
 }
 
 } // namespace
