@@ -22,10 +22,6 @@ namespace {
 // first-level cache.
 constexpr std::size_t kBand = 256;
 constexpr std::size_t kStripRows = 16;
-// With the byte permutes of AVX-512, blocks of 16 x 16 pixels are turned in registers, in tiles of
-// kGroupRows source rows by kTileColumns columns.
-constexpr std::size_t kGroupRows = 64;
-constexpr std::size_t kTileColumns = 1024;
 
 // Writes the `width` 3-byte pixels of `source` into `target` in reverse order. Each pixel but the
 // last moves as one 4-byte word whose fourth byte the next pixel overwrites; `source` therefore
@@ -88,13 +84,15 @@ FARBLABOR_VECTOR_CLONES void packWords(
 // Turns one tile: source pixel (k, j), at from[k * fromStep + j], goes to pixel k of target row j,
 // where target row j lies j * toStep words before row 0 at `to`. With Stream, the 4 x 4 blocks are
 // written past the caches, which suits target lines that are filled whole and not read again
-// soon; `to` and toStep must then keep every block 16-byte aligned.
+// soon; `to` and toStep must then keep every block 16-byte aligned. Each word is written ANDed
+// with `keep`.
 template <bool Stream>
 void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
-    std::size_t fromStep, std::size_t rows, std::size_t cols)
+    std::size_t fromStep, std::size_t rows, std::size_t cols, std::uint32_t keep)
 {
     std::size_t j = 0;
 #ifdef __SSE2__
+    const __m128i keepWords = _mm_set1_epi32(static_cast<int>(keep));
     const auto store = [](std::uint32_t* at, __m128i value) {
         if constexpr (Stream)
             _mm_stream_si128(reinterpret_cast<__m128i*>(at), value);
@@ -106,10 +104,14 @@ void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
         std::size_t k = 0;
         for (; k + 4 <= rows; k += 4) {
             const std::uint32_t* in = from + k * fromStep + j;
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + fromStep));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * fromStep));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * fromStep));
+            const __m128i a
+                = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), keepWords);
+            const __m128i b = _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + fromStep)), keepWords);
+            const __m128i c = _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * fromStep)), keepWords);
+            const __m128i d = _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * fromStep)), keepWords);
             const __m128i ab01 = _mm_unpacklo_epi32(a, b);
             const __m128i ab23 = _mm_unpackhi_epi32(a, b);
             const __m128i cd01 = _mm_unpacklo_epi32(c, d);
@@ -122,13 +124,13 @@ void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
         }
         for (; k < rows; ++k) {
             for (std::size_t jj = j; jj < j + 4; ++jj)
-                (to - jj * toStep)[k] = from[k * fromStep + jj];
+                (to - jj * toStep)[k] = from[k * fromStep + jj] & keep;
         }
     }
 #endif
     for (; j < cols; ++j) {
         for (std::size_t k = 0; k < rows; ++k)
-            (to - j * toStep)[k] = from[k * fromStep + j];
+            (to - j * toStep)[k] = from[k * fromStep + j] & keep;
     }
 }
 
@@ -167,14 +169,15 @@ FARBLABOR_BYTE_PERMUTE_TARGET inline void transpose16(__m512i (&r)[16])
     }
 }
 
-// Turns the source rows i0 to i0 + rows - 1 (counted from the bottom, rows <= 16) in blocks of 16
-// columns: each source row's 16 pixels are loaded into one register (3-byte pixels spread to
-// words with a fourth byte of 0 by one byte permute, or 4-byte ones with their fourth byte
-// cleared when `clearFourth`), the block is transposed, and each column lands as one 64-byte
-// line of its target row, streamed past the caches when `stream` (whole, aligned lines).
+// Turns the 24-bit source rows i0 to i0 + rows - 1 (counted from the bottom, rows <= 16) in
+// blocks of 16 columns: each source row's 16 pixels are spread into one register as words with a
+// fourth byte of 0 by one byte permute, the block is transposed, and each column lands as one
+// 64-byte line of its target row, streamed past the caches when `stream` (whole, aligned lines).
+// Measured faster than packing a tile into words and turning it in 4 x 4 blocks; for a 32-bit
+// source the 4 x 4 blocks are the faster.
 FARBLABOR_BYTE_PERMUTE_TARGET void turnStripPermute(std::uint32_t* target, std::size_t h,
-    const std::uint8_t* bottom, std::size_t stride, bool packed, bool clearFourth, std::size_t w,
-    std::size_t i0, std::size_t rows, std::size_t colBegin, std::size_t colEnd, bool stream)
+    const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0, std::size_t rows,
+    bool stream)
 {
     alignas(64) static constexpr std::array<std::uint8_t, 64> spread = [] {
         std::array<std::uint8_t, 64> index {};
@@ -186,28 +189,20 @@ FARBLABOR_BYTE_PERMUTE_TARGET void turnStripPermute(std::uint32_t* target, std::
     }();
     const __m512i spreadIndex = _mm512_load_si512(spread.data());
     constexpr __mmask64 colourBytes = 0x7777777777777777ULL;
-    const __m512i colourMask = _mm512_set1_epi32(0x00FFFFFF);
     const auto rowMask = static_cast<__mmask16>((1U << rows) - 1);
     __m512i block[16];
-    for (std::size_t r0 = colBegin; r0 < colEnd; r0 += 16) {
+    for (std::size_t r0 = 0; r0 < w; r0 += 16) {
         const std::size_t cols = std::min<std::size_t>(16, w - r0);
-        const auto colMask = static_cast<__mmask16>((1U << cols) - 1);
         for (std::size_t k = 0; k < 16; ++k) {
             if (k >= rows) {
                 block[k] = _mm512_setzero_si512();
                 continue;
             }
-            const std::uint8_t* row = bottom + (i0 + k) * stride;
-            if (packed) {
-                const __mmask64 bytes = cols == 16 ? (std::uint64_t { 1 } << 48) - 1
-                                                   : (std::uint64_t { 1 } << (3 * cols)) - 1;
-                const __m512i pixels = _mm512_maskz_loadu_epi8(bytes, row + 3 * r0);
-                block[k] = _mm512_maskz_permutexvar_epi8(colourBytes, spreadIndex, pixels);
-            } else {
-                block[k] = _mm512_maskz_loadu_epi32(colMask, row + 4 * r0);
-                if (clearFourth)
-                    block[k] = _mm512_and_si512(block[k], colourMask);
-            }
+            const __mmask64 bytes = cols == 16 ? (std::uint64_t { 1 } << 48) - 1
+                                               : (std::uint64_t { 1 } << (3 * cols)) - 1;
+            const __m512i pixels
+                = _mm512_maskz_loadu_epi8(bytes, bottom + (i0 + k) * stride + 3 * r0);
+            block[k] = _mm512_maskz_permutexvar_epi8(colourBytes, spreadIndex, pixels);
         }
         transpose16(block);
         for (std::size_t c = 0; c < cols; ++c) {
@@ -299,38 +294,29 @@ void drehen(TBitmap& bitmap)
     TBitmap turned;
     turned.allocate(height, width, PixelFormat::Bit32);
     if (!bitmap.empty()) {
+        // A 24-bit picture just made from a 32-bit one may still hold its 32-bit words: they are
+        // turned as they are, their fourth bytes cleared, which saves packing them first.
+        const std::uint8_t* const words = bitmap.unpackedWords();
+        const bool packed = !words && bitmap.pixelFormat() == PixelFormat::Bit24;
+        const std::uint32_t keep = words ? 0x00FFFFFFU : 0xFFFFFFFFU;
         // Source rows are counted from the bottom, as the 32-bit run lies: source row i is picture
         // row height-1-i, and target row r takes source column r from i = 0 on. The target is one
         // such run, target row r lying (width-1-r) * height words after its start.
-        auto* const target = reinterpret_cast<std::uint32_t*>(turned.scanLine(width - 1));
+        const std::uint8_t* const bottom = words ? words : bitmap.constScanLine(height - 1);
         const auto w = static_cast<std::size_t>(width);
         const auto h = static_cast<std::size_t>(height);
+        const std::size_t stride = words ? 4 * w : bitmap.stride();
+        auto* const target = reinterpret_cast<std::uint32_t*>(turned.scanLine(width - 1));
         const bool stream
             = h % kStripRows == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
         const int strips = static_cast<int>((h + kStripRows - 1) / kStripRows);
 #ifdef FARBLABOR_BYTE_PERMUTE
-        if (hasBytePermute()) {
-            // A 24-bit picture just made from a 32-bit one may still hold its 32-bit words: they
-            // are turned as they are, their fourth bytes cleared, which saves packing them first.
-            const std::uint8_t* const words = bitmap.unpackedWords();
-            const std::uint8_t* const bottom = words ? words : bitmap.constScanLine(height - 1);
-            const std::size_t stride = words ? 4 * w : bitmap.stride();
-            const bool packed = !words && bitmap.pixelFormat() == PixelFormat::Bit24;
-            const bool clearFourth = words != nullptr;
-            // Groups of rows, each in tiles of columns, so that each target row receives a few
-            // neighbouring lines at a time rather than one.
-            const int groups = static_cast<int>((h + kGroupRows - 1) / kGroupRows);
-            parallelFor(groups, 8 * kGroupRows * w, [&](int firstGroup, int endGroup) {
-                for (int group = firstGroup; group < endGroup; ++group) {
-                    const std::size_t g0 = static_cast<std::size_t>(group) * kGroupRows;
-                    const std::size_t gEnd = std::min(h, g0 + kGroupRows);
-                    for (std::size_t c0 = 0; c0 < w; c0 += kTileColumns) {
-                        const std::size_t cEnd = std::min(w, c0 + kTileColumns);
-                        for (std::size_t i0 = g0; i0 < gEnd; i0 += 16) {
-                            turnStripPermute(target, h, bottom, stride, packed, clearFourth, w, i0,
-                                std::min<std::size_t>(16, gEnd - i0), c0, cEnd, stream);
-                        }
-                    }
+        if (packed && hasBytePermute()) {
+            parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
+                for (int strip = firstStrip; strip < endStrip; ++strip) {
+                    const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;
+                    turnStripPermute(
+                        target, h, bottom, stride, w, i0, std::min(kStripRows, h - i0), stream);
                 }
                 // Streamed stores must be visible before the caller reads the turned picture.
                 if (stream)
@@ -340,13 +326,10 @@ void drehen(TBitmap& bitmap)
             return;
         }
 #endif
-        const std::uint8_t* const bottom = bitmap.constScanLine(height - 1);
-        const std::size_t stride = bitmap.stride();
-        const bool packed = bitmap.pixelFormat() == PixelFormat::Bit24;
         parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
             // A 24-bit source is turned from its tile packed into 32-bit words; the fourth byte
             // becomes 0, as converting the picture to 32 bits first would make it.
-            std::vector<std::uint32_t> words(packed ? kStripRows * kBand : 0);
+            std::vector<std::uint32_t> tileWords(packed ? kStripRows * kBand : 0);
             for (int strip = firstStrip; strip < endStrip; ++strip) {
                 const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;
                 const std::size_t rows = std::min(kStripRows, h - i0);
@@ -355,11 +338,10 @@ void drehen(TBitmap& bitmap)
                     const std::uint32_t* from = nullptr;
                     std::size_t fromStep = 0;
                     if (packed) {
-                        for (std::size_t k = 0; k < rows; ++k) {
-                            packWords(words.data() + k * kBand, bottom + (i0 + k) * stride + 3 * r0,
-                                cols);
-                        }
-                        from = words.data();
+                        for (std::size_t k = 0; k < rows; ++k)
+                            packWords(tileWords.data() + k * kBand,
+                                bottom + (i0 + k) * stride + 3 * r0, cols);
+                        from = tileWords.data();
                         fromStep = kBand;
                     } else {
                         from = reinterpret_cast<const std::uint32_t*>(bottom) + i0 * w + r0;
@@ -367,9 +349,9 @@ void drehen(TBitmap& bitmap)
                     }
                     std::uint32_t* to = target + (w - 1 - r0) * h + i0;
                     if (stream)
-                        turnTile<true>(to, h, from, fromStep, rows, cols);
+                        turnTile<true>(to, h, from, fromStep, rows, cols, keep);
                     else
-                        turnTile<false>(to, h, from, fromStep, rows, cols);
+                        turnTile<false>(to, h, from, fromStep, rows, cols, keep);
                 }
             }
 #ifdef __SSE2__
