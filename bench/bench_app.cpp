@@ -169,7 +169,6 @@ void paintView(Tgfilter& w, int paintsBefore)
 
 void memcpyOfThePicture(benchmark::State& state)
 {
-    FaultCount faults(state);
     memcpyBaseline(state, static_cast<std::size_t>(kWidth) * 3 * kHeight);
 }
 

@@ -78,7 +78,6 @@ private:
 
 void BM_Memcpy24(benchmark::State& state)
 {
-    FaultCount faults(state);
     memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit24);
 }
 
