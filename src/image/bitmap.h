@@ -86,7 +86,9 @@ public:
     void setHeight(int height);
     void setSize(int width, int height);
     // Keeps blue, green and red; to 32 bits every fourth byte becomes 0. Setting the current
-    // format does nothing at all; on a bitmap without pixels the format is only recorded.
+    // format does nothing at all; on a bitmap without pixels the format is only recorded. From
+    // 32 to 24 bits on a store nobody shares, the pixels are packed when they are next used
+    // (see unpackedWords), which nobody outside sees.
     void setPixelFormat(PixelFormat format);
 
     // Makes the bitmap width x height in the given format with pixels of undefined value, for

@@ -10,6 +10,8 @@
 QString pictureFileExtension(const QString& fileName);
 
 // Loads a picture file, the reader chosen by the extension regardless of letter case: "bmp" by
-// the project's own reader, "gif", "jpg", "jpeg", "png" and "ico" by Qt's (the first frame).
-// Throws AppError with the message the error box shows; nothing is kept of a failed load.
+// the project's own reader, "gif", "jpg", "jpeg", "png" and "ico" by Qt's (the first frame, as a
+// 24-bit bitmap with any transparency composited on white). Throws AppError with the message the
+// error box shows; nothing is kept of a failed load. The stores the picture's first operation
+// needs are readied meanwhile (TBitmap::readyStores).
 std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName);
