@@ -324,7 +324,7 @@ void Pngtopnm_Png24MP(benchmark::State& state)
 // that follows it (the same button, "Autozurücksetzen" ticked). Each round loads a 24-bit BMP of
 // a new size, lets the view be painted, and waits the benchmark's argument in milliseconds, as a
 // user takes a moment to click; then both presses are timed to the painted view. Heights step by
-// 120 rows, so that no two sizes share a store (2 MiB pages).
+// 120 rows, so that no two sizes share a store (rounded to 2 MiB pages).
 int g_newSizes = 0;
 
 template <typename Handler> void firstPress(benchmark::State& state, Handler handler)
@@ -338,7 +338,10 @@ template <typename Handler> void firstPress(benchmark::State& state, Handler han
     for (auto _ : state) {
         state.PauseTiming();
         ++g_newSizes;
-        const int height = kHeight + (g_newSizes % 2 ? 120 : -120) * ((g_newSizes + 1) / 2);
+        // 24 sizes in turn, from 4000 - 1440 to 4000 + 1440 rows: far more than the store cache
+        // keeps, so each comes back new.
+        const int step = (g_newSizes / 2) % 12 + 1;
+        const int height = kHeight + (g_newSizes % 2 ? 120 : -120) * step;
         const QString file = g_files->filePath(QStringLiteral("neu.bmp"));
         makePicture(height).save(file, "BMP");
         g_dialogAnswer = file;
