@@ -34,7 +34,8 @@ test: build
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	@scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_TESTS=OFF -DFARBLABOR_BENCH=ON
 	cmake --build $(BENCH) -j $(JOBS)
 	for b in $(BENCH)/bench/bench_*; do $$b --benchmark_counters_tabular=true || exit 1; done

@@ -1,6 +1,9 @@
 // What the user waits for: each handler of the real window on a loaded 6000 x 4000 picture, from
 // the call to the moment the view panel has been painted, beside a memcpy of the picture's bytes.
-// Also loading a 24 MP BMP and JPEG, and building and showing the window.
+// Also loading a 24 MP BMP, JPEG and PNG (beside djpeg and pngtopnm decoding the same files, from
+// scripts/install-deps.sh --bench), the first press after loading a picture of a new size, and
+// building and showing the window. Each figure also gives the minor page faults per press
+// ("faults", getrusage, every thread of the process).
 #include "baseline.h"
 #include "errorbox.h"
 #include "gfilter.h"
@@ -11,12 +14,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -36,13 +43,14 @@ constexpr std::size_t kSteadySteps = 3;
 QTemporaryDir* g_files = nullptr;
 QString g_bmp;
 QString g_jpeg;
+QString g_png;
 QString g_dialogAnswer;
 
 // A photograph-like picture: smooth gradients with some texture, so JPEG has work to do.
-QImage makePicture()
+QImage makePicture(int height = kHeight)
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    for (int y = 0; y < kHeight; ++y) {
+    QImage image(kWidth, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
         uchar* row = image.scanLine(y);
         for (int x = 0; x < kWidth; ++x) {
             row[3 * x + 0] = static_cast<uchar>((x / 24 + (y * 7 + x) % 13) & 255);
@@ -59,9 +67,38 @@ void writeFiles()
     const QImage image = makePicture();
     g_bmp = g_files->filePath(QStringLiteral("gross.bmp"));
     g_jpeg = g_files->filePath(QStringLiteral("gross.jpg"));
-    if (!image.save(g_bmp, "BMP") || !image.save(g_jpeg, "JPG", 90))
+    g_png = g_files->filePath(QStringLiteral("gross.png"));
+    if (!image.save(g_bmp, "BMP") || !image.save(g_jpeg, "JPG", 90) || !image.save(g_png, "PNG"))
         std::fprintf(stderr, "cannot write the pictures\n");
 }
+
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Reports the process's minor page faults (every thread's) per iteration as "faults".
+class FaultCount {
+public:
+    explicit FaultCount(benchmark::State& state)
+        : m_state(state)
+        , m_start(minorFaults())
+    {
+    }
+    FaultCount(const FaultCount&) = delete;
+    FaultCount& operator=(const FaultCount&) = delete;
+    ~FaultCount()
+    {
+        m_state.counters["faults"] = benchmark::Counter(
+            static_cast<double>(minorFaults() - m_start), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& m_state;
+    long m_start;
+};
 
 // Resident memory in bytes from /proc/self/status: the current size, or the peak since the last
 // reset of the peak.
@@ -154,6 +191,7 @@ template <typename Handler> void press(benchmark::State& state, Handler handler)
     Tgfilter& w = window();
     w.CB1->setChecked(state.range(0) != 0);
     w.B3C(w.D3);
+    FaultCount faults(state);
     for (auto _ : state) {
         const int painted = counterOf(w)->paints;
         handler(w);
@@ -218,6 +256,8 @@ void S3C_Drehen(benchmark::State& state)
 void B3C_Alone(benchmark::State& state)
 {
     Tgfilter& w = window();
+    // The faults of the grayscale picture made outside the timing are counted too.
+    FaultCount faults(state);
     for (auto _ : state) {
         state.PauseTiming();
         w.D4C(w.D4);
@@ -352,6 +392,7 @@ void RepaintNowOnly(benchmark::State& state)
 void loadFile(benchmark::State& state, const QString& path)
 {
     Tgfilter& w = window();
+    FaultCount faults(state);
     for (auto _ : state) {
         g_dialogAnswer = path;
         const int painted = counterOf(w)->paints;
@@ -364,6 +405,113 @@ void loadFile(benchmark::State& state, const QString& path)
 
 void B1C_Bmp24MP(benchmark::State& state) { loadFile(state, g_bmp); }
 void B1C_Jpeg24MP(benchmark::State& state) { loadFile(state, g_jpeg); }
+void B1C_Png24MP(benchmark::State& state) { loadFile(state, g_png); }
+
+// Another program decoding the same file, its output thrown away: process start included, as a
+// shell would time it.
+void runTool(benchmark::State& state, const QString& program, const QStringList& arguments)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        state.SkipWithError("not installed; scripts/install-deps.sh --bench installs it");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(path, arguments);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+            state.SkipWithError("the tool failed");
+            return;
+        }
+    }
+}
+
+void Djpeg_Jpeg24MP(benchmark::State& state)
+{
+    runTool(state, QStringLiteral("djpeg"),
+        { QStringLiteral("-outfile"), QStringLiteral("/dev/null"), g_jpeg });
+}
+void Pngtopnm_Png24MP(benchmark::State& state)
+{
+    runTool(state, QStringLiteral("pngtopnm"), { g_png });
+}
+
+// The first press on a picture of a size the program has not held before, beside the press
+// that follows it (the same button, "Autozurücksetzen" ticked). Each round loads a 24-bit BMP of
+// a new size, lets the view be painted, and waits the benchmark's argument in milliseconds, as a
+// user takes a moment to click; then both presses are timed to the painted view. Heights step by
+// 120 rows, so that no two sizes share a store (rounded to 2 MiB pages).
+int g_newSizes = 0;
+
+template <typename Handler> void firstPress(benchmark::State& state, Handler handler)
+{
+    Tgfilter& w = window();
+    w.CB1->setChecked(true);
+    double first = 0;
+    double later = 0;
+    long firstFaults = 0;
+    long laterFaults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++g_newSizes;
+        // 24 sizes in turn, from 4000 - 1440 to 4000 + 1440 rows: far more than the store cache
+        // keeps, so each comes back new.
+        const int step = (g_newSizes / 2) % 12 + 1;
+        const int height = kHeight + (g_newSizes % 2 ? 120 : -120) * step;
+        const QString file = g_files->filePath(QStringLiteral("neu.bmp"));
+        makePicture(height).save(file, "BMP");
+        g_dialogAnswer = file;
+        int painted = counterOf(w)->paints;
+        w.B1C(w.D1);
+        paintView(w, painted);
+        QTest::qWait(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        long faults = minorFaults();
+        timer.start();
+        painted = counterOf(w)->paints;
+        handler(w);
+        paintView(w, painted);
+        first += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        firstFaults += minorFaults() - faults;
+
+        faults = minorFaults();
+        timer.restart();
+        painted = counterOf(w)->paints;
+        handler(w);
+        paintView(w, painted);
+        later += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        laterFaults += minorFaults() - faults;
+    }
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["first_ms"] = first / rounds;
+    state.counters["later_ms"] = later / rounds;
+    state.counters["first_x_later"] = first / later;
+    state.counters["first_faults"] = static_cast<double>(firstFaults) / rounds;
+    state.counters["later_faults"] = static_cast<double>(laterFaults) / rounds;
+    QFile::remove(g_files->filePath(QStringLiteral("neu.bmp")));
+    g_dialogAnswer = g_bmp;
+    w.B1C(w.D1);
+}
+
+void FirstPress_B2C(benchmark::State& state)
+{
+    firstPress(state, [](Tgfilter& w) { w.B2C(w.D2); });
+}
+void FirstPress_D4C_Graustufen(benchmark::State& state)
+{
+    firstPress(state, [](Tgfilter& w) { w.D4C(w.D4); });
+}
+void FirstPress_D5C(benchmark::State& state)
+{
+    firstPress(state, [](Tgfilter& w) { w.D5C(w.D5); });
+}
+void FirstPress_S3C(benchmark::State& state)
+{
+    firstPress(state, [](Tgfilter& w) { w.S3C(w.S3); });
+}
 
 // The peak memory of one press above the program's idle size with the picture loaded, and above
 // its size with the built-in picture, in pictures' bytes. Run it first in its own process
@@ -425,6 +573,7 @@ void smallPress(benchmark::State& state, void (*handler)(Tgfilter&))
         g_small = std::make_unique<Tgfilter>();
         g_small->show();
     }
+    FaultCount faults(state);
     for (auto _ : state) {
         const int painted = counterOf(*g_small)->paints;
         handler(*g_small);
@@ -477,6 +626,15 @@ BENCHMARK(PaintViewOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RepaintNowOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(B1C_Bmp24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(B1C_Jpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Djpeg_Jpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(B1C_Png24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Pngtopnm_Png24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define FIRST_PRESS(fn)                                                                            \
+    BENCHMARK(fn)->Arg(500)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)
+FIRST_PRESS(FirstPress_B2C);
+FIRST_PRESS(FirstPress_D4C_Graustufen);
+FIRST_PRESS(FirstPress_D5C);
+FIRST_PRESS(FirstPress_S3C);
 BENCHMARK(PeakMemory_B2C)->Iterations(1);
 BENCHMARK(PeakMemory_D5C)->Iterations(1);
 BENCHMARK(PeakMemory_S3C)->Iterations(1);

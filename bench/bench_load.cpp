@@ -1,13 +1,18 @@
-// Loading a 6000 x 4000 picture from a file: a 24-bit BMP through the project's own reader and a
-// JPEG through Qt's, beside a memcpy of the picture's bytes.
+// Loading a 6000 x 4000 picture from a file: a 24-bit BMP through the project's own reader, a
+// JPEG and a PNG through Qt's, beside a memcpy of the picture's bytes and beside libjpeg-turbo's
+// djpeg and netpbm's pngtopnm decoding the same files (scripts/install-deps.sh --bench). Every
+// figure also gives the minor page faults per load ("faults"), as getrusage counts them.
 #include "baseline.h"
 #include "bitmap.h"
 #include "loadpicture.h"
 
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -27,9 +32,11 @@ public:
         }
         image.save(bmpPath(), "BMP");
         image.save(jpegPath(), "JPEG", 90);
+        image.save(pngPath(), "PNG");
     }
     QString bmpPath() const { return m_dir.filePath(QStringLiteral("bild.bmp")); }
     QString jpegPath() const { return m_dir.filePath(QStringLiteral("bild.jpg")); }
+    QString pngPath() const { return m_dir.filePath(QStringLiteral("bild.png")); }
 
 private:
     QTemporaryDir m_dir;
@@ -41,6 +48,34 @@ const Pictures& pictures()
     return files;
 }
 
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Reports the process's minor page faults (every thread's) per iteration as "faults".
+class FaultCount {
+public:
+    explicit FaultCount(benchmark::State& state)
+        : m_state(state)
+        , m_start(minorFaults())
+    {
+    }
+    FaultCount(const FaultCount&) = delete;
+    FaultCount& operator=(const FaultCount&) = delete;
+    ~FaultCount()
+    {
+        m_state.counters["faults"] = benchmark::Counter(
+            static_cast<double>(minorFaults() - m_start), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& m_state;
+    long m_start;
+};
+
 void BM_Memcpy24(benchmark::State& state)
 {
     memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit24);
@@ -48,6 +83,7 @@ void BM_Memcpy24(benchmark::State& state)
 
 void loadEach(benchmark::State& state, const QString& path)
 {
+    FaultCount faults(state);
     for (auto _ : state) {
         auto graphic = loadPictureFile(path);
         benchmark::DoNotOptimize(graphic.get());
@@ -58,10 +94,44 @@ void loadEach(benchmark::State& state, const QString& path)
 
 void BM_LoadBmp24(benchmark::State& state) { loadEach(state, pictures().bmpPath()); }
 void BM_LoadJpeg(benchmark::State& state) { loadEach(state, pictures().jpegPath()); }
+void BM_LoadPng(benchmark::State& state) { loadEach(state, pictures().pngPath()); }
+
+// Another program decoding the file, its output thrown away: process start included, as a
+// shell would time it.
+void runTool(benchmark::State& state, const QString& program, const QStringList& arguments)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        state.SkipWithError("not installed; scripts/install-deps.sh --bench installs it");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(path, arguments);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+            state.SkipWithError("the tool failed");
+            return;
+        }
+    }
+}
+
+void BM_Djpeg(benchmark::State& state)
+{
+    runTool(state, QStringLiteral("djpeg"),
+        { QStringLiteral("-outfile"), QStringLiteral("/dev/null"), pictures().jpegPath() });
+}
+void BM_Pngtopnm(benchmark::State& state)
+{
+    runTool(state, QStringLiteral("pngtopnm"), { pictures().pngPath() });
+}
 
 } // namespace
 
 BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadBmp24)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pngtopnm)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any is missing; downloads nothing else.
-# With --fuzz it also installs what the fuzz target needs (clang and its runtime).
+# With --fuzz it also installs what the fuzz target needs (clang and its runtime); with --bench
+# the two decoders the load benchmarks time beside the program (djpeg, pngtopnm), which the
+# program itself does not use.
 set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev qt6-image-formats-plugins libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
+elif [[ "${1:-}" == "--bench" ]]; then
+  packages+=(libjpeg-turbo-progs netpbm)
 fi
 
 missing=()

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <thread>
 #include <utility>
@@ -25,46 +23,50 @@ constexpr std::size_t kStoreAlignment = 64;
 // some 18,000 page faults with the kernel zeroing each page, several times a memcpy of it.
 constexpr std::size_t kLargeStore = std::size_t { 4 } << 20;
 constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
-constexpr std::size_t kKeptStores = 2;
-#ifdef MADV_POPULATE_WRITE
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23; // Linux 5.14 and later
-#endif
+// Room for the stores readied for the current picture and a few freed ones.
+constexpr std::size_t kKeptStores = 4;
+constexpr std::size_t kPage = 4096;
 
 std::size_t roundUp(std::size_t bytes, std::size_t unit)
 {
     return (bytes + unit - 1) / unit * unit;
 }
 
-// The freed large blocks kept for reuse, most recent last, and one block of the size last asked
-// for made ready in the background: a picture that the undo history keeps needs a new store for
-// the next result, and a fresh one costs the user several memcpys of page faults.
+void* newLargeBlock(std::size_t rounded)
+{
+    void* block = std::aligned_alloc(kHugePage, rounded);
+    if (block)
+        madvise(block, rounded, MADV_HUGEPAGE);
+    return block;
+}
+
+// The freed large blocks kept for reuse, oldest first, and the blocks readied in advance for the
+// current picture by a thread of the cache's own.
 class StoreCache {
 public:
-    // A block of this size, or nullptr. `freedByPicture` tells whether it is one a picture gave
-    // back (pictures are being replaced, so more will follow) rather than a spare.
+    // A kept block of this size, or nullptr. `freedByPicture` tells whether a picture gave it
+    // back (pictures are being replaced, so more will come) rather than the thread readying it.
     void* take(std::size_t bytes, bool& freedByPicture)
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         freedByPicture = false;
-        for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
-            if (it->bytes == bytes) {
-                void* block = it->block;
-                freedByPicture = !it->spare;
-                m_kept.erase(it);
-                return block;
+        for (;;) {
+            for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+                if (it->bytes == bytes) {
+                    void* block = it->block;
+                    freedByPicture = !it->readied;
+                    m_kept.erase(it);
+                    return block;
+                }
             }
+            const bool coming = m_readying == bytes
+                || std::find(m_queue.begin(), m_queue.end(), bytes) != m_queue.end();
+            if (!coming)
+                return nullptr;
+            // A block that is being readied is worth the wait: a second one would fault in its
+            // pages a second time, on the same cores.
+            m_readied.wait(lock);
         }
-        // The spare still being made ready: what is ready of it is warm, the rest faults in as
-        // it would anyway. Once claimed, the maker does not touch it again.
-        if (m_making && m_making->bytes == bytes && m_making->block) {
-            m_making->claimed = true;
-            const std::lock_guard waitForChunk(m_making->populating);
-            void* block = std::exchange(m_making->block, nullptr);
-            return block;
-        }
-        return nullptr;
     }
 
     void keep(void* block, std::size_t bytes)
@@ -77,21 +79,33 @@ public:
         std::free(evicted);
     }
 
-    // Makes a block of this size ready in the background unless one is kept or on its way.
-    void prepare(std::size_t bytes)
+    // While pictures of a wanted size only accumulate (the undo history filling up keeps every
+    // result), each block taken is readied again for the next one.
+    void replenish(std::size_t bytes)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_making || !populateSupported())
-            return;
-        for (const Kept& kept : m_kept) {
-            if (kept.bytes == bytes)
+        {
+            std::lock_guard lock(m_mutex);
+            const bool wanted
+                = std::find(m_wanted.begin(), m_wanted.end(), bytes) != m_wanted.end();
+            const bool coming = m_readying == bytes
+                || std::find(m_queue.begin(), m_queue.end(), bytes) != m_queue.end();
+            if (!wanted || coming || !m_worker.joinable())
                 return;
+            m_queue.push_back(bytes);
         }
-        m_making = std::make_shared<Making>();
-        m_making->bytes = bytes;
-        if (!m_workerStarted) {
-            std::thread([this] { makeSpares(); }).detach();
-            m_workerStarted = true;
+        m_wake.notify_one();
+    }
+
+    // Asks for blocks of these sizes to be at hand; those not kept already are made and their
+    // pages faulted in on the cache's thread. Returns at once.
+    void ready(std::vector<std::size_t> sizes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_wanted = sizes;
+            m_queue = std::move(sizes);
+            if (!m_worker.joinable())
+                m_worker = std::thread([this] { work(); });
         }
         m_wake.notify_one();
     }
@@ -100,80 +114,64 @@ private:
     struct Kept {
         void* block;
         std::size_t bytes;
-        bool spare;
-    };
-    struct Making {
-        std::size_t bytes = 0;
-        void* block = nullptr;
-        std::atomic<bool> claimed = false;
-        std::mutex populating; // held while one chunk is populated
+        bool readied; // made by the cache's thread, not given back by a picture
     };
 
-    void* keepLocked(void* block, std::size_t bytes, bool spare)
+    // Adds a block and returns the one that no longer fits, if any: the oldest of a size that
+    // the current picture has not asked for, else the oldest.
+    void* keepLocked(void* block, std::size_t bytes, bool readied)
     {
-        void* evicted = nullptr;
-        if (m_kept.size() == kKeptStores) {
-            evicted = m_kept.front().block;
-            m_kept.erase(m_kept.begin());
-        }
-        m_kept.push_back({ block, bytes, spare });
+        m_kept.push_back({ block, bytes, readied });
+        if (m_kept.size() <= kKeptStores)
+            return nullptr;
+        auto victim = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) {
+            return std::find(m_wanted.begin(), m_wanted.end(), kept.bytes) == m_wanted.end();
+        });
+        if (victim == m_kept.end())
+            victim = m_kept.begin();
+        void* evicted = victim->block;
+        m_kept.erase(victim);
         return evicted;
     }
 
-    static bool populateSupported()
+    void work()
     {
-        // Asking the kernel to fault pages in leaves their contents alone, so a block can be
-        // handed over while this goes on; where the kernel cannot, nothing is prepared.
-        static const bool supported = [] {
-            void* probe = std::aligned_alloc(kHugePage, kHugePage);
-            const bool ok = probe && madvise(probe, kHugePage, kPopulateWrite) == 0;
-            std::free(probe);
-            return ok;
-        }();
-        return supported;
-    }
-
-    // The background thread: idle priority, so that it never slows an operation down.
-    void makeSpares()
-    {
-        sched_param idle {};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        std::unique_lock lock(m_mutex);
         for (;;) {
-            std::shared_ptr<Making> making;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_making && !m_making->block; });
-                making = m_making;
-                making->block = std::aligned_alloc(kHugePage, making->bytes);
-                if (!making->block) {
-                    m_making.reset();
-                    continue;
-                }
-                madvise(making->block, making->bytes, MADV_HUGEPAGE);
+            m_wake.wait(lock, [&] { return !m_queue.empty(); });
+            const std::size_t bytes = m_queue.front();
+            m_queue.erase(m_queue.begin());
+            const auto wanted = std::count(m_wanted.begin(), m_wanted.end(), bytes);
+            const auto have = std::count_if(m_kept.begin(), m_kept.end(),
+                [&](const Kept& kept) { return kept.bytes == bytes; });
+            if (have >= wanted) {
+                m_readied.notify_all();
+                continue;
             }
-            auto* const start = static_cast<std::uint8_t*>(making->block);
-            for (std::size_t at = 0; at < making->bytes && !making->claimed; at += kHugePage) {
-                const std::lock_guard chunk(making->populating);
-                if (!making->claimed)
-                    madvise(start + at, std::min(kHugePage, making->bytes - at), kPopulateWrite);
-            }
-            void* evicted = nullptr;
-            {
-                std::lock_guard lock(m_mutex);
-                if (making->block)
-                    evicted
-                        = keepLocked(std::exchange(making->block, nullptr), making->bytes, true);
-                m_making.reset();
-            }
+            m_readying = bytes;
+            lock.unlock();
+            auto* block = static_cast<std::uint8_t*>(newLargeBlock(bytes));
+            // One write a page brings each page in; the kernel zeroes it on the way.
+            for (std::size_t offset = 0; block && offset < bytes; offset += kPage)
+                block[offset] = 0;
+            lock.lock();
+            m_readying = 0;
+            void* evicted = block ? keepLocked(block, bytes, true) : nullptr;
+            m_readied.notify_all();
+            lock.unlock();
             std::free(evicted);
+            lock.lock();
         }
     }
 
     std::mutex m_mutex;
-    std::vector<Kept> m_kept;
-    std::shared_ptr<Making> m_making;
     std::condition_variable m_wake;
-    bool m_workerStarted = false;
+    std::condition_variable m_readied;
+    std::vector<Kept> m_kept;
+    std::vector<std::size_t> m_wanted;
+    std::vector<std::size_t> m_queue;
+    std::size_t m_readying = 0;
+    std::thread m_worker;
 };
 
 // Never destroyed, so bitmaps freed during the program's teardown can still return blocks.
@@ -193,15 +191,10 @@ std::uint8_t* allocateBlock(std::size_t bytes)
     const std::size_t rounded = roundUp(bytes, kHugePage);
     bool freedByPicture = false;
     void* block = storeCache().take(rounded, freedByPicture);
-    if (!block) {
-        block = std::aligned_alloc(kHugePage, rounded);
-        if (block)
-            madvise(block, rounded, MADV_HUGEPAGE);
-    }
-    // While pictures only accumulate (a new size, the undo history filling up), the next one of
-    // this size finds its store ready; once pictures are replaced, their stores serve.
+    if (!block)
+        block = newLargeBlock(rounded);
     if (block && !freedByPicture)
-        storeCache().prepare(rounded);
+        storeCache().replenish(rounded);
     return static_cast<std::uint8_t*>(block);
 }
 
@@ -278,7 +271,29 @@ struct TBitmap::Store {
 
     std::size_t size = 0;
     std::uint8_t* data = nullptr;
+    // Set while the pixels of a 24-bit picture still lie as the 32-bit words they were before
+    // setPixelFormat (rows of 4 * width bytes); cleared once they are packed. Only a store that
+    // no 32-bit bitmap shares is ever marked.
+    std::atomic<bool> unpacked { false };
+    std::mutex packing;
 };
+
+void TBitmap::readyStores(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<std::size_t> sizes;
+    for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
+        const std::size_t stride = strideFor(width, format);
+        if (static_cast<std::size_t>(height) > kMaxPixelBytes / stride)
+            continue;
+        const std::size_t bytes = stride * static_cast<std::size_t>(height);
+        if (bytes >= kLargeStore)
+            sizes.push_back(roundUp(bytes, kHugePage));
+    }
+    if (!sizes.empty())
+        storeCache().ready(std::move(sizes));
+}
 
 std::size_t TBitmap::strideFor(int width, PixelFormat format)
 {
@@ -326,21 +341,83 @@ bool TBitmap::sharesPixelsWith(const TBitmap& other) const
     return m_store && m_store == other.m_store;
 }
 
+bool TBitmap::unpacked() const
+{
+    return m_store && m_store->unpacked.load(std::memory_order_acquire);
+}
+
+void TBitmap::packInPlace() const
+{
+    if (!unpacked())
+        return;
+    std::lock_guard lock(m_store->packing);
+    if (!m_store->unpacked.load(std::memory_order_relaxed))
+        return;
+    // Front to back, each pixel read before anything is written over it: a 24-bit row never
+    // starts behind the 32-bit row it comes from.
+    const std::size_t from = strideFor(m_width, PixelFormat::Bit32);
+    const std::size_t to = stride();
+    for (int row = 0; row < m_height; ++row) {
+        const std::uint8_t* src = m_store->data + static_cast<std::size_t>(row) * from;
+        std::uint8_t* dst = m_store->data + static_cast<std::size_t>(row) * to;
+        for (int x = 0; x < m_width; ++x) {
+            std::uint32_t word;
+            std::memcpy(&word, src + 4 * x, 4);
+            std::memcpy(dst + 3 * x, &word, 3);
+        }
+    }
+    m_store->unpacked.store(false, std::memory_order_release);
+}
+
+void TBitmap::pack()
+{
+    if (!unpacked())
+        return;
+    auto store = newStore(m_width, m_height, PixelFormat::Bit24);
+    {
+        std::lock_guard lock(m_store->packing);
+        if (m_store->unpacked.load(std::memory_order_relaxed)) {
+            const std::size_t from = strideFor(m_width, PixelFormat::Bit32);
+            const std::size_t to = stride();
+            parallelFor(m_height, to, [&](int begin, int end) {
+                for (int row = begin; row < end; ++row) {
+                    convertRow(store->data + static_cast<std::size_t>(row) * to, PixelFormat::Bit24,
+                        m_store->data + static_cast<std::size_t>(row) * from, PixelFormat::Bit32,
+                        m_width);
+                }
+            });
+        } else {
+            // Packed in place meanwhile by a bitmap that shares the store.
+            return;
+        }
+    }
+    m_store = std::move(store);
+}
+
+const std::uint8_t* TBitmap::unpackedWords() const { return unpacked() ? m_store->data : nullptr; }
+
+std::size_t TBitmap::pixelBytesInStore() const
+{
+    return stride() * static_cast<std::size_t>(m_height);
+}
+
 void TBitmap::detach()
 {
+    pack();
     if (!m_store || m_store.use_count() == 1)
         return;
-    auto own = std::make_shared<Store>(m_store->size);
-    std::memcpy(own->data, m_store->data, m_store->size);
+    auto own = std::make_shared<Store>(pixelBytesInStore());
+    std::memcpy(own->data, m_store->data, pixelBytesInStore());
     m_store = std::move(own);
 }
 
 TBitmap TBitmap::detachForRewrite()
 {
+    pack();
     TBitmap previous;
     if (!pixelsShared())
         return previous;
-    auto store = std::make_shared<Store>(m_store->size);
+    auto store = std::make_shared<Store>(pixelBytesInStore());
     previous.m_width = m_width;
     previous.m_height = m_height;
     previous.m_format = m_format;
@@ -354,6 +431,7 @@ void TBitmap::resize(int width, int height)
         throw AppError("Invalid bitmap size");
     if (width == m_width && height == m_height)
         return;
+    pack();
     auto store = newStore(width, height, m_format);
     if (store) {
         // Added pixels are white; the pixels inside both sizes then keep their (x, y).
@@ -387,7 +465,14 @@ void TBitmap::setPixelFormat(PixelFormat format)
 {
     if (format == m_format)
         return;
-    if (m_store) {
+    if (m_store && format == PixelFormat::Bit24 && m_store.use_count() == 1) {
+        // Packed when the pixels are next used: an operation that reads 32-bit words as well
+        // (the turn) saves the pass.
+        m_store->unpacked.store(true, std::memory_order_release);
+        m_format = format;
+        changed();
+    } else if (m_store) {
+        pack();
         auto store = newStore(m_width, m_height, format);
         const std::size_t newStride = strideFor(m_width, format);
         const std::size_t oldStride = stride();
@@ -429,6 +514,7 @@ const std::uint8_t* TBitmap::constScanLine(int y) const
 {
     if (y < 0 || y >= m_height || !m_store)
         throw AppError("Scan line index out of range");
+    packInPlace();
     return m_store->data + static_cast<std::size_t>(m_height - 1 - y) * stride();
 }
 
@@ -464,6 +550,7 @@ void TBitmap::drawOnto(TBitmap& target, int x, int y) const
 {
     if (!m_store || !target.m_store)
         return;
+    target.pack();
     // Clip the source to the part that lands inside the target.
     const int left = std::max(0, -x);
     const int top = std::max(0, -y);

@@ -78,6 +78,11 @@ public:
     // Bytes from one row to the next: bits per pixel times width, rounded up to 4-byte words.
     std::size_t stride() const { return strideFor(m_width, m_format); }
     static std::size_t strideFor(int width, PixelFormat format);
+    // Readies, on a thread of its own, a pixel store for a 24-bit and one for a 32-bit picture of
+    // this size (the latter also serves the picture turned), with their pages in memory, so that
+    // the first operation on a newly loaded picture finds its store as a later one does. Returns
+    // at once; small pictures need nothing readied.
+    static void readyStores(int width, int height);
     bool empty() const { return m_width == 0 || m_height == 0; }
 
     // Setting the current value does nothing. Otherwise pixels inside both sizes keep their
@@ -86,7 +91,9 @@ public:
     void setHeight(int height);
     void setSize(int width, int height);
     // Keeps blue, green and red; to 32 bits every fourth byte becomes 0. Setting the current
-    // format does nothing at all; on a bitmap without pixels the format is only recorded.
+    // format does nothing at all; on a bitmap without pixels the format is only recorded. From
+    // 32 to 24 bits on a store nobody shares, the pixels are packed when they are next used
+    // (see unpackedWords), which nobody outside sees.
     void setPixelFormat(PixelFormat format);
 
     // Makes the bitmap width x height in the given format with pixels of undefined value, for
@@ -126,6 +133,13 @@ public:
     // format stay; no change notice.
     TBitmap detachForRewrite();
 
+    // For an operation that reads 32-bit words as readily as 24-bit pixels (the turn): a 24-bit
+    // bitmap made from a 32-bit one whose store nobody shared keeps its pixels as 32-bit words
+    // until they are next used, and this returns those words, rows bottom-up at 4 * width bytes,
+    // whose fourth bytes count as 0. nullptr when the pixels lie as pixelFormat() says. The
+    // words stay valid until the bitmap, or one sharing its store, is next used otherwise.
+    const std::uint8_t* unpackedWords() const;
+
     // True when another bitmap shares this one's pixel store, so the next write would copy it.
     bool pixelsShared() const { return m_store && m_store.use_count() > 1; }
 
@@ -139,6 +153,13 @@ private:
 
     void resize(int width, int height);
     void detach();
+    // Bring unpacked words (see unpackedWords) into the 24-bit layout: pack() into a new store
+    // on every thread, packInPlace() in the shared store, for readers that cannot replace it.
+    bool unpacked() const;
+    void pack();
+    void packInPlace() const;
+    // The bytes of the rows as the format lays them out; the store itself may be larger.
+    std::size_t pixelBytesInStore() const;
     static std::shared_ptr<Store> newStore(int width, int height, PixelFormat format);
 
     int m_width = 0;

@@ -16,18 +16,18 @@
 
 namespace {
 
-// drehen walks the source in strips of kStreifen rows, each strip in tiles of kBand columns. The
+// drehen walks the source in strips of kStripRows rows, each strip in tiles of kBand columns. The
 // strip's rows are read front to back, which the processor's prefetching follows; a tile's target
 // is kBand rows of 16 pixels, one 64-byte line each, so tile source and target both stay in the
 // first-level cache.
 constexpr std::size_t kBand = 256;
-constexpr std::size_t kStreifen = 16;
+constexpr std::size_t kStripRows = 16;
 
 // Writes the `width` 3-byte pixels of `source` into `target` in reverse order. Each pixel but the
 // last moves as one 4-byte word whose fourth byte the next pixel overwrites; `source` therefore
 // has one readable byte behind its last pixel, and the last pixel moves alone so that nothing is
 // written behind the row's pixels.
-void spiegelZeile(std::uint8_t* target, const std::uint8_t* source, int width)
+void mirrorRow(std::uint8_t* target, const std::uint8_t* source, int width)
 {
     if (width <= 0)
         return;
@@ -39,7 +39,7 @@ void spiegelZeile(std::uint8_t* target, const std::uint8_t* source, int width)
 
 #ifdef FARBLABOR_BYTE_PERMUTE
 // The same 21 pixels (63 bytes) at a time, each group reversed by one byte permute.
-FARBLABOR_BYTE_PERMUTE_TARGET void spiegelZeilePermute(
+FARBLABOR_BYTE_PERMUTE_TARGET void mirrorRowPermute(
     std::uint8_t* target, const std::uint8_t* source, int width)
 {
     alignas(64) static constexpr std::array<std::uint8_t, 64> reversed = [] {
@@ -59,14 +59,14 @@ FARBLABOR_BYTE_PERMUTE_TARGET void spiegelZeilePermute(
         _mm512_mask_storeu_epi8(target + 3 * x, groupBytes,
             _mm512_maskz_permutexvar_epi8(groupBytes, permutation, group));
     }
-    spiegelZeile(target + 3 * x, source, static_cast<int>(w - x));
+    mirrorRow(target + 3 * x, source, static_cast<int>(w - x));
 }
 #endif
 
 // Packs `count` 3-byte pixels into 4-byte words with a fourth byte of 0, as the 32-bit format has
 // them. Each pixel but the last is read as one 4-byte word whose fourth byte is masked off; the
 // last is read byte by byte, since nothing may lie behind it at the end of the block.
-FARBLABOR_VECTOR_CLONES void zuWorten(
+FARBLABOR_VECTOR_CLONES void packWords(
     std::uint32_t* words, const std::uint8_t* pixels, std::size_t count)
 {
     if (count == 0)
@@ -84,13 +84,15 @@ FARBLABOR_VECTOR_CLONES void zuWorten(
 // Turns one tile: source pixel (k, j), at from[k * fromStep + j], goes to pixel k of target row j,
 // where target row j lies j * toStep words before row 0 at `to`. With Stream, the 4 x 4 blocks are
 // written past the caches, which suits target lines that are filled whole and not read again
-// soon; `to` and toStep must then keep every block 16-byte aligned.
+// soon; `to` and toStep must then keep every block 16-byte aligned. Each word is written ANDed
+// with `keep`.
 template <bool Stream>
-void dreheKachel(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
-    std::size_t fromStep, std::size_t rows, std::size_t cols)
+void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
+    std::size_t fromStep, std::size_t rows, std::size_t cols, std::uint32_t keep)
 {
     std::size_t j = 0;
 #ifdef __SSE2__
+    const __m128i keepWords = _mm_set1_epi32(static_cast<int>(keep));
     const auto store = [](std::uint32_t* at, __m128i value) {
         if constexpr (Stream)
             _mm_stream_si128(reinterpret_cast<__m128i*>(at), value);
@@ -102,10 +104,14 @@ void dreheKachel(std::uint32_t* to, std::size_t toStep, const std::uint32_t* fro
         std::size_t k = 0;
         for (; k + 4 <= rows; k += 4) {
             const std::uint32_t* in = from + k * fromStep + j;
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + fromStep));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * fromStep));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * fromStep));
+            const __m128i a
+                = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), keepWords);
+            const __m128i b = _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + fromStep)), keepWords);
+            const __m128i c = _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * fromStep)), keepWords);
+            const __m128i d = _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * fromStep)), keepWords);
             const __m128i ab01 = _mm_unpacklo_epi32(a, b);
             const __m128i ab23 = _mm_unpackhi_epi32(a, b);
             const __m128i cd01 = _mm_unpacklo_epi32(c, d);
@@ -118,15 +124,97 @@ void dreheKachel(std::uint32_t* to, std::size_t toStep, const std::uint32_t* fro
         }
         for (; k < rows; ++k) {
             for (std::size_t jj = j; jj < j + 4; ++jj)
-                (to - jj * toStep)[k] = from[k * fromStep + jj];
+                (to - jj * toStep)[k] = from[k * fromStep + jj] & keep;
         }
     }
 #endif
     for (; j < cols; ++j) {
         for (std::size_t k = 0; k < rows; ++k)
-            (to - j * toStep)[k] = from[k * fromStep + j];
+            (to - j * toStep)[k] = from[k * fromStep + j] & keep;
     }
 }
+
+#ifdef FARBLABOR_BYTE_PERMUTE
+// Turns a 16 x 16 block held in 16 registers, one source row each, into 16 registers that each
+// hold one source column: four rounds of interleaving, from 32-bit words up to 128-bit lanes.
+FARBLABOR_BYTE_PERMUTE_TARGET inline void transpose16(__m512i (&r)[16])
+{
+    // The zero-masked forms with every lane selected are the plain instructions; GCC 12 warns
+    // about the undefined pass-through of the plain intrinsics.
+    constexpr __mmask16 all32 = 0xFFFF;
+    constexpr __mmask8 all64 = 0xFF;
+    __m512i t[16];
+    for (std::size_t i = 0; i < 16; i += 2) {
+        t[i] = _mm512_maskz_unpacklo_epi32(all32, r[i], r[i + 1]);
+        t[i + 1] = _mm512_maskz_unpackhi_epi32(all32, r[i], r[i + 1]);
+    }
+    // Per 128-bit lane, u[4g + c] holds element c of rows 4g to 4g + 3.
+    __m512i u[16];
+    for (std::size_t g = 0; g < 16; g += 4) {
+        u[g] = _mm512_maskz_unpacklo_epi64(all64, t[g], t[g + 2]);
+        u[g + 1] = _mm512_maskz_unpackhi_epi64(all64, t[g], t[g + 2]);
+        u[g + 2] = _mm512_maskz_unpacklo_epi64(all64, t[g + 1], t[g + 3]);
+        u[g + 3] = _mm512_maskz_unpackhi_epi64(all64, t[g + 1], t[g + 3]);
+    }
+    // Column 4L + c gathers lane L of u[c], u[4 + c], u[8 + c] and u[12 + c].
+    for (std::size_t c = 0; c < 4; ++c) {
+        const __m512i evenLow = _mm512_maskz_shuffle_i32x4(all32, u[c], u[4 + c], 0x88);
+        const __m512i oddLow = _mm512_maskz_shuffle_i32x4(all32, u[c], u[4 + c], 0xDD);
+        const __m512i evenHigh = _mm512_maskz_shuffle_i32x4(all32, u[8 + c], u[12 + c], 0x88);
+        const __m512i oddHigh = _mm512_maskz_shuffle_i32x4(all32, u[8 + c], u[12 + c], 0xDD);
+        r[c] = _mm512_maskz_shuffle_i32x4(all32, evenLow, evenHigh, 0x88);
+        r[4 + c] = _mm512_maskz_shuffle_i32x4(all32, oddLow, oddHigh, 0x88);
+        r[8 + c] = _mm512_maskz_shuffle_i32x4(all32, evenLow, evenHigh, 0xDD);
+        r[12 + c] = _mm512_maskz_shuffle_i32x4(all32, oddLow, oddHigh, 0xDD);
+    }
+}
+
+// Turns the 24-bit source rows i0 to i0 + rows - 1 (counted from the bottom, rows <= 16) in
+// blocks of 16 columns: each source row's 16 pixels are spread into one register as words with a
+// fourth byte of 0 by one byte permute, the block is transposed, and each column lands as one
+// 64-byte line of its target row, streamed past the caches when `stream` (whole, aligned lines).
+// Measured faster than packing a tile into words and turning it in 4 x 4 blocks; for a 32-bit
+// source the 4 x 4 blocks are the faster.
+FARBLABOR_BYTE_PERMUTE_TARGET void turnStripPermute(std::uint32_t* target, std::size_t h,
+    const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0, std::size_t rows,
+    bool stream)
+{
+    alignas(64) static constexpr std::array<std::uint8_t, 64> spread = [] {
+        std::array<std::uint8_t, 64> index {};
+        for (std::size_t p = 0; p < 16; ++p) {
+            for (std::size_t c = 0; c < 3; ++c)
+                index[4 * p + c] = static_cast<std::uint8_t>(3 * p + c);
+        }
+        return index;
+    }();
+    const __m512i spreadIndex = _mm512_load_si512(spread.data());
+    constexpr __mmask64 colourBytes = 0x7777777777777777ULL;
+    const auto rowMask = static_cast<__mmask16>((1U << rows) - 1);
+    __m512i block[16];
+    for (std::size_t r0 = 0; r0 < w; r0 += 16) {
+        const std::size_t cols = std::min<std::size_t>(16, w - r0);
+        for (std::size_t k = 0; k < 16; ++k) {
+            if (k >= rows) {
+                block[k] = _mm512_setzero_si512();
+                continue;
+            }
+            const __mmask64 bytes = cols == 16 ? (std::uint64_t { 1 } << 48) - 1
+                                               : (std::uint64_t { 1 } << (3 * cols)) - 1;
+            const __m512i pixels
+                = _mm512_maskz_loadu_epi8(bytes, bottom + (i0 + k) * stride + 3 * r0);
+            block[k] = _mm512_maskz_permutexvar_epi8(colourBytes, spreadIndex, pixels);
+        }
+        transpose16(block);
+        for (std::size_t c = 0; c < cols; ++c) {
+            std::uint32_t* to = target + (w - 1 - r0 - c) * h + i0;
+            if (stream)
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(to), block[c]);
+            else
+                _mm512_mask_storeu_epi32(to, rowMask, block[c]);
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -138,9 +226,9 @@ void spiegelnHorizontal(TBitmap& bitmap)
         const std::size_t n = 3 * static_cast<std::size_t>(width);
         const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
 #ifdef FARBLABOR_BYTE_PERMUTE
-        const auto mirrorRow = hasBytePermute() ? spiegelZeilePermute : spiegelZeile;
+        const auto mirror = hasBytePermute() ? mirrorRowPermute : mirrorRow;
 #else
-        const auto mirrorRow = spiegelZeile;
+        const auto mirror = mirrorRow;
 #endif
         // Pixels shared with another bitmap (the saved copy, after the automatic reset) are
         // mirrored into a store of our own in one pass, instead of being copied first and then
@@ -151,7 +239,7 @@ void spiegelnHorizontal(TBitmap& bitmap)
         std::uint8_t* const top = bitmap.scanLine(0);
         const std::size_t spare = static_cast<std::size_t>(stride) - n;
         parallelFor(height, n, [&](int begin, int end) {
-            // One buffer per slice, reused for each of its rows, with the byte that spiegelZeile
+            // One buffer per slice, reused for each of its rows, with the byte that mirrorRow
             // may read behind the last pixel.
             std::vector<std::uint8_t> buffer(n + 1);
             for (int y = begin; y < end; ++y) {
@@ -159,10 +247,10 @@ void spiegelnHorizontal(TBitmap& bitmap)
                 // Row 0 ends the block, so nothing may be read behind it; in place, each row
                 // must be read before it is written.
                 if (aside && y > 0) {
-                    mirrorRow(row, from - y * stride, width);
+                    mirror(row, from - y * stride, width);
                 } else {
                     std::memcpy(buffer.data(), aside ? from : row, n);
-                    mirrorRow(row, buffer.data(), width);
+                    mirror(row, buffer.data(), width);
                 }
                 // The spare bytes come along unchanged, as a copy of the store would bring them.
                 if (aside)
@@ -203,38 +291,57 @@ void drehen(TBitmap& bitmap)
 {
     const int height = bitmap.height();
     const int width = bitmap.width();
-    const bool packed = bitmap.pixelFormat() == PixelFormat::Bit24;
     TBitmap turned;
     turned.allocate(height, width, PixelFormat::Bit32);
     if (!bitmap.empty()) {
+        // A 24-bit picture just made from a 32-bit one may still hold its 32-bit words: they are
+        // turned as they are, their fourth bytes cleared, which saves packing them first.
+        const std::uint8_t* const words = bitmap.unpackedWords();
+        const bool packed = !words && bitmap.pixelFormat() == PixelFormat::Bit24;
+        const std::uint32_t keep = words ? 0x00FFFFFFU : 0xFFFFFFFFU;
         // Source rows are counted from the bottom, as the 32-bit run lies: source row i is picture
         // row height-1-i, and target row r takes source column r from i = 0 on. The target is one
         // such run, target row r lying (width-1-r) * height words after its start.
-        const std::uint8_t* const bottom = bitmap.constScanLine(height - 1);
-        const std::size_t stride = bitmap.stride();
-        auto* const target = reinterpret_cast<std::uint32_t*>(turned.scanLine(width - 1));
+        const std::uint8_t* const bottom = words ? words : bitmap.constScanLine(height - 1);
         const auto w = static_cast<std::size_t>(width);
         const auto h = static_cast<std::size_t>(height);
+        const std::size_t stride = words ? 4 * w : bitmap.stride();
+        auto* const target = reinterpret_cast<std::uint32_t*>(turned.scanLine(width - 1));
         const bool stream
-            = h % kStreifen == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
-        const int strips = static_cast<int>((h + kStreifen - 1) / kStreifen);
-        parallelFor(strips, 8 * kStreifen * w, [&](int firstStrip, int endStrip) {
+            = h % kStripRows == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
+        const int strips = static_cast<int>((h + kStripRows - 1) / kStripRows);
+#ifdef FARBLABOR_BYTE_PERMUTE
+        if (packed && hasBytePermute()) {
+            parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
+                for (int strip = firstStrip; strip < endStrip; ++strip) {
+                    const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;
+                    turnStripPermute(
+                        target, h, bottom, stride, w, i0, std::min(kStripRows, h - i0), stream);
+                }
+                // Streamed stores must be visible before the caller reads the turned picture.
+                if (stream)
+                    _mm_sfence();
+            });
+            bitmap.assign(turned);
+            return;
+        }
+#endif
+        parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
             // A 24-bit source is turned from its tile packed into 32-bit words; the fourth byte
             // becomes 0, as converting the picture to 32 bits first would make it.
-            std::vector<std::uint32_t> words(packed ? kStreifen * kBand : 0);
+            std::vector<std::uint32_t> tileWords(packed ? kStripRows * kBand : 0);
             for (int strip = firstStrip; strip < endStrip; ++strip) {
-                const std::size_t i0 = static_cast<std::size_t>(strip) * kStreifen;
-                const std::size_t rows = std::min(kStreifen, h - i0);
+                const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;
+                const std::size_t rows = std::min(kStripRows, h - i0);
                 for (std::size_t r0 = 0; r0 < w; r0 += kBand) {
                     const std::size_t cols = std::min(kBand, w - r0);
                     const std::uint32_t* from = nullptr;
                     std::size_t fromStep = 0;
                     if (packed) {
-                        for (std::size_t k = 0; k < rows; ++k) {
-                            zuWorten(words.data() + k * kBand, bottom + (i0 + k) * stride + 3 * r0,
-                                cols);
-                        }
-                        from = words.data();
+                        for (std::size_t k = 0; k < rows; ++k)
+                            packWords(tileWords.data() + k * kBand,
+                                bottom + (i0 + k) * stride + 3 * r0, cols);
+                        from = tileWords.data();
                         fromStep = kBand;
                     } else {
                         from = reinterpret_cast<const std::uint32_t*>(bottom) + i0 * w + r0;
@@ -242,9 +349,9 @@ void drehen(TBitmap& bitmap)
                     }
                     std::uint32_t* to = target + (w - 1 - r0) * h + i0;
                     if (stream)
-                        dreheKachel<true>(to, h, from, fromStep, rows, cols);
+                        turnTile<true>(to, h, from, fromStep, rows, cols, keep);
                     else
-                        dreheKachel<false>(to, h, from, fromStep, rows, cols);
+                        turnTile<false>(to, h, from, fromStep, rows, cols, keep);
                 }
             }
 #ifdef __SSE2__

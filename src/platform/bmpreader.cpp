@@ -1,8 +1,8 @@
 #include "bmpreader.h"
 
 #include "error.h"
+#include "parallel.h"
 #include "qimagegraphic.h"
-#include "uebertragen.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -99,6 +99,11 @@ void checkMasks(const std::array<std::uint32_t, 4>& masks, int bitCount)
     }
 }
 
+// The headers and the palette lie inside the file's first kHeaderBytes: 14 + 124 bytes of headers,
+// 16 of masks and at most 256 palette entries of 4 bytes.
+constexpr std::size_t kHeaderBytes = 2048;
+
+// `data` holds the file's first min(size, kHeaderBytes) bytes of its `size`.
 Header parseHeader(const std::uint8_t* data, std::size_t size)
 {
     if (size < kFileHeaderSize)
@@ -400,8 +405,10 @@ void write64Row(const Linear64& table, int width, const std::uint8_t* src, std::
     }
 }
 
-TBitmap readUncompressed(
-    const Header& header, const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes)
+// Rows are read in blocks of about this many bytes, each converted while it is in the cache.
+constexpr std::size_t kBlockBytes = std::size_t { 256 } << 10;
+
+TBitmap readUncompressed(const Header& header, BmpInput& input, std::size_t maxPixelBytes)
 {
     // Only a plain 32-bit file keeps its fourth byte; every other kind shows as 24 bits.
     const bool keep32 = header.compression == Compression::None && header.bitCount == 32;
@@ -409,45 +416,124 @@ TBitmap readUncompressed(
     checkPixelBytes(header.width, header.height, format, maxPixelBytes);
 
     // The last row may lack its padding; every pixel must be there.
-    const std::uint64_t stride = fileStride(header);
-    const std::uint64_t lastRow
-        = (std::uint64_t(header.width) * std::uint64_t(header.bitCount) + 7) / 8;
-    const std::uint64_t needed = stride * std::uint64_t(header.height - 1) + lastRow;
-    if (needed > size - header.pixelOffset)
+    const std::size_t available = input.size() - header.pixelOffset;
+    const std::size_t stride = fileStride(header);
+    const std::size_t height = static_cast<std::size_t>(header.height);
+    const std::size_t lastRow = (std::size_t(header.width) * std::size_t(header.bitCount) + 7) / 8;
+    const std::size_t needed = stride * (height - 1) + lastRow;
+    if (needed > available)
         streamReadError();
+    const std::size_t fileBytes = std::min(stride * height, available);
 
     TBitmap bitmap;
     bitmap.allocate(header.width, header.height, format);
-    const std::array<Channel, 4> channels { Channel(header.masks[0]), Channel(header.masks[1]),
-        Channel(header.masks[2]), Channel(header.masks[3]) };
+    std::uint8_t* const store = bitmap.scanLine(header.height - 1);
+    const std::size_t storeStride = bitmap.stride();
     const bool plain = (header.compression == Compression::None
         && (header.bitCount == 24 || header.bitCount == 32));
+
+    if (plain && !header.topDown) {
+        // The file's rows are the store's rows, padding and all: read straight into the store.
+        parallelFor(header.height, stride, [&](int begin, int end) {
+            const std::size_t from = static_cast<std::size_t>(begin) * stride;
+            const std::size_t to = std::min(static_cast<std::size_t>(end) * stride, fileBytes);
+            input.read(header.pixelOffset + from, store + from, to - from);
+        });
+        // A last row without its padding leaves the store's padding defined all the same.
+        std::memset(store + fileBytes, 0, stride * height - fileBytes);
+        return bitmap;
+    }
+
+    const std::array<Channel, 4> channels { Channel(header.masks[0]), Channel(header.masks[1]),
+        Channel(header.masks[2]), Channel(header.masks[3]) };
     std::unique_ptr<Linear64> linear;
     if (header.bitCount == 64)
         linear = std::make_unique<Linear64>();
     const std::size_t pixelBytes
         = static_cast<std::size_t>(header.width) * static_cast<std::size_t>(bitmap.bytesPerPixel());
+    const int rowsPerBlock
+        = static_cast<int>(std::clamp<std::size_t>(kBlockBytes / stride, 1, height));
 
-    for (int row = 0; row < header.height; ++row) {
-        const std::uint8_t* src = data + header.pixelOffset + std::size_t(row) * stride;
-        std::uint8_t* dst = bitmap.scanLine(header.topDown ? row : header.height - 1 - row);
-        if (plain)
-            std::memcpy(dst, src, pixelBytes);
-        else if (isPaletted(header))
-            writePaletteRow(header, src, dst);
-        else if (header.bitCount == 64)
-            write64Row(*linear, header.width, src, dst);
-        else
-            writeBitfieldRow(header, channels, src, dst);
-    }
+    // Each slice reads its rows a block at a time into a buffer of its own and converts them
+    // from there into the store.
+    parallelFor(header.height, stride, [&](int begin, int end) {
+        std::vector<std::uint8_t> buffer(
+            static_cast<std::size_t>(std::min(rowsPerBlock, end - begin)) * stride);
+        for (int first = begin; first < end; first += rowsPerBlock) {
+            const int rows = std::min(rowsPerBlock, end - first);
+            const std::size_t offset = static_cast<std::size_t>(first) * stride;
+            input.read(header.pixelOffset + offset, buffer.data(),
+                std::min(static_cast<std::size_t>(rows) * stride, fileBytes - offset));
+            for (int k = 0; k < rows; ++k) {
+                const int row = first + k;
+                const std::uint8_t* src = buffer.data() + static_cast<std::size_t>(k) * stride;
+                std::uint8_t* dst = store
+                    + static_cast<std::size_t>(header.topDown ? header.height - 1 - row : row)
+                        * storeStride;
+                if (plain)
+                    std::memcpy(dst, src, pixelBytes);
+                else if (isPaletted(header))
+                    writePaletteRow(header, src, dst);
+                else if (header.bitCount == 64)
+                    write64Row(*linear, header.width, src, dst);
+                else
+                    writeBitfieldRow(header, channels, src, dst);
+            }
+        }
+    });
     return bitmap;
 }
 
+// The run-length codes, read front to back through a window onto the file.
+class CodeReader {
+public:
+    CodeReader(BmpInput& input, std::size_t offset)
+        : m_input(input)
+        , m_next(offset)
+        , m_window(kWindowBytes)
+    {
+    }
+
+    // The next `count` bytes (at most a literal run's 766), valid until the next call; "Stream
+    // read error" when the file ends first.
+    const std::uint8_t* take(std::size_t count)
+    {
+        if (m_end - m_pos < count)
+            refill(count);
+        const std::uint8_t* bytes = m_window.data() + m_pos;
+        m_pos += count;
+        return bytes;
+    }
+
+private:
+    static constexpr std::size_t kWindowBytes = std::size_t { 64 } << 10;
+
+    void refill(std::size_t count)
+    {
+        const std::size_t kept = m_end - m_pos;
+        std::memmove(m_window.data(), m_window.data() + m_pos, kept);
+        const std::size_t more = std::min(m_window.size() - kept, m_input.size() - m_next);
+        m_input.read(m_next, m_window.data() + kept, more);
+        m_next += more;
+        m_pos = 0;
+        m_end = kept + more;
+        if (m_end < count)
+            streamReadError();
+    }
+
+    BmpInput& m_input;
+    std::size_t m_next; // file offset of the byte behind the window's end
+    std::vector<std::uint8_t> m_window;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+};
+
 // Run-length codes: pairs of (count, value) or an escape (0, code) for end of line (0), end of
 // picture (1), a move right and up (2) or a literal run (3 and more). Pixels that the codes skip
-// are transparent and so show white. Every code consumes input, so decoding ends with the data.
-TBitmap readRunLength(
-    const Header& header, const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes)
+// are transparent and so show white. Pixels of a run or literal that fall past the row's end are
+// dropped, as writers that code each row with its padding need. Every code consumes input, so
+// decoding ends with the data.
+TBitmap readRunLength(const Header& header, BmpInput& input, std::size_t maxPixelBytes)
 {
     checkPixelBytes(header.width, header.height, PixelFormat::Bit24, maxPixelBytes);
     TBitmap bitmap;
@@ -464,7 +550,7 @@ TBitmap readRunLength(
 
     const std::int64_t width = header.width;
     const std::int64_t height = header.height;
-    std::size_t p = header.pixelOffset;
+    CodeReader codes(input, header.pixelOffset);
     std::int64_t x = 0;
     std::int64_t row = 0; // counted from the bottom
     std::uint8_t* line = bitmap.scanLine(header.height - 1);
@@ -474,39 +560,32 @@ TBitmap readRunLength(
             line = bitmap.scanLine(static_cast<int>(height - 1 - newRow));
         row = newRow;
     };
-    auto need = [&](std::size_t bytes) {
-        if (size - p < bytes)
-            streamReadError();
-    };
-    // A run that would leave its row is damage, not a picture.
-    auto room = [&](std::int64_t count) {
-        if (count > width - x)
-            notValid();
+    // How many of `count` pixels from x on lie inside the row.
+    auto inside = [&](unsigned count) {
+        return static_cast<unsigned>(std::clamp<std::int64_t>(width - x, 0, count));
     };
 
     while (row < height) {
-        need(2);
-        const unsigned count = data[p];
-        const unsigned value = data[p + 1];
-        p += 2;
+        const std::uint8_t* code = codes.take(2);
+        const unsigned count = code[0];
+        const unsigned value = code[1];
         if (count > 0) {
-            room(count);
+            const unsigned shown = inside(count);
             std::uint8_t* dst = line + x * 3;
             if (header.compression == Compression::Rle24) {
-                need(2);
+                const std::uint8_t* rest = codes.take(2);
                 const std::uint8_t colour[3]
-                    = { static_cast<std::uint8_t>(value), data[p], data[p + 1] };
-                p += 2;
-                for (unsigned i = 0; i < count; ++i, dst += 3)
+                    = { static_cast<std::uint8_t>(value), rest[0], rest[1] };
+                for (unsigned i = 0; i < shown; ++i, dst += 3)
                     std::memcpy(dst, colour, 3);
             } else if (header.compression == Compression::Rle8) {
                 const std::uint8_t* colour = colourOf(value);
-                for (unsigned i = 0; i < count; ++i, dst += 3)
+                for (unsigned i = 0; i < shown; ++i, dst += 3)
                     std::memcpy(dst, colour, 3);
             } else {
                 const std::uint8_t* high = colourOf(value >> 4);
                 const std::uint8_t* low = colourOf(value & 0x0F);
-                for (unsigned i = 0; i < count; ++i, dst += 3)
+                for (unsigned i = 0; i < shown; ++i, dst += 3)
                     std::memcpy(dst, i % 2 ? low : high, 3);
             }
             x += count;
@@ -515,29 +594,28 @@ TBitmap readRunLength(
         } else if (value == 1) {
             break;
         } else if (value == 2) {
-            need(2);
-            const unsigned dx = data[p];
-            const unsigned dy = data[p + 1];
-            p += 2;
-            moveTo(x + dx, row + dy);
+            const std::uint8_t* move = codes.take(2);
+            moveTo(x + move[0], row + move[1]);
         } else {
-            room(value);
             std::size_t bytes = header.compression == Compression::Rle24 ? 3 * std::size_t { value }
                 : header.compression == Compression::Rle8                ? value
                                                                          : (value + 1) / 2;
             bytes += bytes % 2; // literal runs end on a 16-bit boundary
-            need(bytes);
+            const std::uint8_t* src = codes.take(bytes);
+            const unsigned shown = inside(value);
             std::uint8_t* dst = line + x * 3;
-            const std::uint8_t* src = data + p;
-            for (unsigned i = 0; i < value; ++i, dst += 3) {
+            // Every index is checked, also those of dropped pixels.
+            for (unsigned i = 0; i < value; ++i) {
+                const std::uint8_t* colour = nullptr;
                 if (header.compression == Compression::Rle24)
-                    std::memcpy(dst, src + 3 * i, 3);
+                    colour = src + 3 * i;
                 else if (header.compression == Compression::Rle8)
-                    std::memcpy(dst, colourOf(src[i]), 3);
+                    colour = colourOf(src[i]);
                 else
-                    std::memcpy(dst, colourOf(i % 2 ? src[i / 2] & 0x0F : src[i / 2] >> 4), 3);
+                    colour = colourOf(i % 2 ? src[i / 2] & 0x0F : src[i / 2] >> 4);
+                if (i < shown)
+                    std::memcpy(dst + 3 * i, colour, 3);
             }
-            p += bytes;
             x += value;
         }
     }
@@ -545,15 +623,13 @@ TBitmap readRunLength(
 }
 
 // A PNG or JPEG inside the file is decoded by Qt's reader and shown on white.
-TBitmap readEmbedded(
-    const Header& header, const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes)
+TBitmap readEmbedded(const Header& header, BmpInput& input, std::size_t maxPixelBytes)
 {
-    const std::size_t available = size - header.pixelOffset;
+    const std::size_t available = input.size() - header.pixelOffset;
     const std::size_t length = header.sizeImage != 0 ? header.sizeImage : available;
-    const QByteArray bytes = QByteArray::fromRawData(
-        reinterpret_cast<const char*>(data + header.pixelOffset), static_cast<qsizetype>(length));
-    QBuffer buffer;
-    buffer.setData(bytes);
+    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+    input.read(header.pixelOffset, reinterpret_cast<std::uint8_t*>(bytes.data()), length);
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, header.compression == Compression::Png ? "png" : "jpeg");
     reader.setAutoTransform(false);
@@ -562,32 +638,59 @@ TBitmap readEmbedded(
         notValid();
     checkPixelBytes(dimensions.width(), dimensions.height(), PixelFormat::Bit32, maxPixelBytes);
     reader.setAllocationLimit(static_cast<int>(std::max<std::size_t>(1, maxPixelBytes >> 20)));
-    const QImage image = reader.read();
-    if (image.isNull())
+    TBitmap bitmap = readOnWhite(reader);
+    if (bitmap.empty())
         notValid();
-    TBitmap bitmap;
-    uebertragen(bitmap, QImageGraphic(image));
     return bitmap;
 }
 
+// A file held in memory.
+class MemoryInput : public BmpInput {
+public:
+    MemoryInput(const std::uint8_t* data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    std::size_t size() const override { return m_size; }
+    void read(std::size_t offset, std::uint8_t* to, std::size_t count) override
+    {
+        if (count > 0)
+            std::memcpy(to, m_data + offset, count);
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+};
+
 } // namespace
 
-TBitmap readBmp(const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes)
+TBitmap readBmp(BmpInput& input, std::size_t maxPixelBytes)
 {
+    const std::size_t size = input.size();
     if (size == 0)
         return TBitmap();
-    const Header header = parseHeader(data, size);
+    std::vector<std::uint8_t> prefix(std::min(size, kHeaderBytes));
+    input.read(0, prefix.data(), prefix.size());
+    const Header header = parseHeader(prefix.data(), size);
     switch (header.compression) {
     case Compression::None:
     case Compression::Bitfields:
-        return readUncompressed(header, data, size, maxPixelBytes);
+        return readUncompressed(header, input, maxPixelBytes);
     case Compression::Rle8:
     case Compression::Rle4:
     case Compression::Rle24:
-        return readRunLength(header, data, size, maxPixelBytes);
+        return readRunLength(header, input, maxPixelBytes);
     case Compression::Jpeg:
     case Compression::Png:
-        return readEmbedded(header, data, size, maxPixelBytes);
+        return readEmbedded(header, input, maxPixelBytes);
     }
     notValid();
+}
+
+TBitmap readBmp(const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes)
+{
+    MemoryInput input(data, size);
+    return readBmp(input, maxPixelBytes);
 }

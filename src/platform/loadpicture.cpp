@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <cerrno>
+#include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -16,24 +19,67 @@ std::unique_ptr<TGraphic> readWithQt(QFile& file, const QString& fileName)
     QImageReader reader(&file);
     // The same bound as the project's own pixel store, not Qt's smaller default.
     reader.setAllocationLimit(static_cast<int>(kMaxPixelBytes >> 20));
-    const QImage image = reader.read();
-    if (image.isNull())
+    auto bitmap = std::make_unique<TBitmap>(readOnWhite(reader));
+    if (bitmap->empty())
         fail(QStringLiteral("Cannot read picture %1: %2").arg(fileName, reader.errorString()));
-    return std::make_unique<QImageGraphic>(image);
+    return bitmap;
 }
+
+// An open file read at given offsets, from any thread. Read, not mapped: a file cut short by
+// another program while mapped would end the program.
+class FileInput : public BmpInput {
+public:
+    explicit FileInput(QFile& file)
+        : m_file(file)
+        , m_descriptor(file.handle())
+        , m_size(static_cast<std::size_t>(file.size()))
+    {
+    }
+    std::size_t size() const override { return m_size; }
+    void read(std::size_t offset, std::uint8_t* to, std::size_t count) override
+    {
+        if (m_descriptor < 0) {
+            readThroughQt(offset, to, count);
+            return;
+        }
+        while (count > 0) {
+            const ssize_t got = ::pread(m_descriptor, to, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                fail(QStringLiteral("Stream read error"));
+            const auto bytes = static_cast<std::size_t>(got);
+            to += bytes;
+            offset += bytes;
+            count -= bytes;
+        }
+    }
+
+private:
+    // A file without a descriptor of its own (one of the program's resources), one reader at a
+    // time.
+    void readThroughQt(std::size_t offset, std::uint8_t* to, std::size_t count)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto wanted = static_cast<qint64>(count);
+        if (!m_file.seek(static_cast<qint64>(offset))
+            || m_file.read(reinterpret_cast<char*>(to), wanted) != wanted)
+            fail(QStringLiteral("Stream read error"));
+    }
+
+    QFile& m_file;
+    int m_descriptor;
+    std::size_t m_size;
+    std::mutex m_mutex;
+};
 
 std::unique_ptr<TGraphic> readBmpFile(QFile& file)
 {
-    // Checked before reading, since the whole file is read into memory.
+    // A file larger than any picture needs is refused before anything is read.
     if (static_cast<std::uint64_t>(file.size()) > kMaxBmpFileBytes)
         fail(QStringLiteral("Out of memory"));
-    // Read, not mapped: a file cut short by another program while mapped would end the program.
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Stream read error"));
-    return std::make_unique<TBitmap>(
-        readBmp(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())));
+    FileInput input(file);
+    return std::make_unique<TBitmap>(readBmp(input));
 }
 
 } // namespace
@@ -65,5 +111,8 @@ std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Cannot open file %1").arg(fileName));
-    return bmp ? readBmpFile(file) : readWithQt(file, fileName);
+    auto graphic = bmp ? readBmpFile(file) : readWithQt(file, fileName);
+    // While the new picture is being shown, the stores its first operation needs are readied.
+    TBitmap::readyStores(graphic->width(), graphic->height());
+    return graphic;
 }

@@ -4,10 +4,15 @@
 #include "test_support.h"
 #include "uebertragen.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace test;
 
@@ -398,6 +403,112 @@ TEST(TBitmap, DetachForRewriteHandsBackTheSharedPixelsWithoutCopyingThem)
     TBitmap alone = numbered(2, 2, PixelFormat::Bit32);
     EXPECT_TRUE(alone.detachForRewrite().empty()) << "pixels of its own are rewritten in place";
     EXPECT_EQ(pixelAt(alone, 1, 1), numberedPixel(1, 1, PixelFormat::Bit32));
+}
+
+} // namespace
+
+namespace {
+
+// Every pixel byte of a 24-bit bitmap, row by row, without the padding.
+std::vector<std::uint8_t> pixelBytes(const TBitmap& bitmap)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const std::uint8_t* row = bitmap.constScanLine(y);
+        bytes.insert(bytes.end(), row, row + bitmap.width() * bitmap.bytesPerPixel());
+    }
+    return bytes;
+}
+
+TEST(TBitmap, ThePackingLeftForLaterGivesThePixelsOfAnImmediateOne)
+{
+    // A 32-bit picture turned 24-bit keeps its words until they are used; whatever uses them
+    // first must see what converting at once (as for a shared store) gives. Widths 1 to 5 give
+    // every row padding.
+    struct Case {
+        const char* name;
+        void (*use)(TBitmap&);
+    };
+    const Case cases[] = {
+        { "read", [](TBitmap& b) { (void)b.constScanLine(0); } },
+        { "row written", [](TBitmap& b) { b.scanLine(0)[0] = 0x5A; } },
+        { "rewritten", [](TBitmap& b) { (void)b.detachForRewrite(); } },
+        { "made larger", [](TBitmap& b) { b.setSize(b.width() + 1, b.height() + 1); } },
+        { "back to 32 bits", [](TBitmap& b) { b.setPixelFormat(PixelFormat::Bit32); } },
+        { "drawn onto", [](TBitmap& b) { b.draw(1, 0, numbered(1, 1, PixelFormat::Bit24)); } },
+        { "copied within",
+            [](TBitmap& b) {
+                b.copyRect({ 0, 0, 1, 1 }, b, { 1, 1, 2, 2 });
+            } },
+    };
+    for (int width = 1; width <= 5; ++width) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
+            const TBitmap original = numbered(width, 3, PixelFormat::Bit32);
+            TBitmap immediate(original);
+            immediate.setPixelFormat(PixelFormat::Bit24);
+            EXPECT_EQ(immediate.unpackedWords(), nullptr) << "a shared store is converted at once";
+
+            TBitmap alone = numbered(width, 3, PixelFormat::Bit32);
+            alone.setPixelFormat(PixelFormat::Bit24);
+            ASSERT_NE(alone.unpackedWords(), nullptr);
+            // A copy that shares the unpacked store reads the same pixels and keeps them.
+            const TBitmap sharer(alone);
+
+            c.use(immediate);
+            c.use(alone);
+            EXPECT_EQ(alone.unpackedWords(), nullptr);
+            EXPECT_EQ(alone.pixelFormat(), immediate.pixelFormat());
+            EXPECT_EQ(pixelBytes(alone), pixelBytes(immediate));
+            EXPECT_EQ(pixelBytes(sharer), pixelBytes(numbered(width, 3, PixelFormat::Bit24)));
+            EXPECT_EQ(pixelBytes(original), pixelBytes(numbered(width, 3, PixelFormat::Bit32)));
+        }
+    }
+}
+
+TEST(TBitmap, UnpackedWordsAreTheThirtyTwoBitRows)
+{
+    TBitmap bitmap = numbered(3, 2, PixelFormat::Bit32);
+    const std::vector<std::uint8_t> words = pixelBytes(bitmap); // top row first
+    NoticeCounter notices(bitmap);
+    bitmap.setPixelFormat(PixelFormat::Bit24);
+    EXPECT_EQ(notices.count, 1);
+    EXPECT_EQ(bitmap.pixelFormat(), PixelFormat::Bit24);
+    EXPECT_EQ(bitmap.stride(), 12u);
+    const std::uint8_t* bottom = bitmap.unpackedWords();
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_TRUE(std::equal(bottom, bottom + 12, words.begin() + 12)); // bottom row
+    EXPECT_TRUE(std::equal(bottom + 12, bottom + 24, words.begin()));
+    EXPECT_EQ(pixelAt(bitmap, 2, 1), numberedPixel(2, 1));
+    EXPECT_EQ(bitmap.unpackedWords(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TBitmap, StoresReadiedForASizeComeWithTheirPagesInMemory)
+{
+    // Large enough for stores that are kept and readied (from 4 MiB on), and a size no other
+    // test uses, so that only the readying can have brought the pages in.
+    constexpr int kWidth = 2000;
+    constexpr int kHeight = 1501;
+    TBitmap::readyStores(kWidth, kHeight);
+    TBitmap bitmaps[2];
+    const PixelFormat formats[2] = { PixelFormat::Bit24, PixelFormat::Bit32 };
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        bitmaps[i].allocate(kWidth, kHeight, formats[i]);
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(bitmaps[i].constScanLine(kHeight - 1));
+        const std::uintptr_t first = start / page * page;
+        const std::size_t length = start + bitmaps[i].stride() * kHeight - first;
+        std::vector<unsigned char> resident((length + page - 1) / page);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(first), length, resident.data()), 0);
+        EXPECT_EQ(std::count_if(resident.begin(), resident.end(),
+                      [](unsigned char r) { return (r & 1) == 0; }),
+            0);
+    }
 }
 
 } // namespace

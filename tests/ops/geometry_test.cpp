@@ -210,6 +210,19 @@ TEST(Geometry, RandomPicturesMatchTheSlowVersions)
             drehen(turned);
             expectSamePixels(turned, turnedSlowly(original));
 
+            if (format == PixelFormat::Bit32) {
+                // Made 24-bit from a 32-bit store of its own, it is turned from the words that
+                // are not packed yet; the fourth bytes must come out 0 all the same.
+                TBitmap unpacked;
+                unpacked.allocate(width, height, PixelFormat::Bit32);
+                unpacked.draw(0, 0, original);
+                unpacked.setPixelFormat(PixelFormat::Bit24);
+                TBitmap packed(original);
+                packed.setPixelFormat(PixelFormat::Bit24);
+                drehen(unpacked);
+                expectSamePixels(unpacked, turnedSlowly(packed));
+            }
+
             if (format == PixelFormat::Bit24) {
                 TBitmap mirrored(original);
                 spiegelnHorizontal(mirrored);

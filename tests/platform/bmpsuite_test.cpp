@@ -15,7 +15,8 @@
 #include <string>
 
 // The public BMP Suite, when the build was given its folder: g/ files must read pixel-exact,
-// q/ files read as documented below, b/ files must be refused cleanly.
+// q/ files read as documented below, b/ files must be refused cleanly or show something of the
+// right size.
 
 namespace {
 
@@ -215,8 +216,20 @@ TEST(BmpSuite, RefusesEveryBadFileCleanly)
 {
     if (!haveSuite())
         GTEST_SKIP() << "no BMP Suite folder given (FARBLABOR_BMPSUITE)";
-    // Why each is refused: data shorter than a size field says, or a header or pixel codes that
-    // make no sense (runs that leave their row, indices past the palette, absurd densities).
+    // Run-length pictures whose runs and moves go past their rows' ends: the pixels past an end
+    // are dropped, so they show, whole size, with those parts missing (white).
+    const QStringList shown { "b/badrle.bmp", "b/badrle4.bmp", "b/badrle4bis.bmp",
+        "b/badrle4ter.bmp", "b/badrlebis.bmp", "b/badrleter.bmp" };
+    for (const QString& file : shown) {
+        SCOPED_TRACE(file.toStdString());
+        const std::optional<Rows> rows = shownColoursOf(file);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->size(), 64u);
+        EXPECT_EQ(rows->front().size(), 127u);
+    }
+
+    // Why the others are refused: data shorter than a size field says, or a header or pixel codes
+    // that make no sense (indices past the palette, absurd densities).
     const std::string shortData = "Stream read error";
     const std::string invalid = "Bitmap image is not valid";
     const QMap<QString, std::string> expected {
@@ -228,12 +241,6 @@ TEST(BmpSuite, RefusesEveryBadFileCleanly)
         { "b/badheadersize.bmp", invalid },
         { "b/badpalettesize.bmp", invalid },
         { "b/badplanes.bmp", invalid },
-        { "b/badrle.bmp", invalid },
-        { "b/badrle4.bmp", invalid },
-        { "b/badrle4bis.bmp", invalid },
-        { "b/badrle4ter.bmp", invalid },
-        { "b/badrlebis.bmp", invalid },
-        { "b/badrleter.bmp", invalid },
         { "b/badwidth.bmp", invalid },
         { "b/pal8badindex.bmp", invalid },
         { "b/reallybig.bmp", shortData },
@@ -244,6 +251,8 @@ TEST(BmpSuite, RefusesEveryBadFileCleanly)
     const QStringList files = filesIn(QStringLiteral("b"));
     EXPECT_GE(files.size(), 20);
     for (const QString& file : files) {
+        if (shown.contains(file))
+            continue;
         SCOPED_TRACE(file.toStdString());
         const std::string message = refusal(file);
         EXPECT_TRUE(isReaderMessage(message)) << message;

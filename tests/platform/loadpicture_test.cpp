@@ -165,6 +165,111 @@ TEST(LoadPictureFile, RefusesWithTheLoadingMessages)
     }
 }
 
+TEST(LoadPictureFile, ReadsLargeFilesInBlocksAsFromMemory)
+{
+    // Pictures of about 1 MB: read in several blocks, on every thread, straight into the store
+    // where the file's rows are the store's. An odd width gives every row padding.
+    constexpr int kW = 701;
+    constexpr int kH = 500;
+    auto value
+        = [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 7 + y * 13 + c * 101); };
+    std::vector<std::vector<std::uint8_t>> rows24;
+    std::vector<std::vector<std::uint8_t>> rows8;
+    for (int y = 0; y < kH; ++y) {
+        rows24.emplace_back();
+        rows8.emplace_back();
+        for (int x = 0; x < kW; ++x) {
+            for (int c = 0; c < 3; ++c)
+                rows24.back().push_back(value(x, y, c));
+            rows8.back().push_back(static_cast<std::uint8_t>((x + y) % 16));
+        }
+    }
+    // File rows are bottom-up unless the height is negative.
+    Rows bottomUp24(kH);
+    Rows topDown24(kH);
+    Rows bottomUp8(kH);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const auto colour = static_cast<std::uint32_t>(value(x, y, 2)) << 16
+                | static_cast<std::uint32_t>(value(x, y, 1)) << 8 | value(x, y, 0);
+            bottomUp24[static_cast<std::size_t>(kH - 1 - y)].push_back(colour);
+            topDown24[static_cast<std::size_t>(y)].push_back(colour);
+            bottomUp8[static_cast<std::size_t>(kH - 1 - y)].push_back(
+                colourOf(static_cast<std::size_t>((x + y) % 16)));
+        }
+    }
+
+    BmpFile plain = rgb24(kW, kH, rows24);
+    BmpFile topDown = plain;
+    topDown.height = -kH;
+    BmpFile noLastPadding = plain;
+    noLastPadding.pixels.resize(noLastPadding.pixels.size() - 1);
+    noLastPadding.sizeImage = 0;
+    BmpFile pal8 = rgb24(kW, kH, rows8);
+    pal8.bitCount = 8;
+    pal8.palette = paletteOf(16);
+
+    TempFiles files;
+    struct Case {
+        const char* name;
+        const BmpFile& file;
+        const Rows& expected;
+    };
+    const Case cases[] = {
+        { "24-bit bottom-up", plain, bottomUp24 },
+        { "24-bit top-down", topDown, topDown24 },
+        { "24-bit, last row without padding", noLastPadding, bottomUp24 },
+        { "8-bit palette", pal8, bottomUp8 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = c.file.bytes();
+        const auto graphic = loadPictureFile(files.write(QStringLiteral("gross.bmp"), bytes));
+        EXPECT_EQ(shownColours(*graphic), c.expected);
+        EXPECT_EQ(shownColours(read(bytes)), c.expected);
+    }
+
+    // Cut short inside the pixels, also where only a later block misses its bytes.
+    for (const std::size_t keep : { std::size_t { 1000 }, plain.bytes().size() - 4 }) {
+        SCOPED_TRACE(keep);
+        std::vector<std::uint8_t> bytes = plain.bytes();
+        bytes.resize(keep);
+        EXPECT_EQ(loadError(files.write(QStringLiteral("kurz.bmp"), bytes)), "Stream read error");
+    }
+}
+
+TEST(LoadPictureFile, DecodesLargeQtPicturesOnWhite)
+{
+    // Large enough to be converted on every thread; PNG keeps every value, so each pixel can be
+    // compared, and the transparent one with the blend on white.
+    QImage opaque(601, 300, QImage::Format_RGB32);
+    QImage translucent(601, 300, QImage::Format_ARGB32);
+    Rows opaqueRows(300);
+    Rows translucentRows(300);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 601; ++x) {
+            const int r = (x * 3 + y) & 255;
+            const int g = (x + y * 5) & 255;
+            const int b = (x ^ y) & 255;
+            const int a = (x * y) & 255;
+            opaque.setPixel(x, y, qRgb(r, g, b));
+            translucent.setPixel(x, y, qRgba(r, g, b, a));
+            auto onWhite = [a](int c) {
+                return static_cast<std::uint32_t>((c * a + 255 * (255 - a) + 127) / 255);
+            };
+            opaqueRows[static_cast<std::size_t>(y)].push_back(
+                static_cast<std::uint32_t>(r << 16 | g << 8 | b));
+            translucentRows[static_cast<std::size_t>(y)].push_back(
+                onWhite(r) << 16 | onWhite(g) << 8 | onWhite(b));
+        }
+    }
+    TempFiles files;
+    ASSERT_TRUE(opaque.save(files.path("voll.png")));
+    ASSERT_TRUE(translucent.save(files.path("halb.png")));
+    EXPECT_EQ(shownColours(*loadPictureFile(files.path("voll.png"))), opaqueRows);
+    EXPECT_EQ(shownColours(*loadPictureFile(files.path("halb.png"))), translucentRows);
+}
+
 TEST(LoadPictureFile, ReadsAnEmptyBmpAsAnEmptyBitmap)
 {
     TempFiles files;
@@ -433,6 +538,127 @@ TEST(BmpReader, PadsEveryRowWidth)
     }
 }
 
+// Codes every row the way a writer does that runs over the row's padding: 40 pixels for a picture
+// 37 wide. Even rows are a literal block of 30 pixels and a run of 10, odd rows a run of 30 and a
+// literal block of 10, so that both kinds cross the row's end; the last row ends with an end of
+// line, then the end of the picture.
+struct PaddedRle {
+    static constexpr int kWidth = 37;
+    static constexpr int kCoded = 40;
+    static constexpr int kHeight = 3;
+
+    // Palette index (or, at 24 bits, colour number) of pixel x in row y counted from the bottom.
+    static unsigned index(int x, int y)
+    {
+        if (y % 2 == 0)
+            return x < 30 ? static_cast<unsigned>((x + y) % 13) : 14;
+        return x < 30 ? 15 : static_cast<unsigned>((x * 3 + y) % 13);
+    }
+    static std::uint32_t colour24(unsigned n) { return 0x010203 * (n + 1) + 0x400000; }
+
+    static BmpFile file(int bitCount)
+    {
+        BmpFile bmp;
+        bmp.width = kWidth;
+        bmp.height = kHeight;
+        bmp.bitCount = static_cast<std::uint16_t>(bitCount);
+        bmp.compression = bitCount == 8 ? 1u : bitCount == 4 ? 2u : 4u;
+        if (bitCount == 24)
+            bmp.headerSize = 64; // the OS/2 header that has the RLE24 code
+        else
+            bmp.palette = paletteOf(16);
+        auto& out = bmp.pixels;
+        auto put = [&](unsigned n) {
+            if (bitCount == 24) {
+                const std::uint32_t c = colour24(n);
+                out.insert(out.end(),
+                    { static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                        static_cast<std::uint8_t>(c >> 16) });
+            } else {
+                out.push_back(static_cast<std::uint8_t>(bitCount == 4 ? n << 4 | n : n));
+            }
+        };
+        auto literal = [&](int y, int from, int count) {
+            out.insert(out.end(), { 0, static_cast<std::uint8_t>(count) });
+            const std::size_t start = out.size();
+            for (int x = from; x < from + count; ++x) {
+                if (bitCount != 4)
+                    put(index(x, y));
+                else if ((x - from) % 2 == 0)
+                    out.push_back(static_cast<std::uint8_t>(index(x, y) << 4));
+                else
+                    out.back() = static_cast<std::uint8_t>(out.back() | index(x, y));
+            }
+            if ((out.size() - start) % 2 == 1)
+                out.push_back(0); // a literal block ends on a 16-bit boundary
+        };
+        auto run = [&](int y, int from, int count) {
+            out.push_back(static_cast<std::uint8_t>(count));
+            put(index(from, y));
+        };
+        for (int y = 0; y < kHeight; ++y) {
+            if (y % 2 == 0) {
+                literal(y, 0, 30);
+                run(y, 30, kCoded - 30);
+            } else {
+                run(y, 0, 30);
+                literal(y, 30, kCoded - 30);
+            }
+            out.insert(out.end(), { 0, 0 });
+        }
+        out.insert(out.end(), { 0, 1 });
+        return bmp;
+    }
+
+    static Rows expected(int bitCount)
+    {
+        Rows rows;
+        for (int y = kHeight - 1; y >= 0; --y) {
+            rows.emplace_back();
+            for (int x = 0; x < kWidth; ++x)
+                rows.back().push_back(
+                    bitCount == 24 ? colour24(index(x, y)) : colourOf(index(x, y)));
+        }
+        return rows;
+    }
+};
+
+TEST(BmpReader, DropsTheCodedPixelsPastTheRowEnd)
+{
+    for (const int bitCount : { 8, 4, 24 }) {
+        SCOPED_TRACE(bitCount);
+        EXPECT_EQ(
+            shownColours(read(PaddedRle::file(bitCount).bytes())), PaddedRle::expected(bitCount));
+    }
+
+    // A run and a literal block that start inside a 3-wide row and leave it, and a move that
+    // leaves it: what lies past the end is dropped, and the next row is drawn where it belongs.
+    BmpFile rle8;
+    rle8.width = 3;
+    rle8.height = 2;
+    rle8.bitCount = 8;
+    rle8.compression = 1;
+    rle8.palette = paletteOf(8);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> codes;
+        Rows expected;
+    };
+    const Case cases[] = {
+        { "run", { 1, 2, 4, 1, 0, 0, 1, 3, 0, 1 }, indexed({ { 3, W, W }, { 2, 1, 1 } }) },
+        { "literal", { 1, 2, 0, 3, 4, 5, 6, 0, 0, 0, 1, 7, 0, 1 },
+            indexed({ { 7, W, W }, { 2, 4, 5 } }) },
+        { "move, then run", { 0, 2, 5, 0, 2, 1, 0, 0, 3, 6, 0, 1 },
+            indexed({ { 6, 6, 6 }, { W, W, W } }) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpFile file = rle8;
+        file.pixels = c.codes;
+        EXPECT_EQ(shownColours(read(file.bytes())), c.expected);
+    }
+}
+
 TEST(BmpReader, KeepsThePixelFormatOfPlainFilesOnly)
 {
     BmpFile rgb32;
@@ -506,9 +732,8 @@ TEST(BmpReader, RefusesDamagedFiles)
     });
     add("pixels inside the headers", invalid, good, [](BmpFile& f) { f.pixelOffset = 40; });
     add("RLE top-down", invalid, rle8, [](BmpFile& f) { f.height = -1; });
-    add("RLE run past the row end", invalid, rle8, [](BmpFile& f) { f.pixels = { 4, 1, 0, 1 }; });
-    add("RLE literal past the row end", invalid, rle8, [](BmpFile& f) {
-        f.pixels = { 1, 1, 0, 3, 0, 1, 0, 0, 0, 1 };
+    add("RLE index past the palette in dropped pixels", invalid, rle8, [](BmpFile& f) {
+        f.pixels = { 0, 4, 0, 1, 0, 2, 0, 1 };
     });
     add("RLE index past the palette", invalid, rle8, [](BmpFile& f) { f.pixels = { 1, 2, 0, 1 }; });
     add("index past the palette", invalid, pal8, [](BmpFile& f) {
