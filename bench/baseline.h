@@ -1,11 +1,13 @@
 #pragma once
 
 // What the benchmarks here share: the memcpy that every figure is compared with, pictures of
-// random-looking bytes, and the thread count taken from a benchmark's argument.
+// random-looking bytes, the thread count taken from a benchmark's argument, and the count of page
+// faults per iteration.
 #include "bitmap.h"
 #include "parallel.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -54,4 +56,32 @@ struct ThreadLimit {
     ThreadLimit(const ThreadLimit&) = delete;
     ThreadLimit& operator=(const ThreadLimit&) = delete;
     ~ThreadLimit() { setParallelThreadLimit(0); }
+};
+
+inline long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Reports the process's minor page faults (every thread's) per iteration as "faults".
+class FaultCount {
+public:
+    explicit FaultCount(benchmark::State& state)
+        : m_state(state)
+        , m_start(minorFaults())
+    {
+    }
+    FaultCount(const FaultCount&) = delete;
+    FaultCount& operator=(const FaultCount&) = delete;
+    ~FaultCount()
+    {
+        m_state.counters["faults"] = benchmark::Counter(
+            static_cast<double>(minorFaults() - m_start), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& m_state;
+    long m_start;
 };

@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -71,34 +70,6 @@ void writeFiles()
     if (!image.save(g_bmp, "BMP") || !image.save(g_jpeg, "JPG", 90) || !image.save(g_png, "PNG"))
         std::fprintf(stderr, "cannot write the pictures\n");
 }
-
-long minorFaults()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-// Reports the process's minor page faults (every thread's) per iteration as "faults".
-class FaultCount {
-public:
-    explicit FaultCount(benchmark::State& state)
-        : m_state(state)
-        , m_start(minorFaults())
-    {
-    }
-    FaultCount(const FaultCount&) = delete;
-    FaultCount& operator=(const FaultCount&) = delete;
-    ~FaultCount()
-    {
-        m_state.counters["faults"] = benchmark::Counter(
-            static_cast<double>(minorFaults() - m_start), benchmark::Counter::kAvgIterations);
-    }
-
-private:
-    benchmark::State& m_state;
-    long m_start;
-};
 
 // Resident memory in bytes from /proc/self/status: the current size, or the peak since the last
 // reset of the peak.

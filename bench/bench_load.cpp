@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -47,34 +46,6 @@ const Pictures& pictures()
     static const Pictures files;
     return files;
 }
-
-long minorFaults()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-// Reports the process's minor page faults (every thread's) per iteration as "faults".
-class FaultCount {
-public:
-    explicit FaultCount(benchmark::State& state)
-        : m_state(state)
-        , m_start(minorFaults())
-    {
-    }
-    FaultCount(const FaultCount&) = delete;
-    FaultCount& operator=(const FaultCount&) = delete;
-    ~FaultCount()
-    {
-        m_state.counters["faults"] = benchmark::Counter(
-            static_cast<double>(minorFaults() - m_start), benchmark::Counter::kAvgIterations);
-    }
-
-private:
-    benchmark::State& m_state;
-    long m_start;
-};
 
 void BM_Memcpy24(benchmark::State& state)
 {
