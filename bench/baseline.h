@@ -7,9 +7,9 @@
 #include "parallel.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <cstdint>
 #include <cstring>
+#include <sys/resource.h>
 #include <vector>
 
 // A plain memcpy of `bytes` between two warm buffers.

@@ -6,6 +6,7 @@
 // ("faults", getrusage, every thread of the process).
 #include "baseline.h"
 #include "errorbox.h"
+#include "external_tool.h"
 #include "gfilter.h"
 #include "lupe.h"
 #include "picturedialog.h"
@@ -377,26 +378,6 @@ void loadFile(benchmark::State& state, const QString& path)
 void B1C_Bmp24MP(benchmark::State& state) { loadFile(state, g_bmp); }
 void B1C_Jpeg24MP(benchmark::State& state) { loadFile(state, g_jpeg); }
 void B1C_Png24MP(benchmark::State& state) { loadFile(state, g_png); }
-
-// Another program decoding the same file, its output thrown away: process start included, as a
-// shell would time it.
-void runTool(benchmark::State& state, const QString& program, const QStringList& arguments)
-{
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) {
-        state.SkipWithError("not installed; scripts/install-deps.sh --bench installs it");
-        return;
-    }
-    for (auto _ : state) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(path, arguments);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-            state.SkipWithError("the tool failed");
-            return;
-        }
-    }
-}
 
 void Djpeg_Jpeg24MP(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 // figure also gives the minor page faults per load ("faults"), as getrusage counts them.
 #include "baseline.h"
 #include "bitmap.h"
+#include "external_tool.h"
 #include "loadpicture.h"
 
 #include <QFile>
@@ -66,26 +67,6 @@ void loadEach(benchmark::State& state, const QString& path)
 void BM_LoadBmp24(benchmark::State& state) { loadEach(state, pictures().bmpPath()); }
 void BM_LoadJpeg(benchmark::State& state) { loadEach(state, pictures().jpegPath()); }
 void BM_LoadPng(benchmark::State& state) { loadEach(state, pictures().pngPath()); }
-
-// Another program decoding the file, its output thrown away: process start included, as a
-// shell would time it.
-void runTool(benchmark::State& state, const QString& program, const QStringList& arguments)
-{
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) {
-        state.SkipWithError("not installed; scripts/install-deps.sh --bench installs it");
-        return;
-    }
-    for (auto _ : state) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(path, arguments);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-            state.SkipWithError("the tool failed");
-            return;
-        }
-    }
-}
 
 void BM_Djpeg(benchmark::State& state)
 {

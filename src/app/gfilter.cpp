@@ -714,15 +714,27 @@ void Tgfilter::saveTo(const QString& fileName)
 
 void Tgfilter::B3C(QObject*) { m_model.reset(); }
 
-FilterSettings Tgfilter::readFilterSettings() const
+FilterSettings Tgfilter::readFilterSettings(QLineEdit** failed) const
 {
+    // Row by row, then the factor: the order in which a wrong entry is reported.
+    QLineEdit* entry = nullptr;
+    auto read = [&](QLineEdit* field) {
+        entry = field;
+        return strToInt(field->text());
+    };
     FilterSettings settings = m_model.filterSettings();
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col)
-            settings.kernel[static_cast<std::size_t>(3 * row + col)]
-                = strToInt(SG1->cell(col, row));
+    try {
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col)
+                settings.kernel[static_cast<std::size_t>(3 * row + col)]
+                    = read(SG1->editor(col, row));
+        }
+        settings.factor = factorFromValue(read(Edit1));
+    } catch (const AppError&) {
+        if (failed)
+            *failed = entry;
+        throw;
     }
-    settings.factor = factorFromValue(strToInt(Edit1->text()));
     if (const int option = borderOption(); option >= 0)
         settings.border = static_cast<BorderOption>(option);
     return settings;
@@ -731,36 +743,17 @@ FilterSettings Tgfilter::readFilterSettings() const
 void Tgfilter::apply(const Operation& operation)
 {
     m_model.apply(operation, [this] {
+        QLineEdit* failed = nullptr;
         try {
-            return readFilterSettings();
+            return readFilterSettings(&failed);
         } catch (const AppError&) {
             // The entry that did not convert takes the focus with its text selected, so that
             // the user sees it when the error box closes and can type over it.
-            if (QLineEdit* entry = firstBadEntry()) {
-                entry->setFocus(Qt::OtherFocusReason);
-                entry->selectAll();
-            }
+            failed->setFocus(Qt::OtherFocusReason);
+            failed->selectAll();
             throw;
         }
     });
-}
-
-QLineEdit* Tgfilter::firstBadEntry() const
-{
-    std::vector<QLineEdit*> entries;
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col)
-            entries.push_back(SG1->editor(col, row));
-    }
-    entries.push_back(Edit1);
-    for (QLineEdit* entry : entries) {
-        try {
-            static_cast<void>(strToInt(entry->text()));
-        } catch (const AppError&) {
-            return entry;
-        }
-    }
-    return nullptr;
 }
 
 void Tgfilter::B2C(QObject*) { apply(*findOperation("filter")); }

@@ -138,8 +138,9 @@ public:
     Model& model() { return m_model; }
     const Model& model() const { return m_model; }
 
-    // The grid, the factor and the border option as integers; throws the conversion's message.
-    FilterSettings readFilterSettings() const;
+    // The grid, the factor and the border option as integers; throws the conversion's message,
+    // naming in `failed` (when given) the grid cell or factor field whose text is no integer.
+    FilterSettings readFilterSettings(QLineEdit** failed = nullptr) const;
     // The Pixel-Lupe once it has been opened, else nullptr.
     Lupe* lupe() const { return m_lupe; }
 
@@ -163,8 +164,6 @@ private:
 
     // Runs an operation on the model with the settings read from the controls.
     void apply(const Operation& operation);
-    // The first grid cell (row by row) or the factor field whose text is no integer.
-    QLineEdit* firstBadEntry() const;
     // Enables the operation controls once a picture has been taken over.
     void enableOperations();
     // Brings the view control and the menu to what the model holds.

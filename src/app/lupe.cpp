@@ -25,36 +25,6 @@ namespace {
 constexpr int kNeighbourhood = 11; // pixels across
 constexpr int kCell = 13; // screen pixels a picture pixel
 
-// The explanation of each colour and geometric operation, by its id.
-std::optional<PixelOperation> explanationOf(const Operation& operation)
-{
-    static const std::pair<const char*, PixelOperation> table[] = {
-        { "graustufen", PixelOperation::Graustufen },
-        { "mittelwert", PixelOperation::Mittelwert },
-        { "sepia", PixelOperation::Sepia },
-        { "invertieren", PixelOperation::Invertieren },
-        { "helligkeit", PixelOperation::Helligkeit },
-        { "kontrast", PixelOperation::Kontrast },
-        { "nur-rot", PixelOperation::NurRot },
-        { "nur-gruen", PixelOperation::NurGruen },
-        { "nur-blau", PixelOperation::NurBlau },
-        { "tausche-rg", PixelOperation::TauscheRG },
-        { "tausche-rb", PixelOperation::TauscheRB },
-        { "tausche-gb", PixelOperation::TauscheGB },
-        { "invertiere-r", PixelOperation::InvertiereR },
-        { "invertiere-g", PixelOperation::InvertiereG },
-        { "invertiere-b", PixelOperation::InvertiereB },
-        { "spiegeln-horizontal", PixelOperation::SpiegelnHorizontal },
-        { "spiegeln-vertikal", PixelOperation::SpiegelnVertikal },
-        { "drehen", PixelOperation::Drehen },
-    };
-    for (const auto& [id, explanation] : table) {
-        if (std::string_view(id) == operation.id)
-            return explanation;
-    }
-    return std::nullopt;
-}
-
 bool inside(const TBitmap& picture, QPoint p)
 {
     return p.x() >= 0 && p.y() >= 0 && p.x() < picture.width() && p.y() < picture.height();
@@ -66,6 +36,8 @@ QRgb colourAt(const TBitmap& picture, QPoint p)
     return qRgb(b[2], b[1], b[0]);
 }
 
+} // namespace
+
 // An enlarged neighbourhood of one pixel, read straight from the picture's rows.
 class Neighbourhood : public QWidget {
 public:
@@ -75,7 +47,7 @@ public:
     {
         setFixedSize(kNeighbourhood * kCell + 2, kNeighbourhood * kCell + 18);
     }
-    void show(const TBitmap* picture, std::optional<QPoint> centre)
+    void look(const TBitmap* picture, std::optional<QPoint> centre)
     {
         m_picture = picture;
         m_centre = centre;
@@ -114,6 +86,8 @@ private:
     const TBitmap* m_picture = nullptr;
     std::optional<QPoint> m_centre;
 };
+
+namespace {
 
 QString rgbText(const TBitmap& picture, QPoint p)
 {
@@ -305,8 +279,8 @@ void Lupe::refresh()
     const TBitmap& view = model.view();
     // What the next "Filter anwenden" reads.
     const TBitmap& vorher = model.autoReset() ? model.sicherung() : view;
-    static_cast<Neighbourhood*>(m_vorher)->show(&vorher, m_pixel);
-    static_cast<Neighbourhood*>(m_nachher)->show(&view, m_pixel);
+    m_vorher->look(&vorher, m_pixel);
+    m_nachher->look(&view, m_pixel);
     if (!m_pixel) {
         m_position->setText(QStringLiteral("Zeigen Sie auf ein Pixel der Ansicht."));
         m_values->clear();
@@ -334,12 +308,13 @@ void Lupe::refresh()
         return;
     }
     const Operation* last = model.lastOperation();
-    const std::optional<PixelOperation> explained = last ? explanationOf(*last) : std::nullopt;
     std::string text;
     QString elsewhere;
     bool matches = false;
-    if (explained && settings == model.filterSettings() && inside(view, p)) {
-        const OperationExplanation e = explainOperation(*explained, model.lastRead(), p.x(), p.y());
+    // The model names only a colour or geometric operation as the last one.
+    if (last && settings == model.filterSettings() && inside(view, p)) {
+        const OperationExplanation e
+            = explainOperation(last->explanation, model.lastRead(), p.x(), p.y());
         text = operationText(e, last->caption);
         matches = qRgb(e.results[0], e.results[1], e.results[2]) == colourAt(view, p);
         m_hint->clear();

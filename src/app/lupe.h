@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+class Neighbourhood;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -50,8 +51,8 @@ private:
     QString m_rechenweg;
 
     QLabel* m_position = nullptr;
-    QWidget* m_vorher = nullptr;
-    QWidget* m_nachher = nullptr;
+    Neighbourhood* m_vorher = nullptr;
+    Neighbourhood* m_nachher = nullptr;
     QLabel* m_values = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QLabel* m_hint = nullptr;

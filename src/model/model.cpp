@@ -148,12 +148,17 @@ void Model::setHistoryBound(std::size_t maxSteps, std::size_t maxBytes)
     m_history = History(maxSteps, maxBytes);
 }
 
-// The view control takes its picture's size after every change of the picture, unless the
-// picture has no pixels; its place stays.
 void Model::assignView(const TBitmap& picture, Changes& changes)
 {
     m_state.view.assign(picture);
     changes.pixels = true;
+    takeViewSize(changes);
+}
+
+// The view control takes its picture's size after every change of the picture, unless the
+// picture has no pixels; its place stays.
+void Model::takeViewSize(Changes& changes)
+{
     if (!m_state.view.empty()) {
         const ViewPlace before = m_state.place;
         m_state.place.width = m_state.view.width();
@@ -237,7 +242,7 @@ void Model::runOperation(const Operation& operation,
         m_lastRead = view;
         operation.run(view);
         m_lastOperation = &operation;
-        assignView(view, changes);
+        takeViewSize(changes);
         if (operation.kind == OperationKind::Turn)
             centreView(changes);
         return;

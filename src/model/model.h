@@ -105,6 +105,7 @@ private:
     template <typename Change> void step(const std::string& name, Change&& run);
 
     void assignView(const TBitmap& picture, Changes& changes);
+    void takeViewSize(Changes& changes);
     void centreView(Changes& changes);
     void zurueck(Changes& changes);
     void uebernehmen(Changes& changes);

@@ -13,20 +13,22 @@ void contrastByButton(TBitmap& view) { kontrast(view, 55); }
 
 constexpr Operation filterOperation(const char* id, const char* caption, const char* description)
 {
-    return { id, caption, description, "D2", OperationKind::Filter, PixelFormat::Bit24, nullptr,
+    return { id, caption, description, "D2", OperationKind::Filter, PixelFormat::Bit24, nullptr, {},
         -1 };
 }
 
 constexpr Operation preset(int index, const char* id, const char* description)
 {
     return { id, vorgaben[static_cast<std::size_t>(index)].name, description, nullptr,
-        OperationKind::Preset, PixelFormat::Bit24, nullptr, index };
+        OperationKind::Preset, PixelFormat::Bit24, nullptr, {}, index };
 }
 
 constexpr Operation pixels(const char* id, const char* caption, const char* description,
-    const char* control, void (*run)(TBitmap&), PixelFormat format = PixelFormat::Bit24)
+    const char* control, void (*run)(TBitmap&), PixelOperation explanation,
+    PixelFormat format = PixelFormat::Bit24)
 {
-    return { id, caption, description, control, OperationKind::Pixels, format, run, -1 };
+    return { id, caption, description, control, OperationKind::Pixels, format, run, explanation,
+        -1 };
 }
 
 const std::array<Operation, 31> kOperations { {
@@ -49,34 +51,43 @@ const std::array<Operation, 31> kOperations { {
     preset(10, "rechteck", "Rechteck-Filter: Mittelwert der 3×3 Pixel, weichgezeichnet"),
     preset(11, "anti-aliasing", "Anti-Aliasing: glättet Treppenstufen an Kanten"),
     pixels("graustufen", "Graustufenbild", "Grau nach Helligkeit: (77·R + 151·G + 28·B) / 256",
-        "D4", graustufen),
+        "D4", graustufen, PixelOperation::Graustufen),
     pixels("mittelwert", "Mittelwertbild", "Grau als Mittelwert der Kanäle: (R + G + B) / 3", "D8",
-        mittelwert),
+        mittelwert, PixelOperation::Mittelwert),
     pixels("sepia", "Sepia-Tönung", "Bräunlich wie ein altes Foto: Mittelwert, Rot +68, Grün +34",
-        "D9", sepia),
+        "D9", sepia, PixelOperation::Sepia),
     pixels("invertieren", "Bild invertieren", "Negativ: jeder Farbwert wird 255 minus Wert", "D5",
-        invertieren, PixelFormat::Bit32),
+        invertieren, PixelOperation::Invertieren, PixelFormat::Bit32),
     pixels("helligkeit", "Helligkeit erhöhen", "Jeder Farbwert um 15 heller, höchstens 255", "D6",
-        brightenByButton),
+        brightenByButton, PixelOperation::Helligkeit),
     pixels("kontrast", "Kontrast erhöhen", "Farbwerte um 55 % von der Mitte 128 weggestreckt", "D7",
-        contrastByButton),
-    pixels("nur-rot", "Rot", "Nur der Rotkanal bleibt, Grün und Blau werden 0", "D11", nurRot),
-    pixels("nur-gruen", "Grün", "Nur der Grünkanal bleibt, Rot und Blau werden 0", "D12", nurGruen),
-    pixels("nur-blau", "Blau", "Nur der Blaukanal bleibt, Rot und Grün werden 0", "D13", nurBlau),
-    pixels("tausche-rg", "R-G", "Tauscht Rot und Grün", "D14", tauscheRG),
-    pixels("tausche-rb", "R-B", "Tauscht Rot und Blau", "D15", tauscheRB),
-    pixels("tausche-gb", "G-B", "Tauscht Grün und Blau", "D10", tauscheGB),
-    pixels("invertiere-r", "R inv", "Kehrt nur Rot um: R wird 255 − R", "D16", invertiereR),
-    pixels("invertiere-g", "G inv", "Kehrt nur Grün um: G wird 255 − G", "D17", invertiereG),
-    pixels("invertiere-b", "B inv", "Kehrt nur Blau um: B wird 255 − B", "D18", invertiereB),
+        contrastByButton, PixelOperation::Kontrast),
+    pixels("nur-rot", "Rot", "Nur der Rotkanal bleibt, Grün und Blau werden 0", "D11", nurRot,
+        PixelOperation::NurRot),
+    pixels("nur-gruen", "Grün", "Nur der Grünkanal bleibt, Rot und Blau werden 0", "D12", nurGruen,
+        PixelOperation::NurGruen),
+    pixels("nur-blau", "Blau", "Nur der Blaukanal bleibt, Rot und Grün werden 0", "D13", nurBlau,
+        PixelOperation::NurBlau),
+    pixels(
+        "tausche-rg", "R-G", "Tauscht Rot und Grün", "D14", tauscheRG, PixelOperation::TauscheRG),
+    pixels(
+        "tausche-rb", "R-B", "Tauscht Rot und Blau", "D15", tauscheRB, PixelOperation::TauscheRB),
+    pixels(
+        "tausche-gb", "G-B", "Tauscht Grün und Blau", "D10", tauscheGB, PixelOperation::TauscheGB),
+    pixels("invertiere-r", "R inv", "Kehrt nur Rot um: R wird 255 − R", "D16", invertiereR,
+        PixelOperation::InvertiereR),
+    pixels("invertiere-g", "G inv", "Kehrt nur Grün um: G wird 255 − G", "D17", invertiereG,
+        PixelOperation::InvertiereG),
+    pixels("invertiere-b", "B inv", "Kehrt nur Blau um: B wird 255 − B", "D18", invertiereB,
+        PixelOperation::InvertiereB),
     pixels("spiegeln-horizontal", "Spiegeln links–rechts",
         "Spiegelt das Bild an der senkrechten Mitte: links und rechts vertauscht", "S1",
-        spiegelnHorizontal),
+        spiegelnHorizontal, PixelOperation::SpiegelnHorizontal),
     pixels("spiegeln-vertikal", "Kippen oben–unten",
         "Kippt das Bild an der waagerechten Mitte: oben und unten vertauscht", "S2",
-        spiegelnVertikal),
+        spiegelnVertikal, PixelOperation::SpiegelnVertikal),
     { "drehen", "Vierteldrehung", "Dreht das Bild um 90° im Uhrzeigersinn", "S3",
-        OperationKind::Turn, PixelFormat::Bit24, drehen, -1 },
+        OperationKind::Turn, PixelFormat::Bit24, drehen, PixelOperation::Drehen, -1 },
 } };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bitmap.h"
+#include "explain.h"
 
 #include <cstddef>
 #include <span>
@@ -24,6 +25,7 @@ struct Operation {
     OperationKind kind;
     PixelFormat format; // the view's format before `run`
     void (*run)(TBitmap& view); // Pixels and Turn only
+    PixelOperation explanation; // Pixels and Turn only: its arithmetic at one pixel
     int preset; // index into vorgaben for Preset, else -1
 };
 
