@@ -1,0 +1,43 @@
+#pragma once
+
+#include "bitmap.h"
+
+#include <array>
+#include <cstdint>
+
+// What the viewing windows show of a picture: a reduced copy for a scale below 1:1, and the
+// distribution of its values. Both read the stored rows and leave the picture as it is.
+
+// The picture shrunk to outWidth x outHeight (each from 1 to the picture's own extent) by area
+// averaging: output pixel (X, Y) covers the picture's area [X * w / outWidth, (X + 1) * w /
+// outWidth) x [Y * h / outHeight, (Y + 1) * h / outHeight), and its value per channel is the
+// average of the pixels it covers, each weighted by the part it covers, rounded to the nearest
+// (halves up). Only the output pixels inside `region` (clipped to the output) are computed; the
+// result has the size of that part, in the picture's format (fourth bytes 0).
+TBitmap reduce(const TBitmap& picture, int outWidth, int outHeight, const TRect& region);
+
+enum HistogramChannel { kHistogramRed, kHistogramGreen, kHistogramBlue, kHistogramBrightness };
+inline constexpr int kHistogramChannels = 4;
+
+using HistogramCounts = std::array<std::uint64_t, 256>;
+
+// How many pixels have each value of red, green, blue and brightness, the grayscale of the
+// colour operations: (77 R + 151 G + 28 B) >> 8.
+struct Histogram {
+    std::array<HistogramCounts, kHistogramChannels> counts {};
+    std::uint64_t pixels = 0;
+};
+
+Histogram histogram(const TBitmap& picture);
+
+struct ChannelStatistics {
+    int minimum = 0;
+    int maximum = 0;
+    double mean = 0;
+    // The lower median: the smallest value that at least half of the pixels do not exceed.
+    int median = 0;
+    double standardDeviation = 0; // of the whole population
+};
+
+// All zero for counts that add up to 0.
+ChannelStatistics channelStatistics(const HistogramCounts& counts);
