@@ -1,10 +1,12 @@
 #include "gfilter.h"
 
+#include "betrachter.h"
 #include "components.h"
 #include "convert.h"
 #include "error.h"
 #include "errorbox.h"
 #include "loadpicture.h"
+#include "histogramm.h"
 #include "lupe.h"
 #include "picturedialog.h"
 #include "presets.h"
@@ -178,6 +180,8 @@ Tgfilter::Tgfilter(QWidget* parent)
 Tgfilter::~Tgfilter()
 {
     delete m_lupe;
+    delete m_betrachter;
+    delete m_histogramm;
     qApp->removeEventFilter(this);
     // Controls that lose the focus while they are torn down must not start handlers any more.
     for (QObject* component : m_components)
@@ -228,6 +232,12 @@ void Tgfilter::buildMenu()
     PixelLupe = Ansicht->addAction(QStringLiteral("&Pixel-Lupe"));
     PixelLupe->setObjectName(QStringLiteral("PixelLupe"));
     PixelLupe->setShortcut(QKeySequence(Qt::Key_F2));
+    BetrachterZeigen = Ansicht->addAction(QStringLiteral("&Betrachter"));
+    BetrachterZeigen->setObjectName(QStringLiteral("BetrachterZeigen"));
+    BetrachterZeigen->setShortcut(QKeySequence(Qt::Key_F3));
+    HistogrammZeigen = Ansicht->addAction(QStringLiteral("&Histogramm"));
+    HistogrammZeigen->setObjectName(QStringLiteral("HistogrammZeigen"));
+    HistogrammZeigen->setShortcut(QKeySequence(Qt::Key_F4));
 }
 
 void Tgfilter::buildControls()
@@ -388,6 +398,8 @@ void Tgfilter::connectHandlers()
     onTrigger(Rueckgaengig, &Tgfilter::undo);
     onTrigger(Wiederholen, &Tgfilter::redo);
     onTrigger(PixelLupe, &Tgfilter::showLupe);
+    onTrigger(BetrachterZeigen, &Tgfilter::showBetrachter);
+    onTrigger(HistogrammZeigen, &Tgfilter::showHistogramm);
     onTrigger(Speichern, &Tgfilter::save);
     onTrigger(SpeichernUnter, &Tgfilter::saveAs);
     onTrigger(ListeLeeren, &Tgfilter::clearRecent);
@@ -815,6 +827,42 @@ void Tgfilter::showLupe(QObject*)
     m_lupe->show();
     m_lupe->raise();
     m_lupe->activateWindow();
+}
+
+void Tgfilter::showBetrachter(QObject*)
+{
+    if (!m_betrachter) {
+        m_betrachter = new Betrachter(m_model);
+        showToolWindow(m_betrachter, QPoint(40, 40));
+    }
+    m_betrachter->show();
+    m_betrachter->raise();
+    m_betrachter->activateWindow();
+}
+
+void Tgfilter::showHistogramm(QObject*)
+{
+    if (!m_histogramm) {
+        m_histogramm = new Histogramm(m_model);
+        showToolWindow(m_histogramm, QPoint(80, 80));
+    }
+    m_histogramm->show();
+    m_histogramm->raise();
+    m_histogramm->activateWindow();
+}
+
+// Shows a new tool window at an offset from this window's top-left, kept on the screen.
+void Tgfilter::showToolWindow(QWidget* window, QPoint offset)
+{
+    window->show();
+    QPoint place = frameGeometry().topLeft() + offset;
+    if (const QScreen* display = screen()) {
+        const QRect area = display->availableGeometry();
+        const QSize size = window->frameGeometry().size();
+        place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - size.width())));
+        place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - size.height())));
+    }
+    window->move(place);
 }
 
 void Tgfilter::redo(QObject*) { m_model.redo(); }

@@ -19,6 +19,8 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class Betrachter;
+class Histogramm;
 class Lupe;
 class TImage;
 class TOpenPictureDialog;
@@ -89,6 +91,8 @@ public:
     // The menu "Ansicht" with the tool windows.
     QMenu* Ansicht = nullptr;
     QAction* PixelLupe = nullptr;
+    QAction* BetrachterZeigen = nullptr;
+    QAction* HistogrammZeigen = nullptr;
 
     // The item index of rg1: 0 "Spiegeln", 1 "Erweitern", 2 "Ignorieren"; -1 when none is set.
     int borderOption() const;
@@ -111,6 +115,8 @@ public:
     void undo(QObject* sender);
     void redo(QObject* sender);
     void showLupe(QObject* sender);
+    void showBetrachter(QObject* sender);
+    void showHistogramm(QObject* sender);
     // "Abbildung speichern": to the file saved to last, or as saveAs when there is none.
     void save(QObject* sender);
     // "Abbildung speichern unter …": the save dialog, then the view to the file chosen.
@@ -143,6 +149,8 @@ public:
     FilterSettings readFilterSettings(QLineEdit** failed = nullptr) const;
     // The Pixel-Lupe once it has been opened, else nullptr.
     Lupe* lupe() const { return m_lupe; }
+    Betrachter* betrachter() const { return m_betrachter; }
+    Histogramm* histogramm() const { return m_histogramm; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -180,6 +188,9 @@ private:
     std::vector<QObject*> m_components; // in declaration order, for the lookup by name
     bool m_shown = false;
     Lupe* m_lupe = nullptr; // a window of its own, deleted with this one
+    Betrachter* m_betrachter = nullptr; // likewise
+    Histogramm* m_histogramm = nullptr; // likewise
+    void showToolWindow(QWidget* window, QPoint offset);
 };
 
 extern Tgfilter* gfilter;

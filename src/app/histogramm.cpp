@@ -1,0 +1,283 @@
+#include "histogramm.h"
+
+#include "latestjob.h"
+#include "model.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const std::array<QString, kHistogramChannels> kChannelNames { QStringLiteral("Rot"),
+    QStringLiteral("Grün"), QStringLiteral("Blau"), QStringLiteral("Helligkeit") };
+const std::array<QColor, kHistogramChannels> kChannelColours { QColor(220, 30, 30),
+    QColor(30, 170, 30), QColor(30, 60, 230), QColor(60, 60, 60) };
+
+QString decimal(double value)
+{
+    return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
+// The bars: the view's counts filled, sicherung's as outlines, on a linear or logarithmic scale.
+class HistogrammPlot : public QWidget {
+public:
+    explicit HistogrammPlot(Histogramm& owner)
+        : QWidget(&owner)
+        , m_owner(owner)
+    {
+        setObjectName(QStringLiteral("Kurven"));
+        setMinimumSize(256 + 2 * kMargin, 160);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        const QRectF area = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        painter.setPen(QColor(200, 200, 200));
+        painter.drawRect(area);
+        const HistogrammCounts& counts = m_owner.counts();
+        const bool logarithmic = m_owner.logarithmic();
+        const auto height = [&](std::uint64_t count) {
+            return logarithmic ? std::log1p(double(count)) : double(count);
+        };
+        double top = 0;
+        for (int c = 0; c < kHistogramChannels; ++c) {
+            if (!m_owner.channelShown(HistogramChannel(c)))
+                continue;
+            for (int v = 0; v < 256; ++v) {
+                top = std::max(top, height(counts.nachher.counts[std::size_t(c)][std::size_t(v)]));
+                top = std::max(top, height(counts.vorher.counts[std::size_t(c)][std::size_t(v)]));
+            }
+        }
+        if (top <= 0)
+            return;
+        const double binWidth = area.width() / 256;
+        const auto curve = [&](const HistogramCounts& bins) {
+            QPainterPath path(area.bottomLeft());
+            for (int v = 0; v < 256; ++v) {
+                const double y = area.bottom() - height(bins[std::size_t(v)]) / top * area.height();
+                path.lineTo(area.left() + v * binWidth, y);
+                path.lineTo(area.left() + (v + 1) * binWidth, y);
+            }
+            path.lineTo(area.bottomRight());
+            return path;
+        };
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int c = 0; c < kHistogramChannels; ++c) {
+            if (!m_owner.channelShown(HistogramChannel(c)))
+                continue;
+            QColor fill = kChannelColours[std::size_t(c)];
+            fill.setAlpha(90);
+            painter.fillPath(curve(counts.nachher.counts[std::size_t(c)]), fill);
+        }
+        for (int c = 0; c < kHistogramChannels; ++c) {
+            if (!m_owner.channelShown(HistogramChannel(c)))
+                continue;
+            painter.setPen(QPen(kChannelColours[std::size_t(c)], 1.2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(curve(counts.vorher.counts[std::size_t(c)]));
+        }
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(area.left(), area.bottom() + 2, 40, kMargin), QStringLiteral("0"));
+        painter.drawText(QRectF(area.right() - 40, area.bottom() + 2, 40, kMargin),
+            Qt::AlignRight, QStringLiteral("255"));
+        painter.drawText(QRectF(area.left() + 4, area.top() + 2, area.width() - 8, 16),
+            Qt::AlignRight, QStringLiteral("gefüllt: nachher   Linie: vorher"));
+    }
+
+private:
+    static constexpr int kMargin = 16;
+    Histogramm& m_owner;
+};
+
+Histogramm::Histogramm(Model& model)
+    : QWidget(nullptr, Qt::Window)
+    , m_model(model)
+    , m_job(new LatestJob(this))
+{
+    setObjectName(QStringLiteral("Histogramm"));
+    setWindowTitle(QStringLiteral("Histogramm"));
+    resize(620, 560);
+
+    m_plot = new HistogrammPlot(*this);
+    auto* options = new QHBoxLayout;
+    for (int c = 0; c < kHistogramChannels; ++c) {
+        auto* box = new QCheckBox(kChannelNames[std::size_t(c)], this);
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, m_plot, qOverload<>(&QWidget::update));
+        options->addWidget(box);
+        m_channels[std::size_t(c)] = box;
+    }
+    options->addStretch();
+    m_logarithmic = new QCheckBox(QStringLiteral("Logarithmisch"), this);
+    m_logarithmic->setObjectName(QStringLiteral("Logarithmisch"));
+    connect(m_logarithmic, &QCheckBox::toggled, m_plot, qOverload<>(&QWidget::update));
+    options->addWidget(m_logarithmic);
+
+    m_statistics = new QTableWidget(2 * kHistogramChannels, 5, this);
+    m_statistics->setObjectName(QStringLiteral("Kennzahlen"));
+    m_statistics->setHorizontalHeaderLabels({ QStringLiteral("Minimum"), QStringLiteral("Maximum"),
+        QStringLiteral("Mittelwert"), QStringLiteral("Median"),
+        QStringLiteral("Standardabweichung") });
+    QStringList rows;
+    for (const QString& name : kChannelNames)
+        rows << name + QStringLiteral(" vorher") << name + QStringLiteral(" nachher");
+    m_statistics->setVerticalHeaderLabels(rows);
+    m_statistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_statistics->setSelectionMode(QAbstractItemView::NoSelection);
+    // Ctrl+C copies the counts, not a cell of the table.
+    m_statistics->setFocusPolicy(Qt::NoFocus);
+    m_statistics->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_statistics->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_statistics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int row = 0; row < m_statistics->rowCount(); ++row) {
+        for (int column = 0; column < m_statistics->columnCount(); ++column) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_statistics->setItem(row, column, item);
+        }
+    }
+    m_statistics->setMinimumHeight(m_statistics->horizontalHeader()->sizeHint().height()
+        + 2 * kHistogramChannels * (m_statistics->fontMetrics().height() + 8));
+
+    m_kopieren = new QPushButton(QStringLiteral("Kopieren"), this);
+    m_kopieren->setObjectName(QStringLiteral("Kopieren"));
+    m_kopieren->setToolTip(QStringLiteral(
+        "Die Anzahlen des Bildes als Text für eine Tabellenkalkulation kopieren (Strg+C)"));
+    connect(m_kopieren, &QPushButton::clicked, this, [this] { copy(); });
+    auto* copyKey = new QAction(this);
+    copyKey->setShortcut(QKeySequence::Copy);
+    copyKey->setShortcutContext(Qt::WindowShortcut);
+    connect(copyKey, &QAction::triggered, this, [this] { copy(); });
+    addAction(copyKey);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_kopieren);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_plot, 1);
+    layout->addLayout(options);
+    layout->addWidget(m_statistics);
+    layout->addLayout(buttons);
+
+    m_modelListener = m_model.subscribe([this](const Changes& changes) {
+        if (changes.pixels || changes.source)
+            modelChanged();
+    });
+}
+
+Histogramm::~Histogramm() = default;
+
+bool Histogramm::upToDate() const { return !m_stale && !m_job->busy(); }
+
+bool Histogramm::channelShown(HistogramChannel channel) const
+{
+    return m_channels[std::size_t(channel)]->isChecked();
+}
+
+void Histogramm::setChannelShown(HistogramChannel channel, bool shown)
+{
+    m_channels[std::size_t(channel)]->setChecked(shown);
+}
+
+bool Histogramm::logarithmic() const { return m_logarithmic->isChecked(); }
+
+void Histogramm::setLogarithmic(bool on) { m_logarithmic->setChecked(on); }
+
+void Histogramm::modelChanged()
+{
+    if (!isVisible()) {
+        m_job->cancel();
+        m_stale = true;
+        return;
+    }
+    HistogrammCounts next;
+    next.vorherPicture = m_model.sicherung();
+    next.nachherPicture = m_model.view();
+    // sicherung changes only with a new picture; its counts are kept till then.
+    const bool countVorher = !next.vorherPicture.sharesPixelsWith(m_counts.vorherPicture)
+        || next.vorherPicture.width() != m_counts.vorherPicture.width()
+        || next.vorherPicture.height() != m_counts.vorherPicture.height() || m_stale;
+    if (!countVorher)
+        next.vorher = m_counts.vorher;
+    m_stale = false;
+    m_job->start(
+        [next = std::move(next), countVorher]() mutable {
+            next.nachher = histogram(next.nachherPicture);
+            if (countVorher)
+                next.vorher = histogram(next.vorherPicture);
+            return next;
+        },
+        [this](HistogrammCounts counts) { install(std::move(counts)); });
+}
+
+void Histogramm::install(HistogrammCounts counts)
+{
+    m_counts = std::move(counts);
+    updateStatistics();
+    m_plot->update();
+}
+
+void Histogramm::updateStatistics()
+{
+    for (int c = 0; c < kHistogramChannels; ++c) {
+        const Histogram* sides[] = { &m_counts.vorher, &m_counts.nachher };
+        for (int side = 0; side < 2; ++side) {
+            const ChannelStatistics s = channelStatistics(sides[side]->counts[std::size_t(c)]);
+            const bool none = sides[side]->pixels == 0;
+            const QString values[] = { QString::number(s.minimum), QString::number(s.maximum),
+                decimal(s.mean), QString::number(s.median), decimal(s.standardDeviation) };
+            for (int column = 0; column < 5; ++column)
+                m_statistics->item(2 * c + side, column)
+                    ->setText(none ? QStringLiteral("–") : values[column]);
+        }
+    }
+}
+
+QString Histogramm::countsText() const
+{
+    QString text = QStringLiteral("Wert;Rot;Grün;Blau;Helligkeit\n");
+    const Histogram& h = m_counts.nachher;
+    for (std::size_t v = 0; v < 256; ++v)
+        text += QStringLiteral("%1;%2;%3;%4;%5\n")
+                    .arg(v)
+                    .arg(h.counts[kHistogramRed][v])
+                    .arg(h.counts[kHistogramGreen][v])
+                    .arg(h.counts[kHistogramBlue][v])
+                    .arg(h.counts[kHistogramBrightness][v]);
+    return text;
+}
+
+void Histogramm::copy() { QApplication::clipboard()->setText(countsText()); }
+
+void Histogramm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        modelChanged();
+}
+
+void Histogramm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,263 @@
+// The Betrachter (the whole view at any zoom, vorher and nachher split by a divider) and the
+// Histogramm, each following the model as the main window changes it.
+
+#include "betrachter.h"
+#include "histogramm.h"
+#include "measure.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QPushButton>
+#include <QWheelEvent>
+
+class ViewersTest : public WindowTest {
+protected:
+    Betrachter& openBetrachter()
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        press(Qt::Key_F3);
+        EXPECT_NE(window->betrachter(), nullptr);
+        Betrachter& betrachter = *window->betrachter();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&betrachter));
+        return betrachter;
+    }
+    Histogramm& openHistogramm()
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        press(Qt::Key_F4);
+        EXPECT_NE(window->histogramm(), nullptr);
+        Histogramm& histogramm = *window->histogramm();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&histogramm));
+        return histogramm;
+    }
+    static QImage shown(Betrachter& betrachter)
+    {
+        return betrachter.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    static void wheel(QWidget* canvas, QPoint at, int notches)
+    {
+        const QPointF local(at);
+        QWheelEvent event(local, canvas->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &event);
+    }
+    // A picture larger than the Betrachter, each pixel a colour of its own.
+    void loadLargePicture() { load(writePicture(QStringLiteral("gross.bmp"), 2000, 1200, codedColour)); }
+};
+
+TEST_F(ViewersTest, F3AndF4OpenTheWindowsAndEscHidesThem)
+{
+    Betrachter& betrachter = openBetrachter();
+    EXPECT_EQ(betrachter.windowTitle(), QStringLiteral("Betrachter"));
+    EXPECT_EQ(window->BetrachterZeigen->shortcut(), QKeySequence(Qt::Key_F3));
+    QTest::keyClick(&betrachter, Qt::Key_Escape);
+    EXPECT_FALSE(betrachter.isVisible());
+
+    Histogramm& histogramm = openHistogramm();
+    EXPECT_EQ(histogramm.windowTitle(), QStringLiteral("Histogramm"));
+    EXPECT_EQ(window->HistogrammZeigen->shortcut(), QKeySequence(Qt::Key_F4));
+    QTest::keyClick(&histogramm, Qt::Key_Escape);
+    EXPECT_FALSE(histogramm.isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ViewersTest, FittedItShowsTheWholePictureAreaAveragedAndASmallOneAtOneToOne)
+{
+    loadLargePicture();
+    Betrachter& betrachter = openBetrachter();
+    QTRY_VERIFY(betrachter.upToDate());
+    ASSERT_TRUE(betrachter.fitted());
+    ASSERT_LT(betrachter.zoom(), 1);
+    const QImage image = shown(betrachter);
+    const int w = int(std::lround(2000 * betrachter.zoom()));
+    const int h = int(std::lround(1200 * betrachter.zoom()));
+    const QPoint o = betrachter.origin().toPoint();
+    ASSERT_GE(o.x(), 0);
+    ASSERT_GE(o.y(), 0);
+    ASSERT_LE(o.x() + w, image.width());
+    ASSERT_LE(o.y() + h, image.height());
+    // Every screen pixel is the average of the picture pixels it covers.
+    const TBitmap reduced = reduce(view(), w, h, { 0, 0, w, h });
+    for (const QPoint p : { QPoint(0, 0), QPoint(w - 1, h - 1), QPoint(w / 2, h / 3), QPoint(w - 1, 0) })
+        EXPECT_EQ(image.pixel(o + p), pixelOf(reduced, p.x(), p.y())) << p.x() << "," << p.y();
+    // The pixel named under the pointer is one of those the screen pixel covers.
+    const QPoint first = betrachter.pixelAt(o).value_or(QPoint(-1, -1));
+    EXPECT_TRUE(first.x() >= 0 && first.x() * w < 2000 && first.y() >= 0 && first.y() * h < 1200);
+    const QPoint last = betrachter.pixelAt(o + QPoint(w - 1, h - 1)).value_or(QPoint());
+    EXPECT_GE(last.x(), 2000 - (2000 + w - 1) / w - 1);
+    EXPECT_LE(last.x(), 1999);
+    EXPECT_GE(last.y(), 1200 - (1200 + h - 1) / h - 1);
+    EXPECT_LE(last.y(), 1199);
+    EXPECT_EQ(betrachter.pixelAt(o + QPoint(w, h)), std::nullopt);
+    EXPECT_EQ(betrachter.pixelAt(o - QPoint(1, 1)), std::nullopt);
+
+    load(writePicture(QStringLiteral("klein.bmp"), 300, 200, codedColour));
+    QTRY_VERIFY(betrachter.upToDate());
+    EXPECT_EQ(betrachter.zoom(), 1);
+    const QImage small = shown(betrachter);
+    const QPoint corner = betrachter.origin().toPoint();
+    EXPECT_EQ(corner, QPoint((small.width() - 300) / 2, (small.height() - 200) / 2));
+    EXPECT_EQ(small.pixel(corner + QPoint(299, 199)), codedColour(299, 199));
+}
+
+TEST_F(ViewersTest, KeyOneShowsEachPicturePixelAtItsPlaceAndZoomedAsASharpSquare)
+{
+    loadLargePicture();
+    Betrachter& betrachter = openBetrachter();
+    QTest::keyClick(betrachter.canvas(), Qt::Key_1);
+    ASSERT_EQ(betrachter.zoom(), 1);
+    const QPoint o = betrachter.origin().toPoint();
+    const QImage image = shown(betrachter);
+    for (const QPoint p : { QPoint(1000, 600), QPoint(1010, 640), QPoint(950, 580) }) {
+        const QPoint at = o + p;
+        ASSERT_TRUE(image.rect().contains(at));
+        EXPECT_EQ(image.pixel(at), codedColour(p.x(), p.y()));
+        EXPECT_EQ(betrachter.pixelAt(at), p);
+    }
+
+    const QPoint anchor(betrachter.canvas()->width() / 2, 100);
+    betrachter.zoomAbout(4, QPointF(anchor) + QPointF(0.5, 0.5));
+    const QImage zoomed = shown(betrachter);
+    const QPointF origin = betrachter.origin();
+    const QPoint pixel = betrachter.pixelAt(anchor).value_or(QPoint());
+    const QPoint start(int(std::ceil(origin.x() + 4 * pixel.x() - 0.5)),
+        int(std::ceil(origin.y() + 4 * pixel.y() - 0.5)));
+    ASSERT_TRUE(zoomed.rect().contains(start + QPoint(3, 3)));
+    for (int dy = 0; dy < 4; ++dy) {
+        for (int dx = 0; dx < 4; ++dx)
+            EXPECT_EQ(zoomed.pixel(start + QPoint(dx, dy)), codedColour(pixel.x(), pixel.y()));
+    }
+}
+
+TEST_F(ViewersTest, WheelZoomKeepsThePixelUnderThePointer)
+{
+    loadLargePicture();
+    Betrachter& betrachter = openBetrachter();
+    QTest::keyClick(betrachter.canvas(), Qt::Key_1);
+    const QPoint pointer(300, 250);
+    const std::optional<QPoint> before = betrachter.pixelAt(pointer);
+    ASSERT_TRUE(before);
+    double zoom = betrachter.zoom();
+    for (const int notches : { 1, 3, 5, -2, -6 }) {
+        wheel(betrachter.canvas(), pointer, notches);
+        EXPECT_NE(betrachter.zoom(), zoom) << notches;
+        zoom = betrachter.zoom();
+        EXPECT_EQ(betrachter.pixelAt(pointer), before) << notches << " at zoom " << zoom;
+    }
+    // Down to the least zoom and no further.
+    wheel(betrachter.canvas(), pointer, -40);
+    EXPECT_EQ(betrachter.zoom(), Betrachter::kMinZoom);
+    wheel(betrachter.canvas(), pointer, 80);
+    EXPECT_EQ(betrachter.zoom(), Betrachter::kMaxZoom);
+}
+
+TEST_F(ViewersTest, TheSplitShowsSicherungLeftAndTheViewRightOfTheDivider)
+{
+    loadLargePicture();
+    Betrachter& betrachter = openBetrachter();
+    QTest::keyClick(betrachter.canvas(), Qt::Key_1);
+    window->CB1->setChecked(false);
+    click(window->D5); // invertieren
+    QTRY_VERIFY(betrachter.upToDate());
+    QTest::keyClick(betrachter.canvas(), Qt::Key_V);
+    ASSERT_TRUE(betrachter.split());
+    EXPECT_EQ(betrachter.divider(), betrachter.canvas()->width() / 2);
+
+    const auto check = [&](int divider) {
+        const QImage image = shown(betrachter);
+        for (const int x : { divider - 20, divider + 20 }) {
+            const QPoint at(x, 200);
+            const std::optional<QPoint> p = betrachter.pixelAt(at);
+            ASSERT_TRUE(p);
+            const TBitmap& expected = x < divider ? window->model().sicherung() : view();
+            EXPECT_EQ(image.pixel(at), pixelOf(expected, p->x(), p->y())) << x;
+        }
+        EXPECT_NE(pixelOf(window->model().sicherung(), 0, 0), pixelOf(view(), 0, 0));
+    };
+    check(betrachter.divider());
+
+    // The divider is dragged; elsewhere a drag pans.
+    const int from = betrachter.divider();
+    QTest::mousePress(betrachter.canvas(), Qt::LeftButton, {}, QPoint(from + 2, 300));
+    QTest::mouseMove(betrachter.canvas(), QPoint(from - 150, 300));
+    QTest::mouseRelease(betrachter.canvas(), Qt::LeftButton, {}, QPoint(from - 150, 300));
+    EXPECT_EQ(betrachter.divider(), from - 150);
+    check(from - 150);
+    const QPointF origin = betrachter.origin();
+    QTest::mousePress(betrachter.canvas(), Qt::LeftButton, {}, QPoint(100, 300));
+    QTest::mouseMove(betrachter.canvas(), QPoint(130, 290));
+    QTest::mouseRelease(betrachter.canvas(), Qt::LeftButton, {}, QPoint(130, 290));
+    EXPECT_EQ(betrachter.origin(), origin + QPointF(30, -10));
+}
+
+TEST_F(ViewersTest, BothWindowsFollowAnOperationAnUndoAndALoad)
+{
+    Betrachter& betrachter = openBetrachter();
+    Histogramm& histogramm = openHistogramm();
+    const auto follows = [&](const char* step) {
+        QTRY_VERIFY(betrachter.upToDate() && histogramm.upToDate());
+        EXPECT_TRUE(betrachter.pictures().nachher.sharesPixelsWith(view())) << step;
+        EXPECT_TRUE(betrachter.pictures().vorher.sharesPixelsWith(window->model().sicherung())) << step;
+        const Histogram expected = histogram(view());
+        EXPECT_EQ(histogramm.counts().nachher.counts, expected.counts) << step;
+        EXPECT_EQ(histogramm.counts().vorher.counts, histogram(window->model().sicherung()).counts) << step;
+        // What the Betrachter paints is the new view.
+        const QImage image = shown(betrachter);
+        const QPoint at = betrachter.origin().toPoint() + QPoint(3, 3);
+        const std::optional<QPoint> p = betrachter.pixelAt(at);
+        ASSERT_TRUE(p) << step;
+        if (betrachter.zoom() >= 1) {
+            EXPECT_EQ(image.pixel(at), pixelOf(view(), p->x(), p->y())) << step;
+        }
+    };
+    follows("geöffnet");
+    click(window->D9); // sepia
+    follows("Sepia");
+    const Histogram sepia = histogramm.counts().nachher;
+    window->Rueckgaengig->trigger();
+    follows("Rückgängig");
+    EXPECT_NE(histogramm.counts().nachher.counts, sepia.counts);
+    load(writePicture(QStringLiteral("klein.bmp"), 40, 30, codedColour));
+    follows("Laden");
+    EXPECT_EQ(histogramm.counts().nachher.pixels, 40u * 30u);
+    // Changes while hidden are caught up when shown again.
+    histogramm.close();
+    click(window->D5);
+    histogramm.show();
+    follows("wieder gezeigt");
+}
+
+TEST_F(ViewersTest, TheHistogrammCopiesTheViewsCountsForASpreadsheet)
+{
+    // Three pixels (R 10, G 20, B 30), one pure red: brightness (77·10 + 151·20 + 28·30) >> 8 = 18
+    // and (77·255) >> 8 = 76.
+    load(writePicture(QStringLiteral("vier.bmp"), 2, 2,
+        [](int x, int y) { return x == 1 && y == 1 ? qRgb(255, 0, 0) : qRgb(10, 20, 30); }));
+    Histogramm& histogramm = openHistogramm();
+    QTRY_VERIFY(histogramm.upToDate());
+    QApplication::clipboard()->clear();
+    click(histogramm.findChild<QPushButton*>(QStringLiteral("Kopieren")));
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 257);
+    EXPECT_EQ(lines[0], QStringLiteral("Wert;Rot;Grün;Blau;Helligkeit"));
+    EXPECT_EQ(lines[1], QStringLiteral("0;0;1;1;0"));
+    EXPECT_EQ(lines[1 + 10], QStringLiteral("10;3;0;0;0"));
+    EXPECT_EQ(lines[1 + 18], QStringLiteral("18;0;0;0;3"));
+    EXPECT_EQ(lines[1 + 20], QStringLiteral("20;0;3;0;0"));
+    EXPECT_EQ(lines[1 + 30], QStringLiteral("30;0;0;3;0"));
+    EXPECT_EQ(lines[1 + 76], QStringLiteral("76;0;0;0;1"));
+    EXPECT_EQ(lines[1 + 255], QStringLiteral("255;1;0;0;0"));
+
+    // Ctrl+C in the window does the same.
+    QApplication::clipboard()->clear();
+    histogramm.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&histogramm));
+    QTest::keyClick(&histogramm, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), histogramm.countsText());
+}
