@@ -5,9 +5,11 @@
 // building and showing the window. Each figure also gives the minor page faults per press
 // ("faults", getrusage, every thread of the process).
 #include "baseline.h"
+#include "betrachter.h"
 #include "errorbox.h"
 #include "external_tool.h"
 #include "gfilter.h"
+#include "histogramm.h"
 #include "lupe.h"
 #include "picturedialog.h"
 #include "timage.h"
@@ -28,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -550,6 +554,122 @@ void Small_S3C(benchmark::State& state)
     smallPress(state, [](Tgfilter& w) { w.S3C(w.S3); });
 }
 
+// The Betrachter over the 24-megapixel view: one paint at a zoom (0: fitted), the picture panned
+// by `pan` screen pixels between paints, back and forth across the picture.
+void betrachterPaint(benchmark::State& state, double zoom, int pan)
+{
+    Tgfilter& w = window();
+    w.showBetrachter(w.BetrachterZeigen);
+    Betrachter& betrachter = *w.betrachter();
+    if (!QTest::qWaitForWindowExposed(&betrachter))
+        std::fprintf(stderr, "the Betrachter was not shown\n");
+    while (!betrachter.upToDate())
+        QApplication::processEvents();
+    const QPointF centre(betrachter.canvas()->width() / 2.0, betrachter.canvas()->height() / 2.0);
+    if (zoom == 0)
+        betrachter.fit();
+    else
+        betrachter.zoomAbout(zoom, centre);
+    // Painted into an image of its own, as the screen would get it.
+    QImage target(betrachter.canvas()->size(), QImage::Format_RGB32);
+    betrachter.canvas()->render(&target);
+    int direction = 1;
+    for (auto _ : state) {
+        if (pan != 0) {
+            const QPointF before = betrachter.origin();
+            betrachter.panBy(QPointF(direction * pan, direction * pan / 2.0));
+            if (betrachter.origin() == before) {
+                direction = -direction;
+                betrachter.panBy(QPointF(direction * pan, direction * pan / 2.0));
+            }
+        }
+        betrachter.canvas()->render(&target);
+    }
+    betrachter.hide();
+}
+void Betrachter_Paint_Fitted(benchmark::State& state) { betrachterPaint(state, 0, 0); }
+void Betrachter_Paint_Zoom25_Panned(benchmark::State& state) { betrachterPaint(state, 0.25, 48); }
+void Betrachter_Paint_Zoom50_Panned(benchmark::State& state) { betrachterPaint(state, 0.5, 48); }
+void Betrachter_Paint_Zoom100_Panned(benchmark::State& state) { betrachterPaint(state, 1, 48); }
+void Betrachter_Paint_Zoom400_Panned(benchmark::State& state) { betrachterPaint(state, 4, 48); }
+void Betrachter_Paint_Zoom6400_Values(benchmark::State& state) { betrachterPaint(state, 64, 48); }
+
+// One wheel notch about the middle and the paint, zooming in from fitted to 1:1 and out again:
+// each new zoom below 1:1 reduces the part of the picture it shows.
+void Betrachter_WheelStep(benchmark::State& state)
+{
+    Tgfilter& w = window();
+    w.showBetrachter(w.BetrachterZeigen);
+    Betrachter& betrachter = *w.betrachter();
+    if (!QTest::qWaitForWindowExposed(&betrachter))
+        std::fprintf(stderr, "the Betrachter was not shown\n");
+    while (!betrachter.upToDate())
+        QApplication::processEvents();
+    betrachter.fit();
+    const double fitted = betrachter.zoom();
+    const QPointF centre(betrachter.canvas()->width() / 2.0, betrachter.canvas()->height() / 2.0);
+    double factor = std::pow(2.0, 1.0 / 3);
+    QImage target(betrachter.canvas()->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        if (betrachter.zoom() * factor > 1 || betrachter.zoom() * factor < fitted)
+            factor = 1 / factor;
+        betrachter.zoomAbout(betrachter.zoom() * factor, centre);
+        betrachter.canvas()->render(&target);
+    }
+    betrachter.hide();
+}
+
+// A press with the Betrachter (fitted) and the Histogramm open: the time reported runs from the
+// click until both show the new view; "main" is the part until the main window had painted it.
+void withViewers(benchmark::State& state, void (*handler)(Tgfilter&))
+{
+    Tgfilter& w = window();
+    w.CB1->setChecked(state.range(0) != 0);
+    w.B3C(w.D3);
+    w.showBetrachter(w.BetrachterZeigen);
+    w.showHistogramm(w.HistogrammZeigen);
+    Betrachter& betrachter = *w.betrachter();
+    Histogramm& histogramm = *w.histogramm();
+    betrachter.fit();
+    const auto settle = [&] {
+        while (!betrachter.upToDate() || !histogramm.upToDate())
+            QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    settle();
+    double mainSeconds = 0;
+    FaultCount faults(state);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int painted = counterOf(w)->paints;
+        handler(w);
+        paintView(w, painted);
+        const auto mainPainted = std::chrono::steady_clock::now();
+        settle();
+        const auto end = std::chrono::steady_clock::now();
+        mainSeconds += std::chrono::duration<double>(mainPainted - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["main_ms"] = 1000 * mainSeconds / double(state.iterations());
+    betrachter.hide();
+    histogramm.hide();
+    w.CB1->setChecked(true);
+    w.B3C(w.D3);
+    state.SetLabel(state.range(0) ? "Autozuruecksetzen" : "accumulating");
+}
+void D5C_WithViewers(benchmark::State& state)
+{
+    withViewers(state, [](Tgfilter& w) { w.D5C(w.D5); });
+}
+void B2C_WithViewers(benchmark::State& state)
+{
+    withViewers(state, [](Tgfilter& w) { w.B2C(w.D2); });
+}
+void S3C_WithViewers(benchmark::State& state)
+{
+    withViewers(state, [](Tgfilter& w) { w.S3C(w.S3); });
+}
+
 } // namespace
 
 #define HANDLER(fn) BENCHMARK(fn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -569,6 +689,17 @@ HANDLER(S3C_Drehen);
 BENCHMARK(B3C_Alone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LupeFollowsThePointer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 HANDLER(B2C_WithLupe);
+BENCHMARK(Betrachter_Paint_Fitted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Betrachter_Paint_Zoom25_Panned)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Betrachter_Paint_Zoom50_Panned)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Betrachter_Paint_Zoom100_Panned)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Betrachter_Paint_Zoom400_Panned)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Betrachter_Paint_Zoom6400_Values)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Betrachter_WheelStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define WITH_VIEWERS(fn) BENCHMARK(fn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()
+WITH_VIEWERS(D5C_WithViewers);
+WITH_VIEWERS(B2C_WithViewers);
+WITH_VIEWERS(S3C_WithViewers);
 BENCHMARK(Undo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Redo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FirstPresses_UserPace)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -370,7 +370,7 @@ Betrachter::Betrachter(Model& model)
 {
     setObjectName(QStringLiteral("Betrachter"));
     setWindowTitle(QStringLiteral("Betrachter"));
-    resize(960, 720);
+    resize(900, 640);
 
     m_tools = new QToolBar(this);
     const auto tool = [this](const QString& name, const QString& text, const QString& key) {

@@ -833,7 +833,7 @@ void Tgfilter::showBetrachter(QObject*)
 {
     if (!m_betrachter) {
         m_betrachter = new Betrachter(m_model);
-        showToolWindow(m_betrachter, QPoint(40, 40));
+        showToolWindow(m_betrachter, 0);
     }
     m_betrachter->show();
     m_betrachter->raise();
@@ -844,18 +844,18 @@ void Tgfilter::showHistogramm(QObject*)
 {
     if (!m_histogramm) {
         m_histogramm = new Histogramm(m_model);
-        showToolWindow(m_histogramm, QPoint(80, 80));
+        showToolWindow(m_histogramm, m_betrachter ? m_betrachter->frameGeometry().height() + 8 : 0);
     }
     m_histogramm->show();
     m_histogramm->raise();
     m_histogramm->activateWindow();
 }
 
-// Shows a new tool window at an offset from this window's top-left, kept on the screen.
-void Tgfilter::showToolWindow(QWidget* window, QPoint offset)
+// Shows a new tool window beside this one, `below` pixels lower, kept on the screen.
+void Tgfilter::showToolWindow(QWidget* window, int below)
 {
     window->show();
-    QPoint place = frameGeometry().topLeft() + offset;
+    QPoint place(frameGeometry().right() + 8, frameGeometry().top() + below);
     if (const QScreen* display = screen()) {
         const QRect area = display->availableGeometry();
         const QSize size = window->frameGeometry().size();

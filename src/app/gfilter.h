@@ -190,7 +190,7 @@ private:
     Lupe* m_lupe = nullptr; // a window of its own, deleted with this one
     Betrachter* m_betrachter = nullptr; // likewise
     Histogramm* m_histogramm = nullptr; // likewise
-    void showToolWindow(QWidget* window, QPoint offset);
+    void showToolWindow(QWidget* window, int below);
 };
 
 extern Tgfilter* gfilter;

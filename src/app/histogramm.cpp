@@ -113,7 +113,7 @@ Histogramm::Histogramm(Model& model)
 {
     setObjectName(QStringLiteral("Histogramm"));
     setWindowTitle(QStringLiteral("Histogramm"));
-    resize(620, 560);
+    resize(600, 540);
 
     m_plot = new HistogrammPlot(*this);
     auto* options = new QHBoxLayout;
@@ -134,7 +134,9 @@ Histogramm::Histogramm(Model& model)
     m_statistics->setObjectName(QStringLiteral("Kennzahlen"));
     m_statistics->setHorizontalHeaderLabels({ QStringLiteral("Minimum"), QStringLiteral("Maximum"),
         QStringLiteral("Mittelwert"), QStringLiteral("Median"),
-        QStringLiteral("Standardabweichung") });
+        QStringLiteral("Std.-Abw.") });
+    m_statistics->horizontalHeaderItem(4)->setToolTip(
+        QStringLiteral("Standardabweichung aller Pixel"));
     QStringList rows;
     for (const QString& name : kChannelNames)
         rows << name + QStringLiteral(" vorher") << name + QStringLiteral(" nachher");
