@@ -146,7 +146,8 @@ Histogramm::Histogramm(Model& model)
     // Ctrl+C copies the counts, not a cell of the table.
     m_statistics->setFocusPolicy(Qt::NoFocus);
     m_statistics->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_statistics->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_statistics->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_statistics->verticalHeader()->setDefaultSectionSize(m_statistics->fontMetrics().height() + 6);
     m_statistics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int row = 0; row < m_statistics->rowCount(); ++row) {
         for (int column = 0; column < m_statistics->columnCount(); ++column) {
@@ -155,8 +156,10 @@ Histogramm::Histogramm(Model& model)
             m_statistics->setItem(row, column, item);
         }
     }
-    m_statistics->setMinimumHeight(m_statistics->horizontalHeader()->sizeHint().height()
-        + 2 * kHistogramChannels * (m_statistics->fontMetrics().height() + 8));
+    // Exactly its rows: the plot takes what room the window has beyond them.
+    m_statistics->setFixedHeight(m_statistics->horizontalHeader()->sizeHint().height()
+        + m_statistics->rowCount() * m_statistics->verticalHeader()->defaultSectionSize()
+        + 2 * m_statistics->frameWidth());
 
     m_kopieren = new QPushButton(QStringLiteral("Kopieren"), this);
     m_kopieren->setObjectName(QStringLiteral("Kopieren"));
