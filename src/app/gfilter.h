@@ -19,7 +19,9 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class Kurzanleitung;
 class Lupe;
+class UeberFarblabor;
 class TImage;
 class TOpenPictureDialog;
 class TSavePictureDialog;
@@ -90,6 +92,11 @@ public:
     QMenu* Ansicht = nullptr;
     QAction* PixelLupe = nullptr;
 
+    // The menu "Hilfe", rightmost, with the Kurzanleitung (F1) and "Über Farblabor".
+    QMenu* Hilfe = nullptr;
+    QAction* KurzanleitungItem = nullptr;
+    QAction* UeberItem = nullptr;
+
     // The item index of rg1: 0 "Spiegeln", 1 "Erweitern", 2 "Ignorieren"; -1 when none is set.
     int borderOption() const;
     void setBorderOption(int index);
@@ -129,6 +136,12 @@ public:
     // event loop runs, so that its error box, if any, stands over the shown window.
     void openArguments(const QStringList& arguments);
 
+    void showKurzanleitung(QObject* sender);
+    void showUeber(QObject* sender);
+    // The help windows once they have been opened, else nullptr.
+    Kurzanleitung* kurzanleitung() const { return m_kurzanleitung; }
+    UeberFarblabor* ueber() const { return m_ueber; }
+
     // Takes the source picture over: sicherung, the view, centring, the operation controls.
     void uebernehmen();
 
@@ -153,6 +166,7 @@ private:
     bool dropFilter(QEvent* event);
     void buildControls();
     void buildMenu();
+    void buildHelpMenu();
     void setKeyboardOrder();
     void connectHandlers();
     // Runs a handler inside the error guard, as the event loop does for every event.
@@ -180,6 +194,8 @@ private:
     std::vector<QObject*> m_components; // in declaration order, for the lookup by name
     bool m_shown = false;
     Lupe* m_lupe = nullptr; // a window of its own, deleted with this one
+    Kurzanleitung* m_kurzanleitung = nullptr; // as the Lupe
+    UeberFarblabor* m_ueber = nullptr;
 };
 
 extern Tgfilter* gfilter;
