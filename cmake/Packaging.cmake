@@ -11,6 +11,9 @@ operations, mirror, flip and quarter turn. The arithmetic at one pixel can be fo
 Pixel-Lupe. German user interface; the command line applies the same operations to files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Packaging installs what is built and builds nothing itself: `make package` builds the program
+# and the man page only, not the tests and benchmarks that `all` holds.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

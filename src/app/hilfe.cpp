@@ -111,7 +111,8 @@ QString beispiel()
                 .arg(rot.quotient)
                 .arg(rot.result);
     page += QStringLiteral("<p>Alle drei Kanäle, so wie die Pixel-Lupe sie zeigt und "
-                           "„Kopieren“ sie in die Zwischenablage legt:</p><pre>%1</pre>")
+                           "„Kopieren“ sie in die Zwischenablage legt:</p>"
+                           "<p style=\"font-family: monospace; white-space: pre-wrap\">%1</p>")
                 .arg(html(filterText(e, kernel, factor, border)));
     page += QStringLiteral("<p>Die Gewichte ergeben zusammen %1, so viel wie der Faktor: das "
                            "Pixel wird zum gewichteten Mittel seiner Nachbarschaft, das Bild "
@@ -280,6 +281,10 @@ UeberFarblabor::UeberFarblabor(const QFont& font)
     symbol->setAlignment(Qt::AlignTop);
     m_text = textField(this);
     m_text->setFrameShape(QFrame::NoFrame);
+    // A page of the dialog, not a document in a field.
+    QPalette page = m_text->palette();
+    page.setColor(QPalette::Base, page.color(QPalette::Window));
+    m_text->setPalette(page);
     m_text->setHtml(QStringLiteral(R"(
 <h2>Farblabor %1</h2>
 <p>Demonstration der Bildverarbeitung: 3×3-Filter mit Faktor und Randoptionen, zwölf Vorgaben,
@@ -304,7 +309,7 @@ ihre Bilder nicht so zu verwenden, dass sie eine Billigung durch die NASA nahele
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(content);
     closeButton(this, layout);
-    resize(560, 430);
+    resize(560, 400);
 }
 
 QString UeberFarblabor::text() const { return m_text->toPlainText(); }
