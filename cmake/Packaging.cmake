@@ -2,13 +2,18 @@
 set(CPACK_PACKAGE_NAME farblabor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Farblabor")
-set(CPACK_PACKAGE_CONTACT "Farblabor <farblabor@localhost>")
+set(FARBLABOR_MAINTAINER "Farblabor <farblabor@localhost>" CACHE STRING
+  "Maintainer of the Debian package, \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${FARBLABOR_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "demonstration of elementary image processing")
+# Lines of at most 80 characters, as Debian's package tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Farblabor shows on one picture what elementary image processing does: a 3x3 filter typed
-into a grid, with a divisor and three border treatments, twelve named presets, colour
-operations, mirror, flip and quarter turn. The arithmetic at one pixel can be followed in the
-Pixel-Lupe. German user interface; the command line applies the same operations to files.")
+  "Farblabor shows on one picture what elementary image processing does:
+a 3x3 filter typed into a grid, with a divisor and three border
+treatments, twelve named presets, colour operations, mirror, flip and
+quarter turn. The arithmetic at one pixel can be followed in the
+Pixel-Lupe. German user interface; the command line applies the same
+operations to files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Packaging installs what is built and builds nothing itself: `make package` builds the program
