@@ -74,17 +74,17 @@ QString beispiel()
     try {
         uebertragen(foto, *loadPictureFile(QStringLiteral(":/demo.bmp")));
     } catch (const AppError&) {
-        return {};
+        return {}; // without its built-in photograph the page goes without the example
     }
     const FilterExplanation e = explainFilter(foto, kBeispielX, kBeispielY, kernel, factor, border);
     const ChannelArithmetic& rot = e.channels[0];
 
     QString page = QStringLiteral("<h2>Ein Beispiel zum Nachrechnen</h2>");
     page += QStringLiteral(
-        "<p>Wählen Sie beim eingebauten Foto in der Liste unter dem Gitter „%1“, drücken Sie F2 für "
-        "die Pixel-Lupe und klicken Sie auf das Pixel (%2, %3) – gezählt von der linken oberen "
-        "Ecke des Bildes, ein Bildpixel je Bildschirmpixel; mit den Pfeiltasten kommen Sie genau "
-        "hin. Die Lupe zeigt dann dieselben Zahlen wie hier.</p>")
+        "<p>Wählen Sie beim eingebauten Foto in der Liste unter dem Gitter „%1“, drücken Sie F2 "
+        "für die Pixel-Lupe und klicken Sie auf das Pixel (%2, %3) – gezählt von der linken "
+        "oberen Ecke des Bildes, ein Bildpixel je Bildschirmpixel; mit den Pfeiltasten kommen Sie "
+        "genau hin. Die Lupe zeigt dann dieselben Zahlen wie hier.</p>")
                 .arg(html(vorgabe.name))
                 .arg(kBeispielX)
                 .arg(kBeispielY);
@@ -188,7 +188,8 @@ void collectKeys(const QMenu& menu, const QString& path, QString& rows)
 QString tasten(const QMenuBar& menuBar)
 {
     auto row = [](const char* key, const char* meaning) {
-        return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(html(key), html(meaning));
+        return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+            .arg(html(key), html(meaning));
     };
     QString page = QStringLiteral("<h2>Tasten</h2><h3>Im Hauptfenster</h3><table cellspacing=\"0\" "
                                   "cellpadding=\"3\">");

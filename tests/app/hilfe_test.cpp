@@ -96,8 +96,8 @@ TEST_F(HilfeTest, TheWorkedExampleIsWhatThePixelLupeShowsThere)
     lupe.showPixel(QPoint(kBeispielX, kBeispielY), true);
 
     const QString rechenweg = lupe.rechenweg();
-    ASSERT_TRUE(rechenweg.startsWith(
-        QStringLiteral("Pixel (%1, %2)").arg(kBeispielX).arg(kBeispielY)));
+    ASSERT_TRUE(
+        rechenweg.startsWith(QStringLiteral("Pixel (%1, %2)").arg(kBeispielX).arg(kBeispielY)));
     for (const QString& line : rechenweg.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         SCOPED_TRACE(line.toStdString());
         EXPECT_TRUE(text.contains(line));
