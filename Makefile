@@ -52,7 +52,8 @@ install: build
 	cmake --install $(RELEASE)
 
 # The Debian package farblabor_<version>_<arch>.deb in $(RELEASE); only the program is built.
-package: deps
+package:
+	@scripts/install-deps.sh --package
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
 	cmake --build $(RELEASE) -j $(JOBS) --target farblabor man_page
 	cd $(RELEASE) && cpack -G DEB
