@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_TARGET ?= fuzz_bmp
 FUZZ_SEEDS := $(if $(filter fuzz_model,$(FUZZ_TARGET)),fuzz/model_seeds,fuzz/seeds)
 
-.PHONY: all deps build run test bench fuzz install clean
+.PHONY: all deps build run test bench fuzz install package clean
 
 all: build
 
@@ -50,6 +50,13 @@ fuzz:
 
 install: build
 	cmake --install $(RELEASE)
+
+# The Debian package farblabor_<version>_<arch>.deb in $(RELEASE); only the program is built.
+package:
+	@scripts/install-deps.sh --package
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
+	cmake --build $(RELEASE) -j $(JOBS) --target farblabor man_page
+	cd $(RELEASE) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

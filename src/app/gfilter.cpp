@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "error.h"
 #include "errorbox.h"
+#include "hilfe.h"
 #include "loadpicture.h"
 #include "histogramm.h"
 #include "lupe.h"
@@ -153,6 +154,7 @@ Tgfilter::Tgfilter(QWidget* parent)
     setBackground(this, Qt::white);
 
     buildMenu();
+    buildHelpMenu();
     buildControls();
     setKeyboardOrder();
     connectHandlers();
@@ -182,6 +184,8 @@ Tgfilter::~Tgfilter()
     delete m_lupe;
     delete m_betrachter;
     delete m_histogramm;
+    delete m_kurzanleitung;
+    delete m_ueber;
     qApp->removeEventFilter(this);
     // Controls that lose the focus while they are torn down must not start handlers any more.
     for (QObject* component : m_components)
@@ -238,6 +242,18 @@ void Tgfilter::buildMenu()
     HistogrammZeigen = Ansicht->addAction(QStringLiteral("&Histogramm"));
     HistogrammZeigen->setObjectName(QStringLiteral("HistogrammZeigen"));
     HistogrammZeigen->setShortcut(QKeySequence(Qt::Key_F4));
+}
+
+void Tgfilter::buildHelpMenu()
+{
+    // Rightmost: built after every other menu.
+    Hilfe = MM1->addMenu(QStringLiteral("&Hilfe"));
+    Hilfe->setObjectName(QStringLiteral("Hilfe"));
+    KurzanleitungItem = Hilfe->addAction(QStringLiteral("&Kurzanleitung"));
+    KurzanleitungItem->setObjectName(QStringLiteral("KurzanleitungItem"));
+    KurzanleitungItem->setShortcut(QKeySequence(Qt::Key_F1));
+    UeberItem = Hilfe->addAction(QStringLiteral("Ü&ber Farblabor"));
+    UeberItem->setObjectName(QStringLiteral("UeberItem"));
 }
 
 void Tgfilter::buildControls()
@@ -403,6 +419,8 @@ void Tgfilter::connectHandlers()
     onTrigger(Speichern, &Tgfilter::save);
     onTrigger(SpeichernUnter, &Tgfilter::saveAs);
     onTrigger(ListeLeeren, &Tgfilter::clearRecent);
+    onTrigger(KurzanleitungItem, &Tgfilter::showKurzanleitung);
+    onTrigger(UeberItem, &Tgfilter::showUeber);
     // Only a choice from the list applies a preset, also the same one again; typing does not.
     connect(C1, &QComboBox::activated, this, [this] { handle(&Tgfilter::C1C, C1); });
     connect(CB1, &QCheckBox::toggled, this, [this](bool on) { m_model.setAutoReset(on); });
@@ -866,3 +884,28 @@ void Tgfilter::showToolWindow(QWidget* window, int below)
 }
 
 void Tgfilter::redo(QObject*) { m_model.redo(); }
+
+// Help
+
+void Tgfilter::showKurzanleitung(QObject*)
+{
+    // Built at its first opening, when every menu item whose key it lists exists.
+    if (!m_kurzanleitung) {
+        m_kurzanleitung = new Kurzanleitung(*MM1, font());
+        m_kurzanleitung->move(frameGeometry().topLeft() + QPoint(40, 40));
+    }
+    m_kurzanleitung->show();
+    m_kurzanleitung->raise();
+    m_kurzanleitung->activateWindow();
+}
+
+void Tgfilter::showUeber(QObject*)
+{
+    if (!m_ueber) {
+        m_ueber = new UeberFarblabor(font());
+        m_ueber->move(frameGeometry().center() - m_ueber->rect().center());
+    }
+    m_ueber->show();
+    m_ueber->raise();
+    m_ueber->activateWindow();
+}

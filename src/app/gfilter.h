@@ -21,7 +21,9 @@ class QRadioButton;
 class QToolButton;
 class Betrachter;
 class Histogramm;
+class Kurzanleitung;
 class Lupe;
+class UeberFarblabor;
 class TImage;
 class TOpenPictureDialog;
 class TSavePictureDialog;
@@ -94,6 +96,11 @@ public:
     QAction* BetrachterZeigen = nullptr;
     QAction* HistogrammZeigen = nullptr;
 
+    // The menu "Hilfe", rightmost, with the Kurzanleitung (F1) and "Über Farblabor".
+    QMenu* Hilfe = nullptr;
+    QAction* KurzanleitungItem = nullptr;
+    QAction* UeberItem = nullptr;
+
     // The item index of rg1: 0 "Spiegeln", 1 "Erweitern", 2 "Ignorieren"; -1 when none is set.
     int borderOption() const;
     void setBorderOption(int index);
@@ -135,6 +142,12 @@ public:
     // event loop runs, so that its error box, if any, stands over the shown window.
     void openArguments(const QStringList& arguments);
 
+    void showKurzanleitung(QObject* sender);
+    void showUeber(QObject* sender);
+    // The help windows once they have been opened, else nullptr.
+    Kurzanleitung* kurzanleitung() const { return m_kurzanleitung; }
+    UeberFarblabor* ueber() const { return m_ueber; }
+
     // Takes the source picture over: sicherung, the view, centring, the operation controls.
     void uebernehmen();
 
@@ -161,6 +174,7 @@ private:
     bool dropFilter(QEvent* event);
     void buildControls();
     void buildMenu();
+    void buildHelpMenu();
     void setKeyboardOrder();
     void connectHandlers();
     // Runs a handler inside the error guard, as the event loop does for every event.
@@ -190,6 +204,8 @@ private:
     Lupe* m_lupe = nullptr; // a window of its own, deleted with this one
     Betrachter* m_betrachter = nullptr; // likewise
     Histogramm* m_histogramm = nullptr; // likewise
+    Kurzanleitung* m_kurzanleitung = nullptr; // likewise
+    UeberFarblabor* m_ueber = nullptr;
     void showToolWindow(QWidget* window, int below);
 };
 

@@ -30,10 +30,11 @@ protected:
 TEST_F(EditMenuTest, BearbeitenStandsRightOfDateiAndNamesItsSteps)
 {
     const QList<QAction*> menus = window->MM1->actions();
-    ASSERT_EQ(menus.size(), 3);
+    ASSERT_EQ(menus.size(), 4);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&Datei"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Bearbeiten"));
     EXPECT_EQ(menus[2]->text(), QStringLiteral("&Ansicht"));
+    EXPECT_EQ(menus[3]->text(), QStringLiteral("&Hilfe"));
     EXPECT_EQ(window->Bearbeiten->actions(),
         (QList<QAction*> { window->Rueckgaengig, window->Wiederholen }));
     EXPECT_EQ(window->Rueckgaengig->shortcuts(), QList<QKeySequence> { QKeySequence("Ctrl+Z") });

@@ -1,0 +1,129 @@
+// The menu "Hilfe": the Kurzanleitung (F1) with the operations, the keys and a worked example
+// whose numbers are the Pixel-Lupe's, and "Über Farblabor" with the version and the credits.
+
+#include "hilfe.h"
+#include "lupe.h"
+#include "operations.h"
+#include "window_fixture.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+
+class HilfeTest : public WindowTest {
+protected:
+    Kurzanleitung& openKurzanleitung()
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->SG1->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_F1);
+        EXPECT_NE(window->kurzanleitung(), nullptr);
+        Kurzanleitung& hilfe = *window->kurzanleitung();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&hilfe));
+        return hilfe;
+    }
+};
+
+TEST_F(HilfeTest, HilfeIsTheRightmostMenuF1OpensTheKurzanleitungAndEscClosesOnlyIt)
+{
+    EXPECT_EQ(window->MM1->actions().last(), window->Hilfe->menuAction());
+    EXPECT_EQ(window->Hilfe->actions(),
+        (QList<QAction*> { window->KurzanleitungItem, window->UeberItem }));
+
+    Kurzanleitung& hilfe = openKurzanleitung();
+    EXPECT_TRUE(hilfe.isVisible());
+    EXPECT_EQ(hilfe.windowTitle(), QStringLiteral("Farblabor – Kurzanleitung"));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    EXPECT_FALSE(hilfe.isVisible());
+    // Esc in the tool window is not the main window's "Beenden".
+    EXPECT_TRUE(window->isVisible());
+
+    // Opened again, it is the same window; F1 still reaches it after the focus moved on.
+    window->Edit1->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(&openKurzanleitung(), &hilfe);
+    EXPECT_TRUE(hilfe.isVisible());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(HilfeTest, KurzanleitungDescribesEveryOperationAndListsEveryMenuKey)
+{
+    const QString text = openKurzanleitung().text();
+    for (const Operation& operation : operations()) {
+        SCOPED_TRACE(operation.id);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(operation.description)));
+    }
+    // Each key of a menu item, also of menus and items added later.
+    std::function<void(const QMenu&)> checkKeys = [&](const QMenu& menu) {
+        for (const QAction* item : menu.actions()) {
+            if (item->menu())
+                checkKeys(*item->menu());
+            if (!item->isVisible())
+                continue;
+            for (const QKeySequence& key : item->shortcuts()) {
+                SCOPED_TRACE(key.toString().toStdString());
+                EXPECT_TRUE(text.contains(key.toString(QKeySequence::NativeText)));
+            }
+        }
+    };
+    for (const QAction* menu : window->MM1->actions())
+        checkKeys(*menu->menu());
+    EXPECT_TRUE(text.contains(QStringLiteral("F1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Eingabetaste")));
+}
+
+TEST_F(HilfeTest, TheWorkedExampleIsWhatThePixelLupeShowsThere)
+{
+    const QString text = openKurzanleitung().text();
+
+    // Done as the example tells: the preset chosen from the list, the pixel pinned in the Lupe.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QComboBox& combo = *window->C1;
+    combo.showPopup();
+    QAbstractItemView* list = combo.view();
+    const QModelIndex item = list->model()->index(kBeispielVorgabe, 0);
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    ASSERT_FALSE(list->isVisible());
+    window->SG1->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_F2);
+    ASSERT_NE(window->lupe(), nullptr);
+    Lupe& lupe = *window->lupe();
+    lupe.showPixel(QPoint(kBeispielX, kBeispielY), true);
+
+    const QString rechenweg = lupe.rechenweg();
+    ASSERT_TRUE(
+        rechenweg.startsWith(QStringLiteral("Pixel (%1, %2)").arg(kBeispielX).arg(kBeispielY)));
+    for (const QString& line : rechenweg.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(text.contains(line));
+    }
+    // The view holds the example's result: the example is the filter as it runs.
+    EXPECT_TRUE(lupe.findChild<QPlainTextEdit*>(QStringLiteral("Rechenweg"))
+                    ->toPlainText()
+                    .contains(QStringLiteral("Die Ansicht zeigt dieses Ergebnis.")));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(HilfeTest, UeberFarblaborShowsTheVersionAndTheCredits)
+{
+    window->UeberItem->trigger();
+    ASSERT_NE(window->ueber(), nullptr);
+    UeberFarblabor& ueber = *window->ueber();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ueber));
+    EXPECT_EQ(ueber.windowTitle(), QStringLiteral("Über Farblabor"));
+    const QString text = ueber.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Farblabor " FARBLABOR_VERSION)));
+    EXPECT_FALSE(QStringLiteral(FARBLABOR_VERSION).isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("Eileen Collins")));
+    EXPECT_TRUE(text.contains(QStringLiteral("NASA")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Knopfsymbole")));
+
+    QTest::keyClick(&ueber, Qt::Key_Escape);
+    EXPECT_FALSE(ueber.isVisible());
+    EXPECT_TRUE(window->isVisible());
+}
