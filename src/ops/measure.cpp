@@ -1,10 +1,383 @@
 #include "measure.h"
 
 #include "colour.h"
+#include "parallel.h"
+#include "vectorise.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <numeric>
 #include <stdexcept>
+#include <vector>
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide; // the 128-bit product of a reciprocal
+
+// ---------------------------------------------------------------------------------------------
+// The reduced copy.
+//
+// Along one axis, a picture pixel spans `unit` and an output pixel spans `span`, both divided by
+// their greatest common divisor so that the sums stay small. The sum over an output pixel is
+// separable: first each column of the picture is summed over the rows the output row covers,
+// each row weighted by the part of it that is covered (a row wholly inside weighs `unit`); then
+// the column sums are weighted the same way along the row. Both weights together add up to
+// span x span' for every output pixel, the divisor.
+
+struct Axis {
+    std::int64_t unit = 1;
+    std::int64_t span = 1;
+
+    // The first picture pixel that output pixel `i` covers, and the one after its last.
+    std::int64_t first(std::int64_t i) const { return i * span / unit; }
+    std::int64_t end(std::int64_t i) const { return ((i + 1) * span + unit - 1) / unit; }
+    // How much of picture pixel `p` output pixel `i` covers.
+    std::int64_t weight(std::int64_t i, std::int64_t p) const
+    {
+        return std::min((p + 1) * unit, (i + 1) * span) - std::max(p * unit, i * span);
+    }
+};
+
+Axis axisFor(int size, int outSize)
+{
+    const int g = std::gcd(size, outSize);
+    return { outSize / g, size / g };
+}
+
+// (n + d / 2) / d for any sum n of an output pixel (at most 255 d), as a multiply by the
+// rounded-up reciprocal: the dividend stays below 2^(8 + l) for d < 2^l, so with the shift
+// 8 + 2 l the reciprocal's error times the dividend stays below one step.
+class RoundedDivision {
+public:
+    explicit RoundedDivision(std::uint64_t divisor)
+        : m_half(divisor / 2)
+        , m_shift(8 + 2 * static_cast<int>(std::bit_width(divisor)))
+        , m_magic(static_cast<std::uint64_t>(((Wide { 1 } << m_shift) + divisor - 1) / divisor))
+    {
+    }
+
+    std::uint8_t operator()(std::uint64_t sum) const
+    {
+        return static_cast<std::uint8_t>((Wide { sum + m_half } * m_magic) >> m_shift);
+    }
+
+private:
+    std::uint64_t m_half;
+    int m_shift;
+    std::uint64_t m_magic;
+};
+
+// Below this divisor every column sum and every output pixel's sum with its rounding fits in
+// 31 bits, and the division is done in four lanes at once (see divideLanes).
+constexpr std::uint64_t kNarrowDivisor = std::uint64_t { 1 } << 23;
+
+// The vertical pass adds whole rows over runs of this many bytes, so that the sums of a run
+// stay in the first-level cache while the rows stream past.
+constexpr std::size_t kRunBytes = 4096;
+
+// The byte loops of the vertical pass; plain loops the compiler vectorises. The sums of the
+// rows wholly inside an output row stay in 16 bits while at most 257 of them are added.
+template <typename Inner>
+[[gnu::always_inline]] inline void startSums(
+    Inner* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+{
+    if (b) {
+        for (std::size_t i = 0; i < n; ++i)
+            sums[i] = static_cast<Inner>(Inner { a[i] } + Inner { b[i] });
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            sums[i] = a[i];
+    }
+}
+
+template <typename Inner>
+[[gnu::always_inline]] inline void addToSums(
+    Inner* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+{
+    if (b) {
+        for (std::size_t i = 0; i < n; ++i)
+            sums[i] = static_cast<Inner>(sums[i] + Inner { a[i] } + Inner { b[i] });
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            sums[i] = static_cast<Inner>(sums[i] + a[i]);
+    }
+}
+
+// out := unit * sums + wa * a + wb * b, byte by byte; each of sums, a and b may be null.
+template <typename Inner, typename Sum>
+[[gnu::always_inline]] inline void weighSums(Sum* out, const Inner* sums, Sum unit,
+    const std::uint8_t* a, Sum wa, const std::uint8_t* b, Sum wb, std::size_t n)
+{
+    if (sums && !a) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<Sum>(unit * sums[i]);
+    } else if (sums && !b) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<Sum>(unit * sums[i] + wa * a[i]);
+    } else if (sums) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<Sum>(unit * sums[i] + wa * a[i] + wb * b[i]);
+    } else if (!b) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<Sum>(wa * a[i]);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<Sum>(wa * a[i] + wb * b[i]);
+    }
+}
+
+// A template cannot carry target clones, so each type gets its own cloned entry point.
+#define FARBLABOR_REDUCE_LOOPS(INNER, SUM)                                                         \
+    FARBLABOR_VECTOR_CLONES void startSums##INNER(                                                 \
+        std::INNER* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)            \
+    {                                                                                              \
+        startSums(sums, a, b, n);                                                                  \
+    }                                                                                              \
+    FARBLABOR_VECTOR_CLONES void addToSums##INNER(                                                 \
+        std::INNER* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)            \
+    {                                                                                              \
+        addToSums(sums, a, b, n);                                                                  \
+    }                                                                                              \
+    FARBLABOR_VECTOR_CLONES void weighSums##INNER##SUM(std::SUM* out, const std::INNER* sums,      \
+        std::SUM unit, const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb,   \
+        std::size_t n)                                                                             \
+    {                                                                                              \
+        weighSums(out, sums, unit, a, wa, b, wb, n);                                               \
+    }                                                                                              \
+    inline void startSumsOf(                                                                       \
+        std::INNER* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)            \
+    {                                                                                              \
+        startSums##INNER(sums, a, b, n);                                                           \
+    }                                                                                              \
+    inline void addToSumsOf(                                                                       \
+        std::INNER* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)            \
+    {                                                                                              \
+        addToSums##INNER(sums, a, b, n);                                                           \
+    }                                                                                              \
+    inline void weighSumsOf(std::SUM* out, const std::INNER* sums, std::SUM unit,                 \
+        const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb, std::size_t n)   \
+    {                                                                                              \
+        weighSums##INNER##SUM(out, sums, unit, a, wa, b, wb, n);                                   \
+    }
+
+FARBLABOR_REDUCE_LOOPS(uint16_t, uint32_t)
+FARBLABOR_REDUCE_LOOPS(uint32_t, uint32_t)
+FARBLABOR_REDUCE_LOOPS(uint64_t, uint64_t)
+
+#undef FARBLABOR_REDUCE_LOOPS
+
+// The picture columns one output column covers, as offsets into the column sums of its row:
+// `whole` columns from `first` on weigh `unit`, and the two partial ones their own weight (0
+// where there is none).
+struct OutputColumn {
+    std::size_t first;
+    std::size_t whole;
+    std::size_t partA;
+    std::size_t partB;
+    std::uint32_t weightA;
+    std::uint32_t weightB;
+};
+
+// The three channel sums of one pixel, and one lane more that is read along and not used.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+using SignedLanes = std::int32_t __attribute__((vector_size(16)));
+using FloatLanes = float __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const std::uint32_t* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// (n + d / 2) / d in each lane for d below kNarrowDivisor and n at most 255 d: a quotient from
+// single precision is off by at most one, which the remainder corrects.
+struct LaneDivision {
+    Lanes half;
+    SignedLanes divisor;
+    FloatLanes reciprocal;
+
+    explicit LaneDivision(std::uint32_t d)
+        : half(Lanes {} + d / 2)
+        , divisor(SignedLanes {} + static_cast<std::int32_t>(d))
+        , reciprocal(FloatLanes {} + 1.0F / static_cast<float>(d))
+    {
+    }
+
+    SignedLanes operator()(Lanes sum) const
+    {
+        const auto n = __builtin_convertvector(sum + half, SignedLanes); // below 2^31
+        SignedLanes q = __builtin_convertvector(
+            __builtin_convertvector(n, FloatLanes) * reciprocal, SignedLanes);
+        const SignedLanes rest = n - q * divisor;
+        // A true comparison is -1 in every bit.
+        q = q - (rest >= divisor) + (rest < 0);
+        return q;
+    }
+};
+
+struct ReduceJob {
+    Axis ay;
+    int bpp = 3;
+    const std::uint8_t* sourceTop = nullptr;
+    std::ptrdiff_t sourceStride = 0;
+    std::uint8_t* targetTop = nullptr;
+    std::ptrdiff_t targetStride = 0;
+    int top = 0; // the region's first output row
+    std::size_t firstByte = 0; // of the first picture column the region covers
+    std::size_t bytes = 0; // of the picture columns the region covers in a row
+    std::vector<OutputColumn> columns; // one for each output column of the region
+    std::uint64_t divisor = 1;
+};
+
+// The horizontal pass for narrow sums, four lanes a pixel. Without partial columns (the
+// output's edges fall on the picture's) their loads are left out.
+template <bool Partial>
+[[gnu::always_inline]] inline void weighColumnsNarrow(
+    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint8_t* out)
+{
+    const std::size_t bpp = static_cast<std::size_t>(job.bpp);
+    const LaneDivision divide(static_cast<std::uint32_t>(job.divisor));
+    const Lanes keep = { ~0U, ~0U, ~0U, 0 };
+    using Bytes = std::uint8_t __attribute__((vector_size(4)));
+    const OutputColumn* c = job.columns.data();
+    const OutputColumn* last = c + job.columns.size() - 1;
+    for (; c <= last; ++c, out += bpp) {
+        Lanes sum {};
+        const std::uint32_t* p = sums + c->first;
+        for (std::size_t i = 0; i < c->whole; ++i, p += bpp)
+            sum += loadLanes(p);
+        if constexpr (Partial) {
+            sum = sum * unit + loadLanes(sums + c->partA) * c->weightA
+                + loadLanes(sums + c->partB) * c->weightB;
+        }
+        // The fourth lane's quotient is 0; in a 24-bit row the next pixel overwrites it, but the
+        // row's last pixel must not write behind itself.
+        const Bytes q = __builtin_convertvector(divide(sum & keep), Bytes);
+        if (bpp == 4 || c != last) {
+            std::memcpy(out, &q, 4);
+        } else {
+            out[0] = q[0];
+            out[1] = q[1];
+            out[2] = q[2];
+        }
+    }
+}
+
+FARBLABOR_VECTOR_CLONES void weighColumnsWhole(
+    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint8_t* out)
+{
+    weighColumnsNarrow<false>(job, sums, unit, out);
+}
+
+FARBLABOR_VECTOR_CLONES void weighColumnsPartial(
+    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint8_t* out)
+{
+    weighColumnsNarrow<true>(job, sums, unit, out);
+}
+
+// The horizontal pass for wide sums, one channel at a time.
+void weighColumnsWide(
+    const ReduceJob& job, const std::uint64_t* sums, std::uint64_t unit, std::uint8_t* out)
+{
+    const std::size_t bpp = static_cast<std::size_t>(job.bpp);
+    const RoundedDivision divide(job.divisor);
+    for (const OutputColumn& c : job.columns) {
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            std::uint64_t whole = 0;
+            for (std::size_t i = 0; i < c.whole; ++i)
+                whole += sums[c.first + i * bpp + ch];
+            out[ch] = divide(whole * unit + sums[c.partA + ch] * c.weightA
+                + sums[c.partB + ch] * c.weightB);
+        }
+        if (bpp == 4)
+            out[3] = 0;
+        out += bpp;
+    }
+}
+
+inline void weighColumns(
+    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint8_t* out)
+{
+    if (unit == 1)
+        weighColumnsWhole(job, sums, unit, out);
+    else
+        weighColumnsPartial(job, sums, unit, out);
+}
+
+inline void weighColumns(
+    const ReduceJob& job, const std::uint64_t* sums, std::uint64_t unit, std::uint8_t* out)
+{
+    weighColumnsWide(job, sums, unit, out);
+}
+
+// Output rows [begin, end) of the region, relative to its top. `Sum` holds every sum over an
+// output pixel, `Inner` the unweighted sums of the rows wholly inside an output row.
+template <typename Inner, typename Sum>
+void reduceRows(const ReduceJob& job, const Axis& ax, int begin, int end)
+{
+    const std::size_t bytes = job.bytes;
+    std::vector<Inner> inner(std::min(bytes, kRunBytes));
+    // One pixel more than the columns, read along by the last four-lane load and never used.
+    std::vector<Sum> sums(bytes + 4);
+    const Sum unitY = static_cast<Sum>(job.ay.unit);
+    const Sum unitX = static_cast<Sum>(ax.unit);
+    const auto rowAt = [&](std::int64_t y) {
+        return job.sourceTop - y * job.sourceStride + static_cast<std::ptrdiff_t>(job.firstByte);
+    };
+    for (int row = begin; row < end; ++row) {
+        // The rows wholly inside, and at most one partial row at either end.
+        const std::int64_t Y = job.top + row;
+        std::int64_t whole0 = job.ay.first(Y);
+        std::int64_t whole1 = job.ay.end(Y);
+        const std::uint8_t* partA = nullptr;
+        const std::uint8_t* partB = nullptr;
+        Sum weightA = 0;
+        Sum weightB = 0;
+        if (job.ay.weight(Y, whole0) != job.ay.unit) {
+            partA = rowAt(whole0);
+            weightA = static_cast<Sum>(job.ay.weight(Y, whole0));
+            ++whole0;
+        }
+        if (whole1 > whole0 && job.ay.weight(Y, whole1 - 1) != job.ay.unit) {
+            partB = rowAt(whole1 - 1);
+            weightB = static_cast<Sum>(job.ay.weight(Y, whole1 - 1));
+            --whole1;
+        }
+        if (!partA) {
+            partA = partB;
+            weightA = weightB;
+            partB = nullptr;
+        }
+
+        // Vertical pass: the weighted column sums, run by run.
+        for (std::size_t run = 0; run < bytes; run += kRunBytes) {
+            const std::size_t n = std::min(kRunBytes, bytes - run);
+            const Inner* whole = nullptr;
+            if (whole1 > whole0) {
+                std::int64_t y = whole0;
+                const std::uint8_t* b = y + 1 < whole1 ? rowAt(y + 1) + run : nullptr;
+                startSumsOf(inner.data(), rowAt(y) + run, b, n);
+                for (y += 2; y < whole1; y += 2) {
+                    b = y + 1 < whole1 ? rowAt(y + 1) + run : nullptr;
+                    addToSumsOf(inner.data(), rowAt(y) + run, b, n);
+                }
+                whole = inner.data();
+            }
+            weighSumsOf(sums.data() + run, whole, unitY, partA ? partA + run : nullptr, weightA,
+                partB ? partB + run : nullptr, weightB, n);
+        }
+
+        weighColumns(job, sums.data(), unitX, job.targetTop - row * job.targetStride);
+    }
+}
+
+} // namespace
 
 TBitmap reduce(const TBitmap& picture, int outWidth, int outHeight, const TRect& region)
 {
@@ -21,57 +394,159 @@ TBitmap reduce(const TBitmap& picture, int outWidth, int outHeight, const TRect&
     if (right <= left || bottom <= top)
         return result;
     result.allocate(right - left, bottom - top, picture.pixelFormat());
-    const int bpp = picture.bytesPerPixel();
-    // In units of 1 / (outWidth * outHeight) of a picture pixel, source column x spans
-    // [x * outWidth, (x + 1) * outWidth) and output column X spans [X * w, (X + 1) * w).
-    const auto overlap = [](std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
-        return std::max<std::int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
-    };
-    const std::uint64_t total = std::uint64_t(w) * std::uint64_t(h);
-    for (int Y = top; Y < bottom; ++Y) {
-        std::uint8_t* out = result.scanLine(Y - top);
-        const int y0 = int(std::int64_t(Y) * h / outHeight);
-        const int y1 = int((std::int64_t(Y + 1) * h + outHeight - 1) / outHeight);
-        for (int X = left; X < right; ++X) {
-            const int x0 = int(std::int64_t(X) * w / outWidth);
-            const int x1 = int((std::int64_t(X + 1) * w + outWidth - 1) / outWidth);
-            std::uint64_t sums[3] = {};
-            for (int y = y0; y < y1; ++y) {
-                const std::uint64_t wy = std::uint64_t(overlap(std::int64_t(y) * outHeight,
-                    std::int64_t(y + 1) * outHeight, std::int64_t(Y) * h, std::int64_t(Y + 1) * h));
-                const std::uint8_t* row = picture.constScanLine(y);
-                for (int x = x0; x < x1; ++x) {
-                    const std::uint64_t wx = std::uint64_t(overlap(std::int64_t(x) * outWidth,
-                        std::int64_t(x + 1) * outWidth, std::int64_t(X) * w, std::int64_t(X + 1) * w));
-                    for (int c = 0; c < 3; ++c)
-                        sums[c] += wx * wy * row[x * bpp + c];
-                }
-            }
-            std::uint8_t* pixel = out + (X - left) * bpp;
-            for (int c = 0; c < 3; ++c)
-                pixel[c] = std::uint8_t((sums[c] + total / 2) / total);
-            if (bpp == 4)
-                pixel[3] = 0;
+
+    const Axis ax = axisFor(w, outWidth);
+    ReduceJob job;
+    job.ay = axisFor(h, outHeight);
+    job.bpp = picture.bytesPerPixel();
+    const auto bpp = static_cast<std::size_t>(job.bpp);
+    job.sourceTop = picture.constScanLine(0);
+    job.sourceStride = static_cast<std::ptrdiff_t>(picture.stride());
+    job.targetTop = result.scanLine(0);
+    job.targetStride = static_cast<std::ptrdiff_t>(result.stride());
+    job.top = top;
+    const std::int64_t firstColumn = ax.first(left);
+    job.firstByte = static_cast<std::size_t>(firstColumn) * bpp;
+    job.bytes = static_cast<std::size_t>(ax.end(right - 1) - firstColumn) * bpp;
+    job.columns.reserve(static_cast<std::size_t>(right - left));
+    for (std::int64_t X = left; X < right; ++X) {
+        std::int64_t x0 = ax.first(X);
+        std::int64_t x1 = ax.end(X);
+        const auto offset = [&](std::int64_t x) { return static_cast<std::size_t>(x - firstColumn) * bpp; };
+        OutputColumn c { offset(x0), 0, offset(x0), offset(x0), 0, 0 };
+        if (ax.weight(X, x0) != ax.unit) {
+            c.partA = offset(x0);
+            c.weightA = static_cast<std::uint32_t>(ax.weight(X, x0));
+            ++x0;
         }
+        if (x1 > x0 && ax.weight(X, x1 - 1) != ax.unit) {
+            c.partB = offset(x1 - 1);
+            c.weightB = static_cast<std::uint32_t>(ax.weight(X, x1 - 1));
+            --x1;
+        }
+        c.first = offset(x0);
+        c.whole = static_cast<std::size_t>(x1 - x0);
+        job.columns.push_back(c);
     }
+    job.divisor = static_cast<std::uint64_t>(ax.span) * static_cast<std::uint64_t>(job.ay.span);
+
+    // The spare bytes of each row are set once, so that the result's bytes are all defined.
+    const std::size_t used = static_cast<std::size_t>(right - left) * bpp;
+    for (int y = 0; y < bottom - top; ++y)
+        std::memset(job.targetTop - y * job.targetStride + used, 0, result.stride() - used);
+
+    const bool narrowSums = job.divisor < kNarrowDivisor;
+    const bool narrowInner
+        = (job.ay.span / job.ay.unit + 1) * 255 <= std::numeric_limits<std::uint16_t>::max();
+    const std::size_t bytesPerRow = job.bytes
+        * static_cast<std::size_t>(std::max<std::int64_t>(1, job.ay.span / job.ay.unit));
+    parallelFor(bottom - top, bytesPerRow, [&](int begin, int end) {
+        if (narrowSums && narrowInner)
+            reduceRows<std::uint16_t, std::uint32_t>(job, ax, begin, end);
+        else if (narrowSums)
+            reduceRows<std::uint32_t, std::uint32_t>(job, ax, begin, end);
+        else
+            reduceRows<std::uint64_t, std::uint64_t>(job, ax, begin, end);
+    });
     return result;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The histogram.
+
+namespace {
+
+// Equal values in a row would make each count wait for the one before; counting alternate
+// pixels in separate tables halves those chains.
+constexpr int kTables = 4;
+
+struct CountTables {
+    // [table][channel][value]; no slice holds more than 2^32 pixels (kMaxPixelBytes / 3).
+    std::uint32_t counts[kTables][kHistogramChannels][256];
+};
+static_assert(kMaxPixelBytes / 3 < (std::uint64_t { 1 } << 32));
+
+// The brightness of each pixel of a row, for the count loop to read as a fourth channel.
+FARBLABOR_VECTOR_CLONES void brightness24(const std::uint8_t* row, int width, std::uint8_t* out)
+{
+    for (int x = 0; x < width; ++x, row += 3) {
+        out[x] = static_cast<std::uint8_t>((kGrayRed * unsigned { row[2] }
+                                               + kGrayGreen * unsigned { row[1] }
+                                               + kGrayBlue * unsigned { row[0] })
+            >> 8);
+    }
+}
+
+FARBLABOR_VECTOR_CLONES void brightness32(const std::uint8_t* row, int width, std::uint8_t* out)
+{
+    for (int x = 0; x < width; ++x, row += 4) {
+        out[x] = static_cast<std::uint8_t>((kGrayRed * unsigned { row[2] }
+                                               + kGrayGreen * unsigned { row[1] }
+                                               + kGrayBlue * unsigned { row[0] })
+            >> 8);
+    }
+}
+
+template <int Bpp>
+void countRow(CountTables& t, const std::uint8_t* row, const std::uint8_t* light, int width)
+{
+    int x = 0;
+    for (; x + kTables <= width; x += kTables) {
+        for (int k = 0; k < kTables; ++k) {
+            const std::uint8_t* p = row + (x + k) * Bpp;
+            ++t.counts[k][kHistogramBlue][p[0]];
+            ++t.counts[k][kHistogramGreen][p[1]];
+            ++t.counts[k][kHistogramRed][p[2]];
+            ++t.counts[k][kHistogramBrightness][light[x + k]];
+        }
+    }
+    for (; x < width; ++x) {
+        const std::uint8_t* p = row + x * Bpp;
+        ++t.counts[0][kHistogramBlue][p[0]];
+        ++t.counts[0][kHistogramGreen][p[1]];
+        ++t.counts[0][kHistogramRed][p[2]];
+        ++t.counts[0][kHistogramBrightness][light[x]];
+    }
+}
+
+} // namespace
 
 Histogram histogram(const TBitmap& picture)
 {
     Histogram result;
+    const int w = picture.width();
+    const int h = picture.height();
+    if (w <= 0 || h <= 0)
+        return result;
     const int bpp = picture.bytesPerPixel();
-    for (int y = 0; y < picture.height(); ++y) {
-        const std::uint8_t* row = picture.constScanLine(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            const std::uint8_t* p = row + x * bpp;
-            ++result.counts[kHistogramBlue][p[0]];
-            ++result.counts[kHistogramGreen][p[1]];
-            ++result.counts[kHistogramRed][p[2]];
-            ++result.counts[kHistogramBrightness][(kGrayRed * p[2] + kGrayGreen * p[1] + kGrayBlue * p[0]) >> 8];
+    const std::uint8_t* top = picture.constScanLine(0);
+    const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
+    std::mutex merging;
+    parallelFor(h, picture.stride(), [&](int begin, int end) {
+        std::vector<CountTables> tables(1); // zeroed
+        CountTables& t = tables[0];
+        std::vector<std::uint8_t> light(static_cast<std::size_t>(w));
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* row = top - y * stride;
+            if (bpp == 3) {
+                brightness24(row, w, light.data());
+                countRow<3>(t, row, light.data(), w);
+            } else {
+                brightness32(row, w, light.data());
+                countRow<4>(t, row, light.data(), w);
+            }
         }
-    }
-    result.pixels = std::uint64_t(picture.width()) * std::uint64_t(picture.height());
+        const std::lock_guard lock(merging);
+        for (int c = 0; c < kHistogramChannels; ++c) {
+            for (int v = 0; v < 256; ++v) {
+                std::uint64_t sum = 0;
+                for (int k = 0; k < kTables; ++k)
+                    sum += t.counts[k][c][v];
+                result.counts[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] += sum;
+            }
+        }
+    });
+    result.pixels = std::uint64_t(w) * std::uint64_t(h);
     return result;
 }
 
