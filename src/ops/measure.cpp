@@ -81,30 +81,38 @@ constexpr std::uint64_t kNarrowDivisor = std::uint64_t { 1 } << 23;
 constexpr std::size_t kRunBytes = 4096;
 
 // The byte loops of the vertical pass; plain loops the compiler vectorises. The sums of the
-// rows wholly inside an output row stay in 16 bits while at most 257 of them are added.
-template <typename Inner>
-[[gnu::always_inline]] inline void startSums(
-    Inner* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
-{
-    if (b) {
-        for (std::size_t i = 0; i < n; ++i)
-            sums[i] = static_cast<Inner>(Inner { a[i] } + Inner { b[i] });
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            sums[i] = a[i];
-    }
-}
+// rows wholly inside an output row stay in 16 bits while at most 257 of them are added. Up to
+// four rows are added in one pass, so that the sums are loaded and stored less often.
+constexpr int kRowsPerPass = 4;
 
-template <typename Inner>
-[[gnu::always_inline]] inline void addToSums(
-    Inner* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+template <typename Inner, bool Start>
+[[gnu::always_inline]] inline void sumRows(
+    Inner* sums, const std::uint8_t* const* rows, int count, std::size_t n)
 {
-    if (b) {
+    const std::uint8_t* a = rows[0];
+    const std::uint8_t* b = rows[count > 1 ? 1 : 0];
+    const std::uint8_t* c = rows[count > 2 ? 2 : 0];
+    const std::uint8_t* d = rows[count > 3 ? 3 : 0];
+    const auto start = [&](std::size_t i) { return Start ? Inner { 0 } : sums[i]; };
+    switch (count) {
+    case 1:
         for (std::size_t i = 0; i < n; ++i)
-            sums[i] = static_cast<Inner>(sums[i] + Inner { a[i] } + Inner { b[i] });
-    } else {
+            sums[i] = static_cast<Inner>(start(i) + a[i]);
+        break;
+    case 2:
         for (std::size_t i = 0; i < n; ++i)
-            sums[i] = static_cast<Inner>(sums[i] + a[i]);
+            sums[i] = static_cast<Inner>(start(i) + Inner { a[i] } + Inner { b[i] });
+        break;
+    case 3:
+        for (std::size_t i = 0; i < n; ++i)
+            sums[i] = static_cast<Inner>(
+                start(i) + Inner { a[i] } + Inner { b[i] } + Inner { c[i] });
+        break;
+    default:
+        for (std::size_t i = 0; i < n; ++i)
+            sums[i] = static_cast<Inner>(start(i) + Inner { a[i] } + Inner { b[i] }
+                + Inner { c[i] } + Inner { d[i] });
+        break;
     }
 }
 
@@ -134,14 +142,14 @@ template <typename Inner, typename Sum>
 // A template cannot carry target clones, so each type gets its own cloned entry point.
 #define FARBLABOR_REDUCE_LOOPS(INNER, SUM)                                                         \
     FARBLABOR_VECTOR_CLONES void startSums##INNER(                                                 \
-        std::INNER* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)            \
+        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n)              \
     {                                                                                              \
-        startSums(sums, a, b, n);                                                                  \
+        sumRows<std::INNER, true>(sums, rows, count, n);                                           \
     }                                                                                              \
     FARBLABOR_VECTOR_CLONES void addToSums##INNER(                                                 \
-        std::INNER* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)            \
+        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n)              \
     {                                                                                              \
-        addToSums(sums, a, b, n);                                                                  \
+        sumRows<std::INNER, false>(sums, rows, count, n);                                          \
     }                                                                                              \
     FARBLABOR_VECTOR_CLONES void weighSums##INNER##SUM(std::SUM* out, const std::INNER* sums,      \
         std::SUM unit, const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb,   \
@@ -149,15 +157,13 @@ template <typename Inner, typename Sum>
     {                                                                                              \
         weighSums(out, sums, unit, a, wa, b, wb, n);                                               \
     }                                                                                              \
-    inline void startSumsOf(                                                                       \
-        std::INNER* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)            \
+    inline void sumRowsOf(std::INNER* sums, const std::uint8_t* const* rows, int count,          \
+        std::size_t n, bool start)                                                                 \
     {                                                                                              \
-        startSums##INNER(sums, a, b, n);                                                           \
-    }                                                                                              \
-    inline void addToSumsOf(                                                                       \
-        std::INNER* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)            \
-    {                                                                                              \
-        addToSums##INNER(sums, a, b, n);                                                           \
+        if (start)                                                                                 \
+            startSums##INNER(sums, rows, count, n);                                                \
+        else                                                                                       \
+            addToSums##INNER(sums, rows, count, n);                                                \
     }                                                                                              \
     inline void weighSumsOf(std::SUM* out, const std::INNER* sums, std::SUM unit,                 \
         const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb, std::size_t n)   \
@@ -185,8 +191,6 @@ struct OutputColumn {
 
 // The three channel sums of one pixel, and one lane more that is read along and not used.
 using Lanes = std::uint32_t __attribute__((vector_size(16)));
-using SignedLanes = std::int32_t __attribute__((vector_size(16)));
-using FloatLanes = float __attribute__((vector_size(16)));
 
 inline Lanes loadLanes(const std::uint32_t* p)
 {
@@ -194,32 +198,6 @@ inline Lanes loadLanes(const std::uint32_t* p)
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-
-// (n + d / 2) / d in each lane for d below kNarrowDivisor and n at most 255 d: a quotient from
-// single precision is off by at most one, which the remainder corrects.
-struct LaneDivision {
-    Lanes half;
-    SignedLanes divisor;
-    FloatLanes reciprocal;
-
-    explicit LaneDivision(std::uint32_t d)
-        : half(Lanes {} + d / 2)
-        , divisor(SignedLanes {} + static_cast<std::int32_t>(d))
-        , reciprocal(FloatLanes {} + 1.0F / static_cast<float>(d))
-    {
-    }
-
-    SignedLanes operator()(Lanes sum) const
-    {
-        const auto n = __builtin_convertvector(sum + half, SignedLanes); // below 2^31
-        SignedLanes q = __builtin_convertvector(
-            __builtin_convertvector(n, FloatLanes) * reciprocal, SignedLanes);
-        const SignedLanes rest = n - q * divisor;
-        // A true comparison is -1 in every bit.
-        q = q - (rest >= divisor) + (rest < 0);
-        return q;
-    }
-};
 
 struct ReduceJob {
     Axis ay;
@@ -235,50 +213,59 @@ struct ReduceJob {
     std::uint64_t divisor = 1;
 };
 
-// The horizontal pass for narrow sums, four lanes a pixel. Without partial columns (the
-// output's edges fall on the picture's) their loads are left out.
+// The sums over each output pixel of a row, laid out as the output row's bytes, four lanes a
+// pixel; in a 24-bit row the next pixel overwrites the fourth, and `boxes` holds one more. The
+// fourth lane of a 32-bit row is 0. Without partial columns (the output's edges fall on the
+// picture's) their loads are left out.
 template <bool Partial>
-[[gnu::always_inline]] inline void weighColumnsNarrow(
-    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint8_t* out)
+[[gnu::always_inline]] inline void sumColumns(
+    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint32_t* boxes)
 {
     const std::size_t bpp = static_cast<std::size_t>(job.bpp);
-    const LaneDivision divide(static_cast<std::uint32_t>(job.divisor));
     const Lanes keep = { ~0U, ~0U, ~0U, 0 };
-    using Bytes = std::uint8_t __attribute__((vector_size(4)));
-    const OutputColumn* c = job.columns.data();
-    const OutputColumn* last = c + job.columns.size() - 1;
-    for (; c <= last; ++c, out += bpp) {
+    for (const OutputColumn& c : job.columns) {
         Lanes sum {};
-        const std::uint32_t* p = sums + c->first;
-        for (std::size_t i = 0; i < c->whole; ++i, p += bpp)
+        const std::uint32_t* p = sums + c.first;
+        for (std::size_t i = 0; i < c.whole; ++i, p += bpp)
             sum += loadLanes(p);
         if constexpr (Partial) {
-            sum = sum * unit + loadLanes(sums + c->partA) * c->weightA
-                + loadLanes(sums + c->partB) * c->weightB;
+            sum = sum * unit + loadLanes(sums + c.partA) * c.weightA
+                + loadLanes(sums + c.partB) * c.weightB;
         }
-        // The fourth lane's quotient is 0; in a 24-bit row the next pixel overwrites it, but the
-        // row's last pixel must not write behind itself.
-        const Bytes q = __builtin_convertvector(divide(sum & keep), Bytes);
-        if (bpp == 4 || c != last) {
-            std::memcpy(out, &q, 4);
-        } else {
-            out[0] = q[0];
-            out[1] = q[1];
-            out[2] = q[2];
-        }
+        sum &= keep;
+        std::memcpy(boxes, &sum, sizeof sum);
+        boxes += bpp;
     }
 }
 
-FARBLABOR_VECTOR_CLONES void weighColumnsWhole(
-    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint8_t* out)
+FARBLABOR_VECTOR_CLONES void sumWholeColumns(
+    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint32_t* boxes)
 {
-    weighColumnsNarrow<false>(job, sums, unit, out);
+    sumColumns<false>(job, sums, unit, boxes);
 }
 
-FARBLABOR_VECTOR_CLONES void weighColumnsPartial(
-    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint8_t* out)
+FARBLABOR_VECTOR_CLONES void sumPartialColumns(
+    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint32_t* boxes)
 {
-    weighColumnsNarrow<true>(job, sums, unit, out);
+    sumColumns<true>(job, sums, unit, boxes);
+}
+
+// out[i] := (boxes[i] + d / 2) / d for d below kNarrowDivisor and boxes[i] at most 255 d: the
+// quotient from single precision is off by at most one, which the remainder corrects. A plain
+// loop the compiler vectorises.
+FARBLABOR_VECTOR_CLONES void divideNarrow(
+    const std::uint32_t* boxes, std::uint32_t divisor, std::uint8_t* out, std::size_t n)
+{
+    const auto d = static_cast<std::int32_t>(divisor);
+    const std::int32_t half = d / 2;
+    const float reciprocal = 1.0F / static_cast<float>(d);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t v = static_cast<std::int32_t>(boxes[i]) + half; // below 2^31
+        std::int32_t q = static_cast<std::int32_t>(static_cast<float>(v) * reciprocal);
+        const std::int32_t rest = v - q * d;
+        q += static_cast<std::int32_t>(rest >= d) - static_cast<std::int32_t>(rest < 0);
+        out[i] = static_cast<std::uint8_t>(q);
+    }
 }
 
 // The horizontal pass for wide sums, one channel at a time.
@@ -301,17 +288,19 @@ void weighColumnsWide(
     }
 }
 
-inline void weighColumns(
-    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint8_t* out)
+inline void weighColumns(const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit,
+    std::vector<std::uint32_t>& boxes, std::uint8_t* out)
 {
     if (unit == 1)
-        weighColumnsWhole(job, sums, unit, out);
+        sumWholeColumns(job, sums, unit, boxes.data());
     else
-        weighColumnsPartial(job, sums, unit, out);
+        sumPartialColumns(job, sums, unit, boxes.data());
+    divideNarrow(boxes.data(), static_cast<std::uint32_t>(job.divisor), out,
+        job.columns.size() * static_cast<std::size_t>(job.bpp));
 }
 
-inline void weighColumns(
-    const ReduceJob& job, const std::uint64_t* sums, std::uint64_t unit, std::uint8_t* out)
+inline void weighColumns(const ReduceJob& job, const std::uint64_t* sums, std::uint64_t unit,
+    std::vector<std::uint32_t>& /*boxes*/, std::uint8_t* out)
 {
     weighColumnsWide(job, sums, unit, out);
 }
@@ -325,6 +314,7 @@ void reduceRows(const ReduceJob& job, const Axis& ax, int begin, int end)
     std::vector<Inner> inner(std::min(bytes, kRunBytes));
     // One pixel more than the columns, read along by the last four-lane load and never used.
     std::vector<Sum> sums(bytes + 4);
+    std::vector<std::uint32_t> boxes(job.columns.size() * static_cast<std::size_t>(job.bpp) + 1);
     const Sum unitY = static_cast<Sum>(job.ay.unit);
     const Sum unitX = static_cast<Sum>(ax.unit);
     const auto rowAt = [&](std::int64_t y) {
@@ -359,21 +349,19 @@ void reduceRows(const ReduceJob& job, const Axis& ax, int begin, int end)
         for (std::size_t run = 0; run < bytes; run += kRunBytes) {
             const std::size_t n = std::min(kRunBytes, bytes - run);
             const Inner* whole = nullptr;
-            if (whole1 > whole0) {
-                std::int64_t y = whole0;
-                const std::uint8_t* b = y + 1 < whole1 ? rowAt(y + 1) + run : nullptr;
-                startSumsOf(inner.data(), rowAt(y) + run, b, n);
-                for (y += 2; y < whole1; y += 2) {
-                    b = y + 1 < whole1 ? rowAt(y + 1) + run : nullptr;
-                    addToSumsOf(inner.data(), rowAt(y) + run, b, n);
-                }
+            for (std::int64_t y = whole0; y < whole1; y += kRowsPerPass) {
+                const int count = static_cast<int>(std::min<std::int64_t>(kRowsPerPass, whole1 - y));
+                const std::uint8_t* rows[kRowsPerPass];
+                for (int k = 0; k < count; ++k)
+                    rows[k] = rowAt(y + k) + run;
+                sumRowsOf(inner.data(), rows, count, n, y == whole0);
                 whole = inner.data();
             }
             weighSumsOf(sums.data() + run, whole, unitY, partA ? partA + run : nullptr, weightA,
                 partB ? partB + run : nullptr, weightB, n);
         }
 
-        weighColumns(job, sums.data(), unitX, job.targetTop - row * job.targetStride);
+        weighColumns(job, sums.data(), unitX, boxes, job.targetTop - row * job.targetStride);
     }
 }
 
@@ -456,8 +444,10 @@ TBitmap reduce(const TBitmap& picture, int outWidth, int outHeight, const TRect&
 
 namespace {
 
-// Equal values in a row would make each count wait for the one before; counting alternate
-// pixels in separate tables halves those chains.
+// Each count is a load and a store to a table in the first-level cache; equal values in
+// neighbouring pixels would make each count wait for the one before, so neighbouring pixels go
+// to separate tables. The brightness is computed in place: a separate vector pass over the row
+// measured slower than the few multiplies the count loop hides behind its stores.
 constexpr int kTables = 4;
 
 struct CountTables {
@@ -466,47 +456,26 @@ struct CountTables {
 };
 static_assert(kMaxPixelBytes / 3 < (std::uint64_t { 1 } << 32));
 
-// The brightness of each pixel of a row, for the count loop to read as a fourth channel.
-FARBLABOR_VECTOR_CLONES void brightness24(const std::uint8_t* row, int width, std::uint8_t* out)
+inline void countPixel(std::uint32_t (&t)[kHistogramChannels][256], const std::uint8_t* p)
 {
-    for (int x = 0; x < width; ++x, row += 3) {
-        out[x] = static_cast<std::uint8_t>((kGrayRed * unsigned { row[2] }
-                                               + kGrayGreen * unsigned { row[1] }
-                                               + kGrayBlue * unsigned { row[0] })
-            >> 8);
-    }
+    const unsigned b = p[0];
+    const unsigned g = p[1];
+    const unsigned r = p[2];
+    ++t[kHistogramBlue][b];
+    ++t[kHistogramGreen][g];
+    ++t[kHistogramRed][r];
+    ++t[kHistogramBrightness][(kGrayRed * r + kGrayGreen * g + kGrayBlue * b) >> 8];
 }
 
-FARBLABOR_VECTOR_CLONES void brightness32(const std::uint8_t* row, int width, std::uint8_t* out)
-{
-    for (int x = 0; x < width; ++x, row += 4) {
-        out[x] = static_cast<std::uint8_t>((kGrayRed * unsigned { row[2] }
-                                               + kGrayGreen * unsigned { row[1] }
-                                               + kGrayBlue * unsigned { row[0] })
-            >> 8);
-    }
-}
-
-template <int Bpp>
-void countRow(CountTables& t, const std::uint8_t* row, const std::uint8_t* light, int width)
+template <int Bpp> void countRow(CountTables& t, const std::uint8_t* row, int width)
 {
     int x = 0;
     for (; x + kTables <= width; x += kTables) {
-        for (int k = 0; k < kTables; ++k) {
-            const std::uint8_t* p = row + (x + k) * Bpp;
-            ++t.counts[k][kHistogramBlue][p[0]];
-            ++t.counts[k][kHistogramGreen][p[1]];
-            ++t.counts[k][kHistogramRed][p[2]];
-            ++t.counts[k][kHistogramBrightness][light[x + k]];
-        }
+        for (int k = 0; k < kTables; ++k)
+            countPixel(t.counts[k], row + (x + k) * Bpp);
     }
-    for (; x < width; ++x) {
-        const std::uint8_t* p = row + x * Bpp;
-        ++t.counts[0][kHistogramBlue][p[0]];
-        ++t.counts[0][kHistogramGreen][p[1]];
-        ++t.counts[0][kHistogramRed][p[2]];
-        ++t.counts[0][kHistogramBrightness][light[x]];
-    }
+    for (; x < width; ++x)
+        countPixel(t.counts[0], row + x * Bpp);
 }
 
 } // namespace
@@ -525,16 +494,12 @@ Histogram histogram(const TBitmap& picture)
     parallelFor(h, picture.stride(), [&](int begin, int end) {
         std::vector<CountTables> tables(1); // zeroed
         CountTables& t = tables[0];
-        std::vector<std::uint8_t> light(static_cast<std::size_t>(w));
         for (int y = begin; y < end; ++y) {
             const std::uint8_t* row = top - y * stride;
-            if (bpp == 3) {
-                brightness24(row, w, light.data());
-                countRow<3>(t, row, light.data(), w);
-            } else {
-                brightness32(row, w, light.data());
-                countRow<4>(t, row, light.data(), w);
-            }
+            if (bpp == 3)
+                countRow<3>(t, row, w);
+            else
+                countRow<4>(t, row, w);
         }
         const std::lock_guard lock(merging);
         for (int c = 0; c < kHistogramChannels; ++c) {
