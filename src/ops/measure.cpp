@@ -85,6 +85,20 @@ constexpr std::size_t kRunBytes = 4096;
 // four rows are added in one pass, so that the sums are loaded and stored less often.
 constexpr int kRowsPerPass = 4;
 
+// Rows are read a block at a time, with the same block further on asked for beforehand: the
+// processor's own prefetch stops at each page, and a pass reads several rows side by side.
+constexpr std::size_t kBlockBytes = 256;
+constexpr std::uintptr_t kPrefetchAhead = 2048;
+
+// The address may lie past the picture, where a prefetch does no harm; it is formed as an
+// integer since a pointer may not point there.
+inline void prefetchBlock(const std::uint8_t* p)
+{
+    const auto ahead = reinterpret_cast<std::uintptr_t>(p) + kPrefetchAhead;
+    for (std::uintptr_t line = 0; line < kBlockBytes; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + line));
+}
+
 template <typename Inner, bool Start>
 [[gnu::always_inline]] inline void sumRows(
     Inner* sums, const std::uint8_t* const* rows, int count, std::size_t n)
@@ -93,26 +107,31 @@ template <typename Inner, bool Start>
     const std::uint8_t* b = rows[count > 1 ? 1 : 0];
     const std::uint8_t* c = rows[count > 2 ? 2 : 0];
     const std::uint8_t* d = rows[count > 3 ? 3 : 0];
-    const auto start = [&](std::size_t i) { return Start ? Inner { 0 } : sums[i]; };
-    switch (count) {
-    case 1:
-        for (std::size_t i = 0; i < n; ++i)
-            sums[i] = static_cast<Inner>(start(i) + a[i]);
-        break;
-    case 2:
-        for (std::size_t i = 0; i < n; ++i)
-            sums[i] = static_cast<Inner>(start(i) + Inner { a[i] } + Inner { b[i] });
-        break;
-    case 3:
-        for (std::size_t i = 0; i < n; ++i)
-            sums[i] = static_cast<Inner>(
-                start(i) + Inner { a[i] } + Inner { b[i] } + Inner { c[i] });
-        break;
-    default:
-        for (std::size_t i = 0; i < n; ++i)
-            sums[i] = static_cast<Inner>(start(i) + Inner { a[i] } + Inner { b[i] }
-                + Inner { c[i] } + Inner { d[i] });
-        break;
+    for (std::size_t i0 = 0; i0 < n; i0 += kBlockBytes) {
+        const std::size_t end = std::min(n, i0 + kBlockBytes);
+        for (int k = 0; k < count; ++k)
+            prefetchBlock(rows[k] + i0);
+        const auto start = [&](std::size_t i) { return Start ? Inner { 0 } : sums[i]; };
+        switch (count) {
+        case 1:
+            for (std::size_t i = i0; i < end; ++i)
+                sums[i] = static_cast<Inner>(start(i) + a[i]);
+            break;
+        case 2:
+            for (std::size_t i = i0; i < end; ++i)
+                sums[i] = static_cast<Inner>(start(i) + Inner { a[i] } + Inner { b[i] });
+            break;
+        case 3:
+            for (std::size_t i = i0; i < end; ++i)
+                sums[i] = static_cast<Inner>(
+                    start(i) + Inner { a[i] } + Inner { b[i] } + Inner { c[i] });
+            break;
+        default:
+            for (std::size_t i = i0; i < end; ++i)
+                sums[i] = static_cast<Inner>(start(i) + Inner { a[i] } + Inner { b[i] }
+                    + Inner { c[i] } + Inner { d[i] });
+            break;
+        }
     }
 }
 
