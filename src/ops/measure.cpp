@@ -73,7 +73,7 @@ private:
 };
 
 // Below this divisor every column sum and every output pixel's sum with its rounding fits in
-// 31 bits, and the division is done in four lanes at once (see divideLanes).
+// 31 bits, and the division is done in vector lanes (see divideNarrow).
 constexpr std::uint64_t kNarrowDivisor = std::uint64_t { 1 } << 23;
 
 // The vertical pass adds whole rows over runs of this many bytes, so that the sums of a run
@@ -128,8 +128,8 @@ template <typename Inner, bool Start>
             break;
         default:
             for (std::size_t i = i0; i < end; ++i)
-                sums[i] = static_cast<Inner>(start(i) + Inner { a[i] } + Inner { b[i] }
-                    + Inner { c[i] } + Inner { d[i] });
+                sums[i] = static_cast<Inner>(
+                    start(i) + Inner { a[i] } + Inner { b[i] } + Inner { c[i] } + Inner { d[i] });
             break;
         }
     }
@@ -161,31 +161,31 @@ template <typename Inner, typename Sum>
 // A template cannot carry target clones, so each type gets its own cloned entry point.
 #define FARBLABOR_REDUCE_LOOPS(INNER, SUM)                                                         \
     FARBLABOR_VECTOR_CLONES void startSums##INNER(                                                 \
-        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n)              \
+        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n)               \
     {                                                                                              \
         sumRows<std::INNER, true>(sums, rows, count, n);                                           \
     }                                                                                              \
     FARBLABOR_VECTOR_CLONES void addToSums##INNER(                                                 \
-        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n)              \
+        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n)               \
     {                                                                                              \
         sumRows<std::INNER, false>(sums, rows, count, n);                                          \
     }                                                                                              \
     FARBLABOR_VECTOR_CLONES void weighSums##INNER##SUM(std::SUM* out, const std::INNER* sums,      \
-        std::SUM unit, const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb,   \
+        std::SUM unit, const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb,     \
         std::size_t n)                                                                             \
     {                                                                                              \
         weighSums(out, sums, unit, a, wa, b, wb, n);                                               \
     }                                                                                              \
-    inline void sumRowsOf(std::INNER* sums, const std::uint8_t* const* rows, int count,          \
-        std::size_t n, bool start)                                                                 \
+    inline void sumRowsOf(                                                                         \
+        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n, bool start)   \
     {                                                                                              \
         if (start)                                                                                 \
             startSums##INNER(sums, rows, count, n);                                                \
         else                                                                                       \
             addToSums##INNER(sums, rows, count, n);                                                \
     }                                                                                              \
-    inline void weighSumsOf(std::SUM* out, const std::INNER* sums, std::SUM unit,                 \
-        const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb, std::size_t n)   \
+    inline void weighSumsOf(std::SUM* out, const std::INNER* sums, std::SUM unit,                  \
+        const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb, std::size_t n)     \
     {                                                                                              \
         weighSums##INNER##SUM(out, sums, unit, a, wa, b, wb, n);                                   \
     }
@@ -298,8 +298,8 @@ void weighColumnsWide(
             std::uint64_t whole = 0;
             for (std::size_t i = 0; i < c.whole; ++i)
                 whole += sums[c.first + i * bpp + ch];
-            out[ch] = divide(whole * unit + sums[c.partA + ch] * c.weightA
-                + sums[c.partB + ch] * c.weightB);
+            out[ch] = divide(
+                whole * unit + sums[c.partA + ch] * c.weightA + sums[c.partB + ch] * c.weightB);
         }
         if (bpp == 4)
             out[3] = 0;
@@ -369,7 +369,8 @@ void reduceRows(const ReduceJob& job, const Axis& ax, int begin, int end)
             const std::size_t n = std::min(kRunBytes, bytes - run);
             const Inner* whole = nullptr;
             for (std::int64_t y = whole0; y < whole1; y += kRowsPerPass) {
-                const int count = static_cast<int>(std::min<std::int64_t>(kRowsPerPass, whole1 - y));
+                const int count
+                    = static_cast<int>(std::min<std::int64_t>(kRowsPerPass, whole1 - y));
                 const std::uint8_t* rows[kRowsPerPass];
                 for (int k = 0; k < count; ++k)
                     rows[k] = rowAt(y + k) + run;
@@ -419,7 +420,8 @@ TBitmap reduce(const TBitmap& picture, int outWidth, int outHeight, const TRect&
     for (std::int64_t X = left; X < right; ++X) {
         std::int64_t x0 = ax.first(X);
         std::int64_t x1 = ax.end(X);
-        const auto offset = [&](std::int64_t x) { return static_cast<std::size_t>(x - firstColumn) * bpp; };
+        const auto offset
+            = [&](std::int64_t x) { return static_cast<std::size_t>(x - firstColumn) * bpp; };
         OutputColumn c { offset(x0), 0, offset(x0), offset(x0), 0, 0 };
         if (ax.weight(X, x0) != ax.unit) {
             c.partA = offset(x0);

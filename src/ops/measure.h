@@ -13,7 +13,9 @@
 // outWidth) x [Y * h / outHeight, (Y + 1) * h / outHeight), and its value per channel is the
 // average of the pixels it covers, each weighted by the part it covers, rounded to the nearest
 // (halves up). Only the output pixels inside `region` (clipped to the output) are computed; the
-// result has the size of that part, in the picture's format (fourth bytes 0).
+// result has the size of that part, in the picture's format (fourth bytes 0). Exact in integers;
+// the work follows the picture's area under the region, and its rows are split over the threads.
+// Throws std::invalid_argument for an output size outside those bounds.
 TBitmap reduce(const TBitmap& picture, int outWidth, int outHeight, const TRect& region);
 
 enum HistogramChannel { kHistogramRed, kHistogramGreen, kHistogramBlue, kHistogramBrightness };
@@ -28,6 +30,7 @@ struct Histogram {
     std::uint64_t pixels = 0;
 };
 
+// One pass over the stored rows, split over the threads; an empty picture counts nothing.
 Histogram histogram(const TBitmap& picture);
 
 struct ChannelStatistics {

@@ -90,9 +90,9 @@ Plain referenceReduce(const Plain& in, int outWidth, int outHeight)
             const Pixel got = pixelAt(reduced, x, y);
             const Pixel& want = expected.at(left + x, top + y);
             if (got != want) {
-                return ::testing::AssertionFailure() << "output pixel (" << left + x << ", "
-                                                     << top + y << ") is " << got << ", not "
-                                                     << want;
+                return ::testing::AssertionFailure()
+                    << "output pixel (" << left + x << ", " << top + y << ") is " << got << ", not "
+                    << want;
             }
         }
     }
@@ -257,9 +257,8 @@ TEST(Reduce, RegionIsThePartOfTheWholeResultClippedToIt)
 TEST(Reduce, RefusesOutputSizesOutsideThePicture)
 {
     const TBitmap picture = marked(6, 4);
-    for (const auto& [outWidth, outHeight] :
-        { std::pair { 0, 2 }, std::pair { 3, 0 }, std::pair { 7, 2 }, std::pair { 3, 5 },
-            std::pair { -1, 2 } }) {
+    for (const auto& [outWidth, outHeight] : { std::pair { 0, 2 }, std::pair { 3, 0 },
+             std::pair { 7, 2 }, std::pair { 3, 5 }, std::pair { -1, 2 } }) {
         EXPECT_THROW(reduce(picture, outWidth, outHeight, whole(6, 4)), std::invalid_argument)
             << outWidth << " x " << outHeight;
     }
@@ -316,9 +315,9 @@ TEST(Histogram, MatchesReferenceOnRandomPictures)
 {
     std::mt19937 random(17);
     for (const PixelFormat format : kFormats) {
-        for (const auto& [w, h] : { std::pair { 1, 1 }, std::pair { 2, 3 }, std::pair { 3, 1 },
-                 std::pair { 4, 2 }, std::pair { 5, 5 }, std::pair { 37, 5 },
-                 std::pair { 1, 40 } }) {
+        for (const auto& [w, h] :
+            { std::pair { 1, 1 }, std::pair { 2, 3 }, std::pair { 3, 1 }, std::pair { 4, 2 },
+                std::pair { 5, 5 }, std::pair { 37, 5 }, std::pair { 1, 40 } }) {
             SCOPED_TRACE(nameOf(format) + " bits, " + std::to_string(w) + "x" + std::to_string(h));
             const TBitmap picture = randomPicture(w, h, format, random);
             expectSameHistogram(histogram(picture), referenceHistogram(plainOf(picture)));
@@ -330,9 +329,9 @@ TEST(Histogram, CountsEachChannelAndTheBrightnessOfKnownPixels)
 {
     TBitmap picture = marked(4, 2, PixelFormat::Bit32);
     // Fourth bytes that must not count anywhere.
-    const Pixel pixels[] = { { 255, 0, 0, 9 }, { 0, 255, 0, 9 }, { 0, 0, 255, 9 },
-        { 255, 255, 255, 9 }, { 10, 20, 30, 9 }, { 10, 20, 30, 9 }, { 0, 0, 0, 9 },
-        { 1, 2, 3, 9 } };
+    const Pixel pixels[]
+        = { { 255, 0, 0, 9 }, { 0, 255, 0, 9 }, { 0, 0, 255, 9 }, { 255, 255, 255, 9 },
+              { 10, 20, 30, 9 }, { 10, 20, 30, 9 }, { 0, 0, 0, 9 }, { 1, 2, 3, 9 } };
     for (int i = 0; i < 8; ++i)
         setPixel(picture, i % 4, i / 4, pixels[i]);
     const Histogram h = histogram(picture);
@@ -343,11 +342,10 @@ TEST(Histogram, CountsEachChannelAndTheBrightnessOfKnownPixels)
     EXPECT_EQ(h.counts[kHistogramBlue][30], 2U);
     EXPECT_EQ(h.counts[kHistogramBlue][9], 0U);
     // 77, 151 and 28 of 256: red 76, green 150, blue 27, white 255, (10, 20, 30) 18.
-    for (const auto& [value, count] : { std::pair { 76, 1U }, std::pair { 150, 1U },
-             std::pair { 27, 1U }, std::pair { 255, 1U }, std::pair { 18, 2U },
-             std::pair { 0, 1U }, std::pair { 1, 1U } })
-        EXPECT_EQ(h.counts[kHistogramBrightness][static_cast<std::size_t>(value)], count)
-            << value;
+    for (const auto& [value, count] :
+        { std::pair { 76, 1U }, std::pair { 150, 1U }, std::pair { 27, 1U }, std::pair { 255, 1U },
+            std::pair { 18, 2U }, std::pair { 0, 1U }, std::pair { 1, 1U } })
+        EXPECT_EQ(h.counts[kHistogramBrightness][static_cast<std::size_t>(value)], count) << value;
 }
 
 TEST(Histogram, EmptyPictureCountsNothing)
