@@ -243,9 +243,13 @@ template <bool Partial>
     const std::size_t bpp = static_cast<std::size_t>(job.bpp);
     const Lanes keep = { ~0U, ~0U, ~0U, 0 };
     for (const OutputColumn& c : job.columns) {
+        // Two columns a step halve the loop's own work, a good part of it for narrow boxes.
         Lanes sum {};
         const std::uint32_t* p = sums + c.first;
-        for (std::size_t i = 0; i < c.whole; ++i, p += bpp)
+        std::size_t i = 0;
+        for (; i + 2 <= c.whole; i += 2, p += 2 * bpp)
+            sum += loadLanes(p) + loadLanes(p + bpp);
+        if (i < c.whole)
             sum += loadLanes(p);
         if constexpr (Partial) {
             sum = sum * unit + loadLanes(sums + c.partA) * c.weightA
