@@ -469,38 +469,26 @@ TBitmap reduce(const TBitmap& picture, int outWidth, int outHeight, const TRect&
 
 namespace {
 
-// Each count is a load and a store to a table in the first-level cache; equal values in
-// neighbouring pixels would make each count wait for the one before, so neighbouring pixels go
-// to separate tables. The brightness is computed in place: a separate vector pass over the row
-// measured slower than the few multiplies the count loop hides behind its stores.
-constexpr int kTables = 4;
-
-struct CountTables {
-    // [table][channel][value]; no slice holds more than 2^32 pixels (kMaxPixelBytes / 3).
-    std::uint32_t counts[kTables][kHistogramChannels][256];
-};
+// Each count is a load and a store to a table in the first-level cache, one table per channel.
+// Splitting neighbouring pixels over separate tables, so that equal values need not wait for
+// each other's count, measured slower on this machine even for a picture of one colour: the
+// processor forwards the repeated counts itself. The brightness is computed in place: a
+// separate vector pass over the row measured slower than the multiplies the stores hide.
+using CountTables = std::uint32_t[kHistogramChannels][256];
+// No slice holds more than 2^32 pixels.
 static_assert(kMaxPixelBytes / 3 < (std::uint64_t { 1 } << 32));
 
-inline void countPixel(std::uint32_t (&t)[kHistogramChannels][256], const std::uint8_t* p)
+template <int Bpp> void countRow(CountTables& t, const std::uint8_t* p, int width)
 {
-    const unsigned b = p[0];
-    const unsigned g = p[1];
-    const unsigned r = p[2];
-    ++t[kHistogramBlue][b];
-    ++t[kHistogramGreen][g];
-    ++t[kHistogramRed][r];
-    ++t[kHistogramBrightness][(kGrayRed * r + kGrayGreen * g + kGrayBlue * b) >> 8];
-}
-
-template <int Bpp> void countRow(CountTables& t, const std::uint8_t* row, int width)
-{
-    int x = 0;
-    for (; x + kTables <= width; x += kTables) {
-        for (int k = 0; k < kTables; ++k)
-            countPixel(t.counts[k], row + (x + k) * Bpp);
+    for (int x = 0; x < width; ++x, p += Bpp) {
+        const unsigned b = p[0];
+        const unsigned g = p[1];
+        const unsigned r = p[2];
+        ++t[kHistogramBlue][b];
+        ++t[kHistogramGreen][g];
+        ++t[kHistogramRed][r];
+        ++t[kHistogramBrightness][(kGrayRed * r + kGrayGreen * g + kGrayBlue * b) >> 8];
     }
-    for (; x < width; ++x)
-        countPixel(t.counts[0], row + x * Bpp);
 }
 
 } // namespace
@@ -517,8 +505,7 @@ Histogram histogram(const TBitmap& picture)
     const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
     std::mutex merging;
     parallelFor(h, picture.stride(), [&](int begin, int end) {
-        std::vector<CountTables> tables(1); // zeroed
-        CountTables& t = tables[0];
+        CountTables t {};
         for (int y = begin; y < end; ++y) {
             const std::uint8_t* row = top - y * stride;
             if (bpp == 3)
@@ -527,13 +514,9 @@ Histogram histogram(const TBitmap& picture)
                 countRow<4>(t, row, w);
         }
         const std::lock_guard lock(merging);
-        for (int c = 0; c < kHistogramChannels; ++c) {
-            for (int v = 0; v < 256; ++v) {
-                std::uint64_t sum = 0;
-                for (int k = 0; k < kTables; ++k)
-                    sum += t.counts[k][c][v];
-                result.counts[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] += sum;
-            }
+        for (std::size_t c = 0; c < kHistogramChannels; ++c) {
+            for (std::size_t v = 0; v < 256; ++v)
+                result.counts[c][v] += t[c][v];
         }
     });
     result.pixels = std::uint64_t(w) * std::uint64_t(h);
