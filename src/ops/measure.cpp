@@ -13,6 +13,7 @@
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -218,6 +219,16 @@ inline Lanes loadLanes(const std::uint32_t* p)
     return v;
 }
 
+// From 16-bit sums: eight are loaded and the first four interleaved with zeros, one instruction
+// where a conversion of four would take five.
+inline Lanes loadLanes(const std::uint16_t* p)
+{
+    using Narrow = std::uint16_t __attribute__((vector_size(16)));
+    Narrow v;
+    std::memcpy(&v, p, sizeof v);
+    return std::bit_cast<Lanes>(__builtin_shufflevector(v, Narrow {}, 0, 8, 1, 9, 2, 10, 3, 11));
+}
+
 struct ReduceJob {
     Axis ay;
     int bpp = 3;
@@ -236,16 +247,16 @@ struct ReduceJob {
 // pixel; in a 24-bit row the next pixel overwrites the fourth, and `boxes` holds one more. The
 // fourth lane of a 32-bit row is 0. Without partial columns (the output's edges fall on the
 // picture's) their loads are left out.
-template <bool Partial>
+template <bool Partial, typename Column>
 [[gnu::always_inline]] inline void sumColumns(
-    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint32_t* boxes)
+    const ReduceJob& job, const Column* sums, std::uint32_t unit, std::uint32_t* boxes)
 {
     const std::size_t bpp = static_cast<std::size_t>(job.bpp);
     const Lanes keep = { ~0U, ~0U, ~0U, 0 };
     for (const OutputColumn& c : job.columns) {
         // Two columns a step halve the loop's own work, a good part of it for narrow boxes.
         Lanes sum {};
-        const std::uint32_t* p = sums + c.first;
+        const Column* p = sums + c.first;
         std::size_t i = 0;
         for (; i + 2 <= c.whole; i += 2, p += 2 * bpp)
             sum += loadLanes(p) + loadLanes(p + bpp);
@@ -267,8 +278,20 @@ FARBLABOR_VECTOR_CLONES void sumWholeColumns(
     sumColumns<false>(job, sums, unit, boxes);
 }
 
+FARBLABOR_VECTOR_CLONES void sumWholeColumns(
+    const ReduceJob& job, const std::uint16_t* sums, std::uint32_t unit, std::uint32_t* boxes)
+{
+    sumColumns<false>(job, sums, unit, boxes);
+}
+
 FARBLABOR_VECTOR_CLONES void sumPartialColumns(
     const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint32_t* boxes)
+{
+    sumColumns<true>(job, sums, unit, boxes);
+}
+
+FARBLABOR_VECTOR_CLONES void sumPartialColumns(
+    const ReduceJob& job, const std::uint16_t* sums, std::uint32_t unit, std::uint32_t* boxes)
 {
     sumColumns<true>(job, sums, unit, boxes);
 }
@@ -311,7 +334,8 @@ void weighColumnsWide(
     }
 }
 
-inline void weighColumns(const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit,
+template <typename Column>
+inline void weighColumns(const ReduceJob& job, const Column* sums, std::uint32_t unit,
     std::vector<std::uint32_t>& boxes, std::uint8_t* out)
 {
     if (unit == 1)
@@ -334,9 +358,13 @@ template <typename Inner, typename Sum>
 void reduceRows(const ReduceJob& job, const Axis& ax, int begin, int end)
 {
     const std::size_t bytes = job.bytes;
-    std::vector<Inner> inner(std::min(bytes, kRunBytes));
+    // Where every row of an output row is whole and weighs 1, the plain sums of the rows are the
+    // column sums: they are kept for the whole row, with room for the last eight-lane load.
+    constexpr bool kNarrow = std::is_same_v<Sum, std::uint32_t>;
+    const bool plain = kNarrow && job.ay.unit == 1;
+    std::vector<Inner> inner(plain ? bytes + 8 : std::min(bytes, kRunBytes));
     // One pixel more than the columns, read along by the last four-lane load and never used.
-    std::vector<Sum> sums(bytes + 4);
+    std::vector<Sum> sums(plain ? 0 : bytes + 4);
     std::vector<std::uint32_t> boxes(job.columns.size() * static_cast<std::size_t>(job.bpp) + 1);
     const Sum unitY = static_cast<Sum>(job.ay.unit);
     const Sum unitX = static_cast<Sum>(ax.unit);
@@ -371,6 +399,7 @@ void reduceRows(const ReduceJob& job, const Axis& ax, int begin, int end)
         // Vertical pass: the weighted column sums, run by run.
         for (std::size_t run = 0; run < bytes; run += kRunBytes) {
             const std::size_t n = std::min(kRunBytes, bytes - run);
+            Inner* runSums = plain ? inner.data() + run : inner.data();
             const Inner* whole = nullptr;
             for (std::int64_t y = whole0; y < whole1; y += kRowsPerPass) {
                 const int count
@@ -378,14 +407,22 @@ void reduceRows(const ReduceJob& job, const Axis& ax, int begin, int end)
                 const std::uint8_t* rows[kRowsPerPass];
                 for (int k = 0; k < count; ++k)
                     rows[k] = rowAt(y + k) + run;
-                sumRowsOf(inner.data(), rows, count, n, y == whole0);
-                whole = inner.data();
+                sumRowsOf(runSums, rows, count, n, y == whole0);
+                whole = runSums;
             }
-            weighSumsOf(sums.data() + run, whole, unitY, partA ? partA + run : nullptr, weightA,
-                partB ? partB + run : nullptr, weightB, n);
+            if (!plain)
+                weighSumsOf(sums.data() + run, whole, unitY, partA ? partA + run : nullptr, weightA,
+                    partB ? partB + run : nullptr, weightB, n);
         }
 
-        weighColumns(job, sums.data(), unitX, boxes, job.targetTop - row * job.targetStride);
+        std::uint8_t* out = job.targetTop - row * job.targetStride;
+        if constexpr (kNarrow) {
+            if (plain) {
+                weighColumns(job, inner.data(), unitX, boxes, out);
+                continue;
+            }
+        }
+        weighColumns(job, sums.data(), unitX, boxes, out);
     }
 }
 
