@@ -6,14 +6,18 @@
 #include <cstdint>
 
 // What the viewing windows show of a picture: a reduced copy for a scale below 1:1, and the
-// distribution of its values. Both read the stored rows and leave the picture as it is.
+// distribution of its values. Both read the stored rows and leave the picture and its store as
+// they are, so another thread may read the same picture meanwhile (see RowReader).
 
 // The picture shrunk to outWidth x outHeight (each from 1 to the picture's own extent) by area
 // averaging: output pixel (X, Y) covers the picture's area [X * w / outWidth, (X + 1) * w /
 // outWidth) x [Y * h / outHeight, (Y + 1) * h / outHeight), and its value per channel is the
 // average of the pixels it covers, each weighted by the part it covers, rounded to the nearest
 // (halves up). Only the output pixels inside `region` (clipped to the output) are computed; the
-// result has the size of that part, in the picture's format (fourth bytes 0).
+// result has the size of that part, in the picture's format (fourth bytes 0; 32 bits for a
+// 24-bit picture whose pixels still lie as 32-bit words). Exact in integers;
+// the work follows the picture's area under the region, and its rows are split over the threads.
+// Throws std::invalid_argument for an output size outside those bounds.
 TBitmap reduce(const TBitmap& picture, int outWidth, int outHeight, const TRect& region);
 
 enum HistogramChannel { kHistogramRed, kHistogramGreen, kHistogramBlue, kHistogramBrightness };
@@ -28,6 +32,7 @@ struct Histogram {
     std::uint64_t pixels = 0;
 };
 
+// One pass over the stored rows, split over the threads; an empty picture counts nothing.
 Histogram histogram(const TBitmap& picture);
 
 struct ChannelStatistics {

@@ -20,13 +20,16 @@ public:
     int height() const { return m_picture.height(); }
     // Blue, green and red lie at the first three of these bytes of each pixel.
     int bytesPerPixel() const { return m_words ? 4 : m_picture.bytesPerPixel(); }
+    // Bytes from one row to the one above it in the store (rows lie bottom-up).
+    std::size_t stride() const
+    {
+        return m_words ? std::size_t(4) * std::size_t(m_picture.width()) : m_picture.stride();
+    }
     // Row y, 0 at the top.
     const std::uint8_t* row(int y) const
     {
-        if (m_words) {
-            const std::size_t stride = std::size_t(4) * std::size_t(m_picture.width());
-            return m_words + std::size_t(m_picture.height() - 1 - y) * stride;
-        }
+        if (m_words)
+            return m_words + std::size_t(m_picture.height() - 1 - y) * stride();
         return m_picture.constScanLine(y);
     }
 
