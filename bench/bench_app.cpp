@@ -619,6 +619,22 @@ void Betrachter_WheelStep(benchmark::State& state)
     betrachter.hide();
 }
 
+// The Histogramm drawn again, with its table, from counts it has.
+void Histogramm_Paint(benchmark::State& state)
+{
+    Tgfilter& w = window();
+    w.showHistogramm(w.HistogrammZeigen);
+    Histogramm& histogramm = *w.histogramm();
+    if (!QTest::qWaitForWindowExposed(&histogramm))
+        std::fprintf(stderr, "the Histogramm was not shown\n");
+    while (!histogramm.upToDate())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QImage target(histogramm.size(), QImage::Format_RGB32);
+    for (auto _ : state)
+        histogramm.render(&target);
+    histogramm.hide();
+}
+
 // A press with the Betrachter (fitted) and the Histogramm open: the time reported runs from the
 // click until both show the new view; "main" is the part until the main window had painted it.
 void withViewers(benchmark::State& state, void (*handler)(Tgfilter&))
@@ -631,9 +647,10 @@ void withViewers(benchmark::State& state, void (*handler)(Tgfilter&))
     Betrachter& betrachter = *w.betrachter();
     Histogramm& histogramm = *w.histogramm();
     betrachter.fit();
+    // Waits for the results without spinning: a spinning GUI thread would take a core from them.
     const auto settle = [&] {
         while (!betrachter.upToDate() || !histogramm.upToDate())
-            QApplication::processEvents();
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
     };
     settle();
@@ -696,6 +713,7 @@ BENCHMARK(Betrachter_Paint_Zoom100_Panned)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(Betrachter_Paint_Zoom400_Panned)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Betrachter_Paint_Zoom6400_Values)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Betrachter_WheelStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Histogramm_Paint)->Unit(benchmark::kMillisecond)->UseRealTime();
 #define WITH_VIEWERS(fn) BENCHMARK(fn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()
 WITH_VIEWERS(D5C_WithViewers);
 WITH_VIEWERS(B2C_WithViewers);

@@ -78,7 +78,7 @@ protected:
             path.lineTo(area.bottomRight());
             return path;
         };
-        painter.setRenderHint(QPainter::Antialiasing);
+        // Steps of straight lines need no smoothing, which would cost more than the counting.
         for (int c = 0; c < kHistogramChannels; ++c) {
             if (!m_owner.channelShown(HistogramChannel(c)))
                 continue;
