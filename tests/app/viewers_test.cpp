@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -181,6 +182,21 @@ TEST_F(ViewersTest, TheSplitShowsSicherungLeftAndTheViewRightOfTheDivider)
         EXPECT_NE(pixelOf(window->model().sicherung(), 0, 0), pixelOf(view(), 0, 0));
     };
     check(betrachter.divider());
+    // The status line names the pixel under the pointer with its values vorher and nachher.
+    const QPoint pointer(betrachter.divider() + 20, 200);
+    QMouseEvent move(QEvent::MouseMove, QPointF(pointer),
+        betrachter.canvas()->mapToGlobal(QPointF(pointer)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(betrachter.canvas(), &move);
+    const QPoint p = betrachter.pixelAt(pointer).value_or(QPoint());
+    const auto values = [&](const TBitmap& picture) {
+        const QRgb c = pixelOf(picture, p.x(), p.y());
+        return QStringLiteral("R %1, G %2, B %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+    };
+    EXPECT_EQ(betrachter.statusText(),
+        QStringLiteral("Zoom 100 %   Pixel (%1, %2)   vorher: %3   nachher: %4")
+            .arg(p.x())
+            .arg(p.y())
+            .arg(values(window->model().sicherung()), values(view())));
 
     // The divider is dragged; elsewhere a drag pans.
     const int from = betrachter.divider();
