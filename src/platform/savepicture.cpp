@@ -19,6 +19,10 @@ QImage imageOf(const TBitmap& bitmap)
     QImage image(bitmap.width(), bitmap.height(), QImage::Format_BGR888);
     if (image.isNull())
         return image;
+    // 72 dpi as in BMP files; Qt's default follows the screen (none on the command line), and
+    // the same view must give the same bytes wherever it is saved.
+    image.setDotsPerMeterX(kBmpPixelsPerMetre);
+    image.setDotsPerMeterY(kBmpPixelsPerMetre);
     const bool fourBytes = bitmap.pixelFormat() == PixelFormat::Bit32;
     for (int y = 0; y < bitmap.height(); ++y) {
         const std::uint8_t* source = bitmap.constScanLine(y);

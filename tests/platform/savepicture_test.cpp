@@ -221,6 +221,24 @@ TEST(SavePictureFile, WritesJpegAtHighQuality)
     }
 }
 
+TEST(SavePictureFile, EveryKindStates72DpiWhateverTheScreen)
+{
+    // Qt's writers would take the screen's resolution, so the same view would give other bytes
+    // on another screen or without one.
+    QTemporaryDir folder;
+    std::mt19937 random(3);
+    const TBitmap picture = test::randomPicture(4, 2, PixelFormat::Bit24, random);
+    for (const char* name : { "bild.bmp", "bild.png", "bild.jpg" }) {
+        SCOPED_TRACE(name);
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        savePictureFile(picture, path);
+        // JPEG keeps whole dots per inch, which Qt reads back as 2834 per metre.
+        const QImage back(path);
+        EXPECT_NEAR(back.dotsPerMeterX(), kBmpPixelsPerMetre, 1);
+        EXPECT_NEAR(back.dotsPerMeterY(), kBmpPixelsPerMetre, 1);
+    }
+}
+
 TEST(SavePictureFile, OverwritesAnExistingFileWhole)
 {
     QTemporaryDir folder;
