@@ -30,7 +30,8 @@ namespace {
 
 constexpr const char* kUsage
     = "Aufruf: farblabor --apply OP … [--kernel a,b,c,d,e,f,g,h,i] [--factor N] [--border RAND]\n"
-      "                  (-o AUSGABE | --out-dir ORDNER) [--force] [--verbose] EINGABE…\n"
+      "                  (-o AUSGABE | --out-dir ORDNER) [--force] [--sync] [--jobs N]\n"
+      "                  [--verbose] EINGABE…\n"
       "       farblabor --list | --help | --version\n";
 
 constexpr const char* kHelp
@@ -53,10 +54,14 @@ constexpr const char* kHelp
       "                    ignorieren\n"
       "  -o AUSGABE        schreibt das Ergebnis der einen EINGABE nach AUSGABE; die Endung\n"
       "                    bestimmt die Art: .bmp, .png oder .jpg/.jpeg (JPEG mit Qualität 95)\n"
-      "  --out-dir ORDNER  schreibt jede EINGABE als ORDNER/<Name>.<Endung der Eingabe>; GIF, ICO,\n"
+      "  --out-dir ORDNER  schreibt jede EINGABE als ORDNER/<Name>.<Endung der Eingabe>; GIF, "
+      "ICO,\n"
       "                    TIFF und WebP, die das Programm nicht schreibt, als PNG. Der Ordner\n"
       "                    wird angelegt, wenn es ihn nicht gibt.\n"
       "  --force           ersetzt vorhandene Ausgaben; eine Eingabe wird nie überschrieben\n"
+      "  --sync            wartet wie das Fenster, bis jede Ausgabe auf der Platte steht\n"
+      "  --jobs N          höchstens N Abbildungen zugleich; ohne die Option eine je\n"
+      "                    Prozessorkern. Eine allein rechnet auf allen Kernen.\n"
       "  --verbose         eine Zeile je Abbildung mit den Zeiten für Lesen, Operationen und\n"
       "                    Schreiben\n"
       "  --list            listet die Operationen: Kennung, Tabulator, Beschriftung\n"
@@ -64,9 +69,9 @@ constexpr const char* kHelp
       "  --version         die Version des Programms\n"
       "\n"
       "Eingaben: BMP, GIF, JPEG, PNG, ICO, TIFF und WebP. Jede Ausgabe entsteht als vorläufige\n"
-      "Datei daneben und ersetzt die Zieldatei erst, wenn sie vollständig ist. Mehrere Eingaben\n"
-      "werden auf allen Prozessorkernen zugleich bearbeitet; an einem Terminal zeigt eine Zeile\n"
-      "den Fortschritt.\n"
+      "Datei daneben und ersetzt die Zieldatei erst, wenn sie vollständig ist; eine ersetzte\n"
+      "Datei behält ihre Rechte. Mehrere Eingaben werden auf allen Prozessorkernen zugleich\n"
+      "bearbeitet; an einem Terminal zeigt eine Zeile den Fortschritt.\n"
       "\n"
       "Rückgabewert: 0 bei Erfolg; 1, wenn eine Abbildung nicht gelesen oder geschrieben werden\n"
       "konnte (die übrigen werden trotzdem bearbeitet); 2 bei falschem Aufruf, dann wird keine\n"
@@ -88,14 +93,19 @@ struct Options {
     QString output; // -o
     QString outputFolder; // --out-dir
     QStringList inputs;
+    int jobs = 0; // pictures at a time; 0 for one per core
     bool force = false;
+    bool sync = false;
     bool verbose = false;
     bool list = false;
     bool help = false;
     bool version = false;
 };
 
-void print(std::FILE* stream, const QString& text) { std::fputs(text.toUtf8().constData(), stream); }
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+}
 
 Kernel parseKernel(const QString& text)
 {
@@ -127,7 +137,8 @@ Options parse(const QStringList& arguments)
     bool optionsEnded = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+        if (optionsEnded || !argument.startsWith(QLatin1Char('-'))
+            || argument == QLatin1String("-")) {
             options.inputs.append(argument);
             continue;
         }
@@ -179,6 +190,15 @@ Options parse(const QStringList& arguments)
                 throw UsageError { "--out-dir needs a folder" };
         } else if (name == QLatin1String("--force") || name == QLatin1String("-f")) {
             flag(options.force);
+        } else if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
+            const QString text = value();
+            bool ok = false;
+            options.jobs = text.toInt(&ok);
+            if (!ok || options.jobs < 1)
+                throw UsageError { "--jobs takes a number from 1 on, not '" + text.toStdString()
+                    + "'" };
+        } else if (name == QLatin1String("--sync")) {
+            flag(options.sync);
         } else if (name == QLatin1String("--verbose") || name == QLatin1String("-v")) {
             flag(options.verbose);
         } else if (name == QLatin1String("--list")) {
@@ -208,9 +228,9 @@ void checkUse(const Options& options)
                 + std::to_string(options.inputs.size()) + "; --out-dir takes several" };
         if (const QString extension = pictureFileExtension(options.output);
             !isSaveExtension(extension))
-            throw UsageError { QStringLiteral("Unknown picture file extension (.%1)")
-                                   .arg(extension)
-                                   .toStdString() };
+            throw UsageError {
+                QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString()
+            };
     }
 }
 
@@ -307,7 +327,8 @@ private:
     void process(const Job& job)
     {
         if (!job.refusal.isEmpty()) {
-            fail(job.output, QStringLiteral("Cannot save picture %1: %2").arg(job.output, job.refusal));
+            fail(job.output,
+                QStringLiteral("Cannot save picture %1: %2").arg(job.output, job.refusal));
             return;
         }
         // The window's model with the automatic reset off; no history is kept, nothing undoes.
@@ -325,8 +346,10 @@ private:
                 model.apply(*operation);
             const Clock::time_point applied = Clock::now();
             failedFile = job.output;
-            model.save(job.output.toStdString(),
-                [&](const TBitmap& view) { savePictureFile(view, job.output); });
+            model.save(job.output.toStdString(), [&](const TBitmap& view) {
+                savePictureFile(
+                    view, job.output, m_options.sync ? SaveSync::ToDisk : SaveSync::BySystem);
+            });
             const Clock::time_point written = Clock::now();
             if (m_options.verbose) {
                 report(stdout,
@@ -411,7 +434,8 @@ int runCommandLine(const QStringList& arguments)
             for (const Operation& operation : operations())
                 print(stdout,
                     QStringLiteral("%1\t%2\n")
-                        .arg(QString::fromUtf8(operation.id), QString::fromUtf8(operation.caption)));
+                        .arg(
+                            QString::fromUtf8(operation.id), QString::fromUtf8(operation.caption)));
             return 0;
         }
         checkUse(options);
@@ -435,8 +459,8 @@ int runCommandLine(const QStringList& arguments)
     // Pictures decode and encode on one thread each, so several inputs run one picture per core
     // and keep the pool out of it; a single input has the pool for its operations.
     std::vector<Job> jobs = plan(options);
-    const int workers = static_cast<int>(
-        std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(parallelThreadCount())));
+    const int workers = static_cast<int>(std::min<std::size_t>(jobs.size(),
+        static_cast<std::size_t>(options.jobs > 0 ? options.jobs : parallelThreadCount())));
     if (workers > 1)
         setParallelThreadLimit(1);
     Run run(options, std::move(jobs));

@@ -176,9 +176,9 @@ TEST_F(CommandLineWindowTest, SeveralOperationsInARowEachOnTheResultOfTheOneBefo
         window->setBorderOption(c.border);
         const QByteArray expected = windowResult(c.operations, c.output);
         ASSERT_FALSE(expected.isEmpty());
-        EXPECT_TRUE(programResult(c.operations,
-                        { QStringLiteral("--border"), QString::fromLatin1(kBorders[c.border]) },
-                        c.output)
+        EXPECT_TRUE(
+            programResult(c.operations,
+                { QStringLiteral("--border"), QString::fromLatin1(kBorders[c.border]) }, c.output)
             == expected);
     }
 }
@@ -235,8 +235,8 @@ TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
         { "kernel of eight values",
             { "--apply", "filter", "--kernel", "1,2,3,4,5,6,7,8", "--out-dir", "neu", "a.bmp" },
             "--kernel takes nine integers" },
-        { "factor that is no integer", { "--apply", "filter", "--factor", "1.5", "-o", "neu.bmp",
-                                           "a.bmp" },
+        { "factor that is no integer",
+            { "--apply", "filter", "--factor", "1.5", "-o", "neu.bmp", "a.bmp" },
             "'1.5' is not a valid integer value" },
         { "unknown border option", { "--border", "rund", "--out-dir", "neu", "a.bmp" },
             "unknown border option 'rund'" },
@@ -260,7 +260,8 @@ TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_TRUE(outcome.err.startsWith(QStringLiteral("farblabor: ") + c.message))
             << outcome.err.toStdString();
-        EXPECT_TRUE(outcome.err.contains(QStringLiteral("\nAufruf: farblabor"))) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(QStringLiteral("\nAufruf: farblabor")))
+            << outcome.err.toStdString();
         EXPECT_TRUE(outcome.out.isEmpty());
         EXPECT_EQ(entries(), before);
     }
@@ -276,19 +277,17 @@ TEST_F(CommandLineTest, AnUnreadableInputIsReportedAndTheOthersAreWrittenAsAlone
     const QStringList common { "--apply", "schaerfe", "--apply", "drehen", "--border", "spiegeln" };
 
     const Outcome outcome = runProgram(common
-        + QStringList { "--out-dir", path(QStringLiteral("aus")), good1, broken, ico, missing,
-            good2 });
+        + QStringList {
+            "--out-dir", path(QStringLiteral("aus")), good1, broken, ico, missing, good2 });
     EXPECT_EQ(outcome.exitCode, 1);
     const QStringList errors = outcome.err.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(errors.size(), 2) << outcome.err.toStdString();
-    EXPECT_TRUE(errors.contains(
-        QStringLiteral("farblabor: %1: Cannot open file %1").arg(missing)));
+    EXPECT_TRUE(errors.contains(QStringLiteral("farblabor: %1: Cannot open file %1").arg(missing)));
     EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const QString& line) {
         return line.startsWith(
             QStringLiteral("farblabor: %1: Cannot read picture %1: ").arg(broken));
     })) << outcome.err.toStdString();
-    EXPECT_EQ(entries(QStringLiteral("aus")),
-        QStringList({ "drei.png", "eins.bmp", "zwei.png" }));
+    EXPECT_EQ(entries(QStringLiteral("aus")), QStringList({ "drei.png", "eins.bmp", "zwei.png" }));
 
     // Each written as a single input with -o writes it, whichever core did it.
     const struct {
@@ -320,16 +319,16 @@ TEST_F(CommandLineTest, AnExistingOutputStaysWithoutForceAndAnInputEvenWithForce
         QByteArray bytes;
     };
     const Case cases[] = {
-        { "existing output without --force", { "--apply", "sepia", "-o", existing, input }, existing,
-            existing, "old bytes" },
+        { "existing output without --force", { "--apply", "sepia", "-o", existing, input },
+            existing, existing, "old bytes" },
         { "the input as -o", { "--force", "--apply", "sepia", "-o", input, input }, input, input,
             inputBytes },
         { "a link to the input as -o",
             { "--force", "--apply", "sepia", "-o", path(QStringLiteral("verweis.bmp")), input },
             path(QStringLiteral("verweis.bmp")), input, inputBytes },
         // The ICO's result goes beside it as PNG; the BMP would land on itself.
-        { "--out-dir onto the input's own folder", { "--force", "--out-dir", folder.path(), ico,
-                                                        input },
+        { "--out-dir onto the input's own folder",
+            { "--force", "--out-dir", folder.path(), ico, input },
             QDir(folder.path()).filePath(QStringLiteral("bild.bmp")), input, inputBytes },
     };
     for (const Case& c : cases) {
