@@ -366,6 +366,8 @@ private:
             fail(failedFile, QString::fromStdString(error.what()));
         } catch (const std::bad_alloc&) {
             fail(failedFile, QStringLiteral("Out of memory"));
+        } catch (const std::exception& error) {
+            fail(failedFile, QString::fromUtf8(error.what()));
         }
     }
 
@@ -458,6 +460,8 @@ int runCommandLine(const QStringList& arguments)
 
     // Pictures decode and encode on one thread each, so several inputs run one picture per core
     // and keep the pool out of it; a single input has the pool for its operations.
+    // Each picture is handled once: nothing is readied for a next operation that never comes.
+    TBitmap::setStoresReadiedInAdvance(false);
     std::vector<Job> jobs = plan(options);
     const int workers = static_cast<int>(std::min<std::size_t>(jobs.size(),
         static_cast<std::size_t>(options.jobs > 0 ? options.jobs : parallelThreadCount())));
