@@ -248,6 +248,8 @@ TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
         { "no output", { "--apply", "sepia", "a.bmp" }, "no output" },
         { "unknown option", { "--apply", "sepia", "--schnell", "--out-dir", "neu", "a.bmp" },
             "unknown option --schnell" },
+        { "no number of pictures at a time", { "--jobs", "0", "--out-dir", "neu", "a.bmp" },
+            "--jobs takes a number from 1 on" },
         { "option without its value", { "--out-dir", "neu", "a.bmp", "--apply" },
             "option --apply needs a value" },
     };
@@ -342,7 +344,8 @@ TEST_F(CommandLineTest, AnExistingOutputStaysWithoutForceAndAnInputEvenWithForce
     }
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("bild2.png"))));
 
-    const Outcome forced = runProgram({ "--force", "--apply", "sepia", "-o", existing, input });
+    const Outcome forced
+        = runProgram({ "--force", "--sync", "--apply", "sepia", "-o", existing, input });
     EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
     EXPECT_TRUE(bytesOf(existing).startsWith("\x89PNG"));
 }
