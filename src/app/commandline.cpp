@@ -274,7 +274,8 @@ std::vector<Job> plan(const Options& options)
             job.refusal = QStringLiteral("the result of %1 goes there").arg(writtenBy[absolute]);
         else if (!options.force && target.exists())
             job.refusal = QStringLiteral("the file exists; --force replaces it");
-        writtenBy.insert(absolute, input);
+        if (job.refusal.isEmpty())
+            writtenBy.insert(absolute, input);
         jobs.push_back(std::move(job));
     }
     return jobs;
