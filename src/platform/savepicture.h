@@ -9,7 +9,7 @@
 bool isSaveExtension(const QString& extension);
 
 // Whether a save waits until the file is on the disk (the window) or leaves that to the system
-// (the command line, where waiting for the disk would cost more than all the rest).
+// (the command line, where waiting for the disk can cost more than all the rest).
 enum class SaveSync { ToDisk, BySystem };
 
 // Saves a bitmap to a file, the kind chosen by the extension regardless of letter case: "bmp" by
