@@ -1,9 +1,22 @@
+#include "commandline.h"
 #include "gfilter.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
+    // Options run the command line: no window, no display, so no QApplication either.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (isCommandLine(arguments)) {
+            QCoreApplication application(argc, argv);
+            return runCommandLine(QCoreApplication::arguments());
+        }
+    }
+
     // The layout is made for 96 pixels per inch and is not adapted to other screens.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

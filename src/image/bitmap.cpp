@@ -174,6 +174,8 @@ private:
     std::thread m_worker;
 };
 
+std::atomic<bool> g_readyInAdvance { true };
+
 // Never destroyed, so bitmaps freed during the program's teardown can still return blocks.
 StoreCache& storeCache()
 {
@@ -193,7 +195,7 @@ std::uint8_t* allocateBlock(std::size_t bytes)
     void* block = storeCache().take(rounded, freedByPicture);
     if (!block)
         block = newLargeBlock(rounded);
-    if (block && !freedByPicture)
+    if (block && !freedByPicture && g_readyInAdvance.load())
         storeCache().replenish(rounded);
     return static_cast<std::uint8_t*>(block);
 }
@@ -278,9 +280,11 @@ struct TBitmap::Store {
     std::mutex packing;
 };
 
+void TBitmap::setStoresReadiedInAdvance(bool on) { g_readyInAdvance.store(on); }
+
 void TBitmap::readyStores(int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || !g_readyInAdvance.load())
         return;
     std::vector<std::size_t> sizes;
     for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {

@@ -83,6 +83,10 @@ public:
     // the first operation on a newly loaded picture finds its store as a later one does. Returns
     // at once; small pictures need nothing readied.
     static void readyStores(int width, int height);
+    // Whether stores are readied in advance at all: by readyStores, and again after one readied
+    // is taken (default on). Work that handles each picture once, as the command line does, turns
+    // it off: the pages readied for what never comes would only take time from the cores.
+    static void setStoresReadiedInAdvance(bool on);
     bool empty() const { return m_width == 0 || m_height == 0; }
 
     // Setting the current value does nothing. Otherwise pixels inside both sizes keep their

@@ -62,11 +62,19 @@ void writeBmp(const TBitmap& bitmap, QIODevice& device)
     put32(info + 28, kBmpPixelsPerMetre);
     write(device, header, sizeof header);
 
+    // Rows without padding are the store itself, bottom row first: written straight from it.
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+    if (bitmap.pixelFormat() == PixelFormat::Bit24 && pixelBytes == rowBytes) {
+        const std::uint8_t* rows = bitmap.constScanLine(height - 1);
+        for (std::size_t done = 0; done < imageBytes; done += kBlockBytes)
+            write(device, rows + done, std::min(kBlockBytes, imageBytes - done));
+        return;
+    }
+
     // The rows, bottom first, with their padding zeroed: the store's spare bytes are undefined.
     const std::size_t rowsPerBlock = std::max<std::size_t>(1, kBlockBytes / rowBytes);
     std::vector<std::uint8_t> block(rowsPerBlock * rowBytes, 0);
     const bool fourBytes = bitmap.pixelFormat() == PixelFormat::Bit32;
-    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
     std::size_t filled = 0;
     for (int y = height - 1; y >= 0; --y) {
         const std::uint8_t* source = bitmap.constScanLine(y);

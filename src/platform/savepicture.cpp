@@ -4,10 +4,17 @@
 #include "error.h"
 #include "loadpicture.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +26,10 @@ QImage imageOf(const TBitmap& bitmap)
     QImage image(bitmap.width(), bitmap.height(), QImage::Format_BGR888);
     if (image.isNull())
         return image;
+    // 72 dpi as in BMP files; Qt's default follows the screen (none on the command line), and
+    // the same view must give the same bytes wherever it is saved.
+    image.setDotsPerMeterX(kBmpPixelsPerMetre);
+    image.setDotsPerMeterY(kBmpPixelsPerMetre);
     const bool fourBytes = bitmap.pixelFormat() == PixelFormat::Bit32;
     for (int y = 0; y < bitmap.height(); ++y) {
         const std::uint8_t* source = bitmap.constScanLine(y);
@@ -36,13 +47,76 @@ QImage imageOf(const TBitmap& bitmap)
     return image;
 }
 
-void writeWithQt(const TBitmap& bitmap, QSaveFile& file, const char* format)
+void writeWithQt(const TBitmap& bitmap, QIODevice& file, const char* format)
 {
     QImageWriter writer(&file, format);
     if (std::strcmp(format, "jpeg") == 0)
         writer.setQuality(kJpegQuality);
     if (!writer.write(imageOf(bitmap)))
         throw AppError(writer.errorString().toStdString());
+}
+
+// Writes the kind named by the lower-case extension; throws AppError with the writer's reason.
+void writeKind(const TBitmap& bitmap, QIODevice& file, const QString& kind)
+{
+    if (kind == QLatin1String("bmp"))
+        writeBmp(bitmap, file);
+    else
+        writeWithQt(bitmap, file, kind == QLatin1String("png") ? "png" : "jpeg");
+}
+
+QString systemReason(int error) { return qt_error_string(error); }
+
+// As QSaveFile, without waiting for the disk: a temporary file beside the target, renamed over
+// it once complete; it takes the permissions of the file it replaces.
+void saveBySystem(const TBitmap& bitmap, const QString& fileName, const QString& kind,
+    const std::function<void(const QString&)>& fail)
+{
+    const QByteArray target = QFile::encodeName(fileName);
+    struct stat existing { };
+    const bool replaces = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    QByteArray temporary;
+    int descriptor = -1;
+    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+        temporary = target + '.'
+            + QByteArray::number(QRandomGenerator::global()->generate(), 36).right(6);
+        // A new file gets 0666 less the umask, as QSaveFile gives it.
+        descriptor = ::open(
+            temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            fail(systemReason(errno));
+    }
+    if (descriptor < 0)
+        fail(systemReason(EEXIST));
+    const auto discard = [&](const QString& reason) {
+        ::unlink(temporary.constData());
+        fail(reason);
+    };
+    if (replaces && ::fchmod(descriptor, existing.st_mode & 07777) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        discard(systemReason(error));
+    }
+    {
+        QFile file;
+        if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(descriptor);
+            discard(file.errorString());
+        }
+        try {
+            writeKind(bitmap, file, kind);
+        } catch (const AppError& error) {
+            file.close();
+            discard(QString::fromStdString(error.what()));
+        }
+        if (!file.flush() || file.error() != QFileDevice::NoError) {
+            const QString reason = file.errorString();
+            file.close();
+            discard(reason);
+        }
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        discard(systemReason(errno));
 }
 
 } // namespace
@@ -54,7 +128,7 @@ bool isSaveExtension(const QString& extension)
         || kind == QLatin1String("jpg") || kind == QLatin1String("jpeg");
 }
 
-void savePictureFile(const TBitmap& bitmap, const QString& fileName)
+void savePictureFile(const TBitmap& bitmap, const QString& fileName, SaveSync sync)
 {
     const QString extension = pictureFileExtension(fileName);
     if (!isSaveExtension(extension))
@@ -66,14 +140,15 @@ void savePictureFile(const TBitmap& bitmap, const QString& fileName)
         throw AppError(
             QStringLiteral("Cannot save picture %1: %2").arg(fileName, reason).toStdString());
     };
+    if (sync == SaveSync::BySystem) {
+        saveBySystem(bitmap, fileName, kind, fail);
+        return;
+    }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
     try {
-        if (kind == QLatin1String("bmp"))
-            writeBmp(bitmap, file);
-        else
-            writeWithQt(bitmap, file, kind == QLatin1String("png") ? "png" : "jpeg");
+        writeKind(bitmap, file, kind);
     } catch (const AppError& error) {
         file.cancelWriting();
         fail(QString::fromStdString(error.what()));

@@ -8,10 +8,16 @@
 // a kind that can be saved: "bmp", "png", "jpg" or "jpeg".
 bool isSaveExtension(const QString& extension);
 
+// Whether a save waits until the file is on the disk (the window) or leaves that to the system
+// (the command line, where waiting for the disk can cost more than all the rest).
+enum class SaveSync { ToDisk, BySystem };
+
 // Saves a bitmap to a file, the kind chosen by the extension regardless of letter case: "bmp" by
 // the project's own writer, "png" (8 bits a channel, lossless) and "jpg"/"jpeg" (quality 95) by
-// Qt's. The picture is written to a temporary file in the target's folder, flushed to disk and
-// renamed over the target only when complete, so on any failure an existing file keeps its
-// content and no temporary file is left. Throws AppError: "Unknown picture file extension (.x)",
-// or "Cannot save picture <file name>: <reason>".
-void savePictureFile(const TBitmap& bitmap, const QString& fileName);
+// Qt's, all stating 72 dpi. The picture is written to a temporary file in the target's folder,
+// flushed to disk unless `sync` says otherwise, and renamed over the target only when complete,
+// so on any failure an existing file keeps its content and no temporary file is left; a file
+// replaced keeps its permissions. Throws AppError: "Unknown picture file extension (.x)", or
+// "Cannot save picture <file name>: <reason>".
+void savePictureFile(
+    const TBitmap& bitmap, const QString& fileName, SaveSync sync = SaveSync::ToDisk);

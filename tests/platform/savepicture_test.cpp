@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,10 +74,11 @@ bool sameAsQImage(const TBitmap& colours, const QImage& image)
     return true;
 }
 
-std::string saveError(const TBitmap& bitmap, const QString& fileName)
+std::string saveError(
+    const TBitmap& bitmap, const QString& fileName, SaveSync sync = SaveSync::ToDisk)
 {
     try {
-        savePictureFile(bitmap, fileName);
+        savePictureFile(bitmap, fileName, sync);
     } catch (const AppError& error) {
         return error.what();
     }
@@ -171,8 +173,12 @@ TEST(SavePictureFile, EachKindReadsBackAsTheProgramAndQtReadIt)
         EXPECT_TRUE(contentOf(path).startsWith(c.magic));
         EXPECT_TRUE(test::samePixels(loaded(path), colours));
         EXPECT_TRUE(sameAsQImage(colours, QImage(path)));
+        // Leaving the flush to the system changes no byte.
+        const QString unsynced = folder.filePath(QStringLiteral("ohne-") + c.name);
+        savePictureFile(picture, unsynced, SaveSync::BySystem);
+        EXPECT_EQ(contentOf(unsynced), contentOf(path));
     }
-    EXPECT_EQ(entriesOf(folder.path()).size(), std::size(cases));
+    EXPECT_EQ(entriesOf(folder.path()).size(), 2 * std::size(cases));
 }
 
 TEST(SavePictureFile, WritesJpegAtHighQuality)
@@ -221,17 +227,43 @@ TEST(SavePictureFile, WritesJpegAtHighQuality)
     }
 }
 
-TEST(SavePictureFile, OverwritesAnExistingFileWhole)
+TEST(SavePictureFile, EveryKindStates72DpiWhateverTheScreen)
 {
+    // Qt's writers would take the screen's resolution, so the same view would give other bytes
+    // on another screen or without one.
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("bild.bmp"));
     std::mt19937 random(3);
-    savePictureFile(test::randomPicture(40, 30, PixelFormat::Bit24, random), path);
-    const TBitmap smaller = test::randomPicture(2, 1, PixelFormat::Bit24, random);
-    savePictureFile(smaller, path);
-    EXPECT_EQ(contentOf(path).size(), 54 + 8);
-    EXPECT_TRUE(test::samePixels(loaded(path), smaller));
-    EXPECT_EQ(entriesOf(folder.path()), QStringList { QStringLiteral("bild.bmp") });
+    const TBitmap picture = test::randomPicture(4, 2, PixelFormat::Bit24, random);
+    for (const char* name : { "bild.bmp", "bild.png", "bild.jpg" }) {
+        SCOPED_TRACE(name);
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        savePictureFile(picture, path);
+        // JPEG keeps whole dots per inch, which Qt reads back as 2834 per metre.
+        const QImage back(path);
+        EXPECT_NEAR(back.dotsPerMeterX(), kBmpPixelsPerMetre, 1);
+        EXPECT_NEAR(back.dotsPerMeterY(), kBmpPixelsPerMetre, 1);
+    }
+}
+
+TEST(SavePictureFile, OverwritesAnExistingFileWholeKeepingItsPermissions)
+{
+    for (const SaveSync sync : { SaveSync::ToDisk, SaveSync::BySystem }) {
+        SCOPED_TRACE(sync == SaveSync::ToDisk ? "synced" : "by the system");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("bild.bmp"));
+        std::mt19937 random(3);
+        savePictureFile(test::randomPicture(40, 30, PixelFormat::Bit24, random), path, sync);
+        const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        ASSERT_TRUE(QFile::setPermissions(path, permissions));
+        const TBitmap smaller = test::randomPicture(2, 1, PixelFormat::Bit24, random);
+        savePictureFile(smaller, path, sync);
+        EXPECT_EQ(contentOf(path).size(), 54 + 8);
+        EXPECT_TRUE(test::samePixels(loaded(path), smaller));
+        EXPECT_EQ(entriesOf(folder.path()), QStringList { QStringLiteral("bild.bmp") });
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0640U);
+    }
 }
 
 TEST(SavePictureFile, FailureNamesFileAndReasonKeepsTheOldFileAndLeavesNoTemporaryFile)
@@ -259,13 +291,16 @@ TEST(SavePictureFile, FailureNamesFileAndReasonKeepsTheOldFileAndLeavesNoTempora
     };
     const QStringList before = entriesOf(folder.path());
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string message = saveError(c.bitmap, c.fileName);
-        const std::string prefix = "Cannot save picture " + c.fileName.toStdString() + ": ";
-        EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
-        EXPECT_GT(message.size(), prefix.size());
-        EXPECT_EQ(entriesOf(folder.path()), before);
-        EXPECT_TRUE(entriesOf(folder.filePath(QStringLiteral("ordner.png"))).isEmpty());
+        for (const SaveSync sync : { SaveSync::ToDisk, SaveSync::BySystem }) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(sync == SaveSync::ToDisk ? "synced" : "by the system");
+            const std::string message = saveError(c.bitmap, c.fileName, sync);
+            const std::string prefix = "Cannot save picture " + c.fileName.toStdString() + ": ";
+            EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+            EXPECT_GT(message.size(), prefix.size());
+            EXPECT_EQ(entriesOf(folder.path()), before);
+            EXPECT_TRUE(entriesOf(folder.filePath(QStringLiteral("ordner.png"))).isEmpty());
+        }
     }
     EXPECT_EQ(contentOf(old), oldContent);
 }
@@ -288,11 +323,13 @@ TEST(SavePictureFile, InAReadOnlyFolderFailsAndKeepsTheOldFile)
     if (::access(folder.path().toLocal8Bit().constData(), W_OK) == 0)
         GTEST_SKIP() << "this process may write into read-only folders (it runs as root)";
 
-    const std::string message
-        = saveError(test::randomPicture(4, 4, PixelFormat::Bit24, random), path);
-    const std::string prefix = "Cannot save picture " + path.toStdString() + ": ";
-    EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
-    EXPECT_GT(message.size(), prefix.size());
+    for (const SaveSync sync : { SaveSync::ToDisk, SaveSync::BySystem }) {
+        const std::string message
+            = saveError(test::randomPicture(4, 4, PixelFormat::Bit24, random), path, sync);
+        const std::string prefix = "Cannot save picture " + path.toStdString() + ": ";
+        EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+        EXPECT_GT(message.size(), prefix.size());
+    }
     EXPECT_EQ(contentOf(path), oldContent);
     EXPECT_EQ(entriesOf(folder.path()), QStringList { QStringLiteral("bild.bmp") });
 }
@@ -305,10 +342,12 @@ TEST(SavePictureFile, WhereNoFileCanBeCreatedFailsWithTheReason)
         GTEST_SKIP() << "no /sys on this system";
     TBitmap picture;
     picture.allocate(1, 1, PixelFormat::Bit24);
-    const std::string message = saveError(picture, path);
-    const std::string prefix = "Cannot save picture " + path.toStdString() + ": ";
-    EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
-    EXPECT_GT(message.size(), prefix.size());
+    for (const SaveSync sync : { SaveSync::ToDisk, SaveSync::BySystem }) {
+        const std::string message = saveError(picture, path, sync);
+        const std::string prefix = "Cannot save picture " + path.toStdString() + ": ";
+        EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+        EXPECT_GT(message.size(), prefix.size());
+    }
     EXPECT_FALSE(QFile::exists(path));
 }
 

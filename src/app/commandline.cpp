@@ -1,0 +1,471 @@
+#include "commandline.h"
+
+#include "convert.h"
+#include "error.h"
+#include "loadpicture.h"
+#include "model.h"
+#include "operations.h"
+#include "parallel.h"
+#include "savepicture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage
+    = "Aufruf: farblabor --apply OP … [--kernel a,b,c,d,e,f,g,h,i] [--factor N] [--border RAND]\n"
+      "                  (-o AUSGABE | --out-dir ORDNER) [--force] [--sync] [--jobs N]\n"
+      "                  [--verbose] EINGABE…\n"
+      "       farblabor --list | --help | --version\n";
+
+constexpr const char* kHelp
+    = "Bearbeitet Abbildungen ohne Fenster und ohne Bildschirm: jede EINGABE wird geladen, die\n"
+      "Operationen laufen in der angegebenen Reihenfolge wie Klicks im Fenster mit abgeschaltetem\n"
+      "„Autozurücksetzen“ (jede wirkt auf das Ergebnis der vorigen), und das Ergebnis wird\n"
+      "gespeichert, Byte für Byte wie aus dem Fenster. Ohne Optionen öffnet „farblabor DATEI“ das\n"
+      "Fenster mit DATEI.\n"
+      "\n"
+      "Optionen:\n"
+      "  --apply OP        wendet die Operation OP an, mehrmals möglich. OP ist eine Kennung aus\n"
+      "                    --list oder die deutsche Beschriftung. „filter“ rechnet mit --kernel,\n"
+      "                    --factor und --border; eine Vorgabe (z. B. „gauss“) setzt Matrix und\n"
+      "                    Faktor auch für ein folgendes „filter“, wie im Fenster.\n"
+      "  --kernel a,…,i    die Transformationsmatrix Zeile für Zeile: neun ganze Zahlen wie im\n"
+      "                    Gitter (dezimal, oder hexadezimal nach $, x oder 0x);\n"
+      "                    ohne die Option -1,-1,-1,-1,9,-1,-1,-1,-1\n"
+      "  --factor N        der Faktor wie im Feld daneben (0 zählt als 1); ohne die Option 1\n"
+      "  --border RAND     der Rand: spiegeln, erweitern oder ignorieren; ohne die Option\n"
+      "                    ignorieren\n"
+      "  -o AUSGABE        schreibt das Ergebnis der einen EINGABE nach AUSGABE; die Endung\n"
+      "                    bestimmt die Art: .bmp, .png oder .jpg/.jpeg (JPEG mit Qualität 95)\n"
+      "  --out-dir ORDNER  schreibt jede EINGABE als ORDNER/<Name>.<Endung der Eingabe>; GIF, "
+      "ICO,\n"
+      "                    TIFF und WebP, die das Programm nicht schreibt, als PNG. Der Ordner\n"
+      "                    wird angelegt, wenn es ihn nicht gibt.\n"
+      "  --force           ersetzt vorhandene Ausgaben; eine Eingabe wird nie überschrieben\n"
+      "  --sync            wartet wie das Fenster, bis jede Ausgabe auf der Platte steht\n"
+      "  --jobs N          höchstens N Abbildungen zugleich; ohne die Option eine je\n"
+      "                    Prozessorkern. Eine allein rechnet auf allen Kernen.\n"
+      "  --verbose         eine Zeile je Abbildung mit den Zeiten für Lesen, Operationen und\n"
+      "                    Schreiben\n"
+      "  --list            listet die Operationen: Kennung, Tabulator, Beschriftung\n"
+      "  --help            diese Hilfe\n"
+      "  --version         die Version des Programms\n"
+      "\n"
+      "Eingaben: BMP, GIF, JPEG, PNG, ICO, TIFF und WebP. Jede Ausgabe entsteht als vorläufige\n"
+      "Datei daneben und ersetzt die Zieldatei erst, wenn sie vollständig ist; eine ersetzte\n"
+      "Datei behält ihre Rechte. Mehrere Eingaben werden auf allen Prozessorkernen zugleich\n"
+      "bearbeitet; an einem Terminal zeigt eine Zeile den Fortschritt.\n"
+      "\n"
+      "Rückgabewert: 0 bei Erfolg; 1, wenn eine Abbildung nicht gelesen oder geschrieben werden\n"
+      "konnte (die übrigen werden trotzdem bearbeitet); 2 bei falschem Aufruf, dann wird keine\n"
+      "Datei angefasst.\n"
+      "\n"
+      "Beispiele:\n"
+      "  farblabor --apply gauss --apply kontrast -o ergebnis.png foto.jpg\n"
+      "  farblabor --apply filter --kernel 0,-1,0,-1,5,-1,0,-1,0 --border spiegeln \\\n"
+      "            --out-dir geschaerft *.jpg\n";
+
+// A wrong use: reported with the usage line, before any file is touched.
+struct UsageError {
+    std::string message;
+};
+
+struct Options {
+    std::vector<const Operation*> operations;
+    FilterSettings settings; // the window's start values unless given
+    QString output; // -o
+    QString outputFolder; // --out-dir
+    QStringList inputs;
+    int jobs = 0; // pictures at a time; 0 for one per core
+    bool force = false;
+    bool sync = false;
+    bool verbose = false;
+    bool list = false;
+    bool help = false;
+    bool version = false;
+};
+
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+}
+
+Kernel parseKernel(const QString& text)
+{
+    const QStringList values = text.split(QLatin1Char(','));
+    if (values.size() != 9)
+        throw UsageError { "--kernel takes nine integers separated by commas" };
+    Kernel kernel {};
+    for (std::size_t i = 0; i < kernel.size(); ++i)
+        kernel[i] = strToInt(values[static_cast<qsizetype>(i)]);
+    return kernel;
+}
+
+BorderOption parseBorder(const QString& text)
+{
+    const QString option = text.toLower();
+    if (option == QLatin1String("spiegeln"))
+        return BorderOption::Spiegeln;
+    if (option == QLatin1String("erweitern"))
+        return BorderOption::Erweitern;
+    if (option == QLatin1String("ignorieren"))
+        return BorderOption::Ignorieren;
+    throw UsageError { "unknown border option '" + text.toStdString()
+        + "' (spiegeln, erweitern or ignorieren)" };
+}
+
+Options parse(const QStringList& arguments)
+{
+    Options options;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(QLatin1Char('-'))
+            || argument == QLatin1String("-")) {
+            options.inputs.append(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name value" or "--name=value" for the options that take a value.
+        QString name = argument;
+        std::optional<QString> attached;
+        if (const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            argument.startsWith(QLatin1String("--")) && equals > 0) {
+            name = argument.left(equals);
+            attached = argument.mid(equals + 1);
+        }
+        const auto value = [&]() -> QString {
+            if (attached)
+                return *attached;
+            if (i + 1 >= arguments.size())
+                throw UsageError { "option " + name.toStdString() + " needs a value" };
+            return arguments[++i];
+        };
+        const auto flag = [&](bool& to) {
+            if (attached)
+                throw UsageError { "option " + name.toStdString() + " takes no value" };
+            to = true;
+        };
+
+        if (name == QLatin1String("--apply")) {
+            const QString id = value();
+            const Operation* operation = findOperation(id.toStdString());
+            if (!operation)
+                throw UsageError { "unknown operation '" + id.toStdString()
+                    + "' (farblabor --list names them)" };
+            options.operations.push_back(operation);
+        } else if (name == QLatin1String("--kernel")) {
+            options.settings.kernel = parseKernel(value());
+        } else if (name == QLatin1String("--factor")) {
+            options.settings.factor = factorFromValue(strToInt(value()));
+        } else if (name == QLatin1String("--border")) {
+            options.settings.border = parseBorder(value());
+        } else if (name == QLatin1String("-o") || name == QLatin1String("--output")) {
+            options.output = value();
+            if (options.output.isEmpty())
+                throw UsageError { "-o needs a file name" };
+        } else if (name == QLatin1String("--out-dir")) {
+            options.outputFolder = value();
+            if (options.outputFolder.isEmpty())
+                throw UsageError { "--out-dir needs a folder" };
+        } else if (name == QLatin1String("--force") || name == QLatin1String("-f")) {
+            flag(options.force);
+        } else if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
+            const QString text = value();
+            bool ok = false;
+            options.jobs = text.toInt(&ok);
+            if (!ok || options.jobs < 1)
+                throw UsageError { "--jobs takes a number from 1 on, not '" + text.toStdString()
+                    + "'" };
+        } else if (name == QLatin1String("--sync")) {
+            flag(options.sync);
+        } else if (name == QLatin1String("--verbose") || name == QLatin1String("-v")) {
+            flag(options.verbose);
+        } else if (name == QLatin1String("--list")) {
+            flag(options.list);
+        } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            flag(options.help);
+        } else if (name == QLatin1String("--version")) {
+            flag(options.version);
+        } else {
+            throw UsageError { "unknown option " + name.toStdString() };
+        }
+    }
+    return options;
+}
+
+void checkUse(const Options& options)
+{
+    if (options.inputs.isEmpty())
+        throw UsageError { "no input picture" };
+    if (!options.output.isEmpty() && !options.outputFolder.isEmpty())
+        throw UsageError { "-o and --out-dir exclude each other" };
+    if (options.output.isEmpty() && options.outputFolder.isEmpty())
+        throw UsageError { "no output: -o FILE or --out-dir FOLDER" };
+    if (!options.output.isEmpty()) {
+        if (options.inputs.size() != 1)
+            throw UsageError { "-o takes exactly one input picture, here "
+                + std::to_string(options.inputs.size()) + "; --out-dir takes several" };
+        if (const QString extension = pictureFileExtension(options.output);
+            !isSaveExtension(extension))
+            throw UsageError {
+                QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString()
+            };
+    }
+}
+
+// One input and where its result goes; `refusal` is set when it must not be written there.
+struct Job {
+    QString input;
+    QString output;
+    QString refusal;
+};
+
+// The kinds the program writes keep their extension; the others become PNG, which keeps every
+// pixel as it is.
+QString outputIn(const QString& folder, const QString& input)
+{
+    const QString extension = pictureFileExtension(input);
+    const QString name = QFileInfo(input).fileName();
+    const QString base = extension.isEmpty() && !name.endsWith(QLatin1Char('.'))
+        ? name
+        : name.left(name.size() - extension.size() - 1);
+    return QDir(folder).filePath(
+        base + QLatin1Char('.') + (isSaveExtension(extension) ? extension : QStringLiteral("png")));
+}
+
+std::vector<Job> plan(const Options& options)
+{
+    QSet<QString> inputFiles;
+    for (const QString& input : options.inputs) {
+        if (const QString canonical = QFileInfo(input).canonicalFilePath(); !canonical.isEmpty())
+            inputFiles.insert(canonical);
+    }
+    std::vector<Job> jobs;
+    QHash<QString, QString> writtenBy; // output, as an absolute path, to the input written there
+    for (const QString& input : options.inputs) {
+        Job job { input,
+            options.output.isEmpty() ? outputIn(options.outputFolder, input) : options.output, {} };
+        const QFileInfo target(job.output);
+        const QString absolute = QDir::cleanPath(target.absoluteFilePath());
+        if (inputFiles.contains(target.canonicalFilePath()))
+            job.refusal = QStringLiteral("it is an input picture, never overwritten");
+        else if (writtenBy.contains(absolute))
+            job.refusal = QStringLiteral("the result of %1 goes there").arg(writtenBy[absolute]);
+        else if (!options.force && target.exists())
+            job.refusal = QStringLiteral("the file exists; --force replaces it");
+        if (job.refusal.isEmpty())
+            writtenBy.insert(absolute, input);
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double milliseconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// What the workers share: the next job, the count of those done, and stderr and stdout.
+class Run {
+public:
+    Run(const Options& options, std::vector<Job> jobs)
+        : m_options(options)
+        , m_jobs(std::move(jobs))
+        , m_progress(!options.verbose && isatty(STDERR_FILENO) == 1)
+    {
+    }
+
+    // Processes every job on `workers` threads; true when all were written.
+    bool run(int workers)
+    {
+        if (workers <= 1) {
+            work();
+        } else {
+            std::vector<std::thread> threads;
+            for (int n = 0; n < workers; ++n)
+                threads.emplace_back([this] { work(); });
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+        if (m_progress)
+            std::fputs("\r\033[K", stderr);
+        return !m_failed;
+    }
+
+private:
+    void work()
+    {
+        for (std::size_t next = m_next++; next < m_jobs.size(); next = m_next++) {
+            showProgress(m_jobs[next]);
+            process(m_jobs[next]);
+            ++m_done;
+        }
+    }
+
+    void process(const Job& job)
+    {
+        if (!job.refusal.isEmpty()) {
+            fail(job.output,
+                QStringLiteral("Cannot save picture %1: %2").arg(job.output, job.refusal));
+            return;
+        }
+        // The window's model with the automatic reset off; no history is kept, nothing undoes.
+        Model model(0, 0);
+        model.setHistoryBound(0, 0);
+        model.setAutoReset(false);
+        model.setFilterSettings(m_options.settings);
+
+        const Clock::time_point start = Clock::now();
+        QString failedFile = job.input;
+        try {
+            model.load(loadPictureFile(job.input));
+            const Clock::time_point read = Clock::now();
+            for (const Operation* operation : m_options.operations)
+                model.apply(*operation);
+            const Clock::time_point applied = Clock::now();
+            failedFile = job.output;
+            model.save(job.output.toStdString(), [&](const TBitmap& view) {
+                savePictureFile(
+                    view, job.output, m_options.sync ? SaveSync::ToDisk : SaveSync::BySystem);
+            });
+            const Clock::time_point written = Clock::now();
+            if (m_options.verbose) {
+                report(stdout,
+                    QStringLiteral("%1 -> %2: %3 × %4, lesen %5 ms, Operationen %6 ms, "
+                                   "schreiben %7 ms\n")
+                        .arg(job.input, job.output)
+                        .arg(model.view().width())
+                        .arg(model.view().height())
+                        .arg(milliseconds(start, read), 0, 'f', 1)
+                        .arg(milliseconds(read, applied), 0, 'f', 1)
+                        .arg(milliseconds(applied, written), 0, 'f', 1));
+            }
+        } catch (const AppError& error) {
+            fail(failedFile, QString::fromStdString(error.what()));
+        } catch (const std::bad_alloc&) {
+            fail(failedFile, QStringLiteral("Out of memory"));
+        } catch (const std::exception& error) {
+            fail(failedFile, QString::fromUtf8(error.what()));
+        }
+    }
+
+    void fail(const QString& file, const QString& message)
+    {
+        m_failed = true;
+        report(stderr, QStringLiteral("farblabor: %1: %2\n").arg(file, message));
+    }
+
+    void report(std::FILE* stream, const QString& text)
+    {
+        const std::lock_guard lock(m_output);
+        if (m_progress)
+            std::fputs("\r\033[K", stderr);
+        print(stream, text);
+        std::fflush(stream);
+    }
+
+    void showProgress(const Job& job)
+    {
+        if (!m_progress)
+            return;
+        const std::lock_guard lock(m_output);
+        print(stderr,
+            QStringLiteral("\r\033[K%1/%2 %3")
+                .arg(m_done.load())
+                .arg(m_jobs.size())
+                .arg(QFileInfo(job.input).fileName()));
+        std::fflush(stderr);
+    }
+
+    const Options& m_options;
+    const std::vector<Job> m_jobs;
+    const bool m_progress;
+    std::atomic<std::size_t> m_next { 0 };
+    std::atomic<std::size_t> m_done { 0 };
+    std::atomic<bool> m_failed { false };
+    std::mutex m_output;
+};
+
+} // namespace
+
+bool isCommandLine(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(QLatin1Char('-')) && arguments[i] != QLatin1String("-"))
+            return true;
+    }
+    return false;
+}
+
+int runCommandLine(const QStringList& arguments)
+{
+    Options options;
+    try {
+        options = parse(arguments);
+        if (options.help) {
+            print(stdout, QString::fromUtf8(kUsage) + QLatin1Char('\n') + QString::fromUtf8(kHelp));
+            return 0;
+        }
+        if (options.version) {
+            print(stdout, QStringLiteral("farblabor " FARBLABOR_VERSION "\n"));
+            return 0;
+        }
+        if (options.list) {
+            for (const Operation& operation : operations())
+                print(stdout,
+                    QStringLiteral("%1\t%2\n")
+                        .arg(
+                            QString::fromUtf8(operation.id), QString::fromUtf8(operation.caption)));
+            return 0;
+        }
+        checkUse(options);
+    } catch (const UsageError& error) {
+        print(stderr, QStringLiteral("farblabor: %1\n").arg(QString::fromStdString(error.message)));
+        print(stderr, QString::fromUtf8(kUsage));
+        return 2;
+    } catch (const AppError& error) {
+        // A kernel or factor value that does not convert, with the grid's message.
+        print(stderr, QStringLiteral("farblabor: %1\n").arg(QString::fromUtf8(error.what())));
+        print(stderr, QString::fromUtf8(kUsage));
+        return 2;
+    }
+
+    if (!options.outputFolder.isEmpty() && !QDir().mkpath(options.outputFolder)) {
+        print(stderr,
+            QStringLiteral("farblabor: %1: Cannot create folder %1\n").arg(options.outputFolder));
+        return 1;
+    }
+
+    // Pictures decode and encode on one thread each, so several inputs run one picture per core
+    // and keep the pool out of it; a single input has the pool for its operations.
+    // Each picture is handled once: nothing is readied for a next operation that never comes.
+    TBitmap::setStoresReadiedInAdvance(false);
+    std::vector<Job> jobs = plan(options);
+    const int workers = static_cast<int>(std::min<std::size_t>(jobs.size(),
+        static_cast<std::size_t>(options.jobs > 0 ? options.jobs : parallelThreadCount())));
+    if (workers > 1)
+        setParallelThreadLimit(1);
+    Run run(options, std::move(jobs));
+    const bool written = run.run(workers);
+    setParallelThreadLimit(0);
+    return written ? 0 : 1;
+}

@@ -1,0 +1,403 @@
+// The command line as a user runs it: the real executable in a child process without a display,
+// its results compared byte for byte with what the real window saves after the same presses.
+#include "../app/window_fixture.h"
+#include "loadpicture.h"
+#include "operations.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program with neither a display nor a chosen Qt platform in its environment.
+Outcome runProgram(const QStringList& arguments, const QString& folder = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(FARBLABOR_EXECUTABLE), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "the program did not end normally: "
+                      << process.readAllStandardError().toStdString();
+        return outcome;
+    }
+    outcome.exitCode = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Distinct, unordered colours, so that a turned, mirrored or transposed result differs.
+QRgb scattered(int x, int y)
+{
+    const auto v = static_cast<unsigned>(x * 7919 + y * 104729 + 12345) * 2654435761u;
+    return qRgb(static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 255),
+        static_cast<int>((v >> 8) & 255));
+}
+
+const char* const kBorders[] = { "spiegeln", "erweitern", "ignorieren" };
+
+class CommandLineWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        input = writePicture(QStringLiteral("eingabe.bmp"), 7, 5, scattered);
+        QTest::mouseClick(window->CB1, Qt::LeftButton);
+        ASSERT_FALSE(window->CB1->isChecked());
+    }
+
+    // The window after loading the input and pressing the operations' buttons (a preset chosen
+    // from the list), saved through "Abbildung speichern unter …" as `name`.
+    QByteArray windowResult(const QStringList& operations, const QString& name)
+    {
+        load(input);
+        for (const QString& idOrCaption : operations) {
+            const Operation* operation = findOperation(idOrCaption.toStdString());
+            if (!operation) {
+                ADD_FAILURE() << "no operation " << idOrCaption.toStdString();
+                return {};
+            }
+            if (operation->kind == OperationKind::Preset) {
+                window->C1->setCurrentIndex(operation->preset);
+                emit window->C1->activated(operation->preset);
+            } else {
+                auto* button
+                    = window->findChild<QAbstractButton*>(QString::fromLatin1(operation->control));
+                if (!button) {
+                    ADD_FAILURE() << "no button " << operation->control;
+                    return {};
+                }
+                click(button);
+            }
+        }
+        const QString path = files.filePath(QStringLiteral("fenster-") + name);
+        saveAnswer = SaveDialogAnswer { path, 0 };
+        press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+        return bytesOf(path);
+    }
+
+    // The program's result for the same operations and settings, written to `name`.
+    QByteArray programResult(
+        const QStringList& operations, const QStringList& settings, const QString& name)
+    {
+        QStringList arguments;
+        for (const QString& operation : operations)
+            arguments << QStringLiteral("--apply") << operation;
+        const QString path = files.filePath(QStringLiteral("programm-") + name);
+        QFile::remove(path);
+        arguments << settings << QStringLiteral("-o") << path << input;
+        const Outcome outcome = runProgram(arguments);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.isEmpty() && outcome.err.isEmpty()) << outcome.err.toStdString();
+        return bytesOf(path);
+    }
+
+    QString input;
+};
+
+TEST_F(CommandLineWindowTest, EveryOperationAloneWithTheStartSettingsGivesTheWindowsBytes)
+{
+    // "filter" here runs the window's start kernel, factor and border option.
+    for (const Operation& operation : operations()) {
+        SCOPED_TRACE(operation.id);
+        const QStringList ids { QString::fromLatin1(operation.id) };
+        const QByteArray expected = windowResult(ids, QStringLiteral("ergebnis.bmp"));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(programResult(ids, {}, QStringLiteral("ergebnis.bmp")) == expected);
+    }
+}
+
+TEST_F(CommandLineWindowTest, KernelFactorAndEachBorderOptionAsTheGridAndFieldTakeThem)
+{
+    // Asymmetric, with a hexadecimal entry and a leading space, as one may type them in the grid.
+    const QStringList cells { "1", "$2", "-3", "0", " 5", "-1", "4", "0", "-2" };
+    for (int border = 0; border < 3; ++border) {
+        SCOPED_TRACE(kBorders[border]);
+        setKernel(cells, QStringLiteral("3"));
+        window->setBorderOption(border);
+        const QByteArray expected
+            = windowResult({ QStringLiteral("filter") }, QStringLiteral("rand.bmp"));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(programResult({ QStringLiteral("filter") },
+                        { QStringLiteral("--kernel"), cells.join(','), QStringLiteral("--factor"),
+                            QStringLiteral("3"), QStringLiteral("--border"),
+                            QString::fromLatin1(kBorders[border]) },
+                        QStringLiteral("rand.bmp"))
+            == expected);
+    }
+}
+
+TEST_F(CommandLineWindowTest, SeveralOperationsInARowEachOnTheResultOfTheOneBefore)
+{
+    struct Case {
+        const char* what;
+        QStringList operations; // ids or captions
+        int border;
+        QString output; // its extension chooses the kind written
+    };
+    const Case cases[] = {
+        // After a preset the grid holds its kernel, so a following "filter" uses that.
+        { "a preset, then the filter with its kernel, a turn, a 32-bit view",
+            { "gauss", "filter", "drehen", "invertieren" }, 0, QStringLiteral("reihe.png") },
+        { "captions, with a turn between two filters",
+            { "Sepia-Tönung", "Kantensuchverfahren", "Vierteldrehung", "filter", "nur-gruen" }, 1,
+            QStringLiteral("reihe.jpg") },
+        { "the geometric operations and a filter on the border",
+            { "spiegeln-horizontal", "laplace", "spiegeln-vertikal", "kontrast", "helligkeit" }, 2,
+            QStringLiteral("reihe.bmp") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setKernel({ "-1", "-1", "-1", "-1", "9", "-1", "-1", "-1", "-1" }, QStringLiteral("1"));
+        window->setBorderOption(c.border);
+        const QByteArray expected = windowResult(c.operations, c.output);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(
+            programResult(c.operations,
+                { QStringLiteral("--border"), QString::fromLatin1(kBorders[c.border]) }, c.output)
+            == expected);
+    }
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    // A small picture of the given kind, made by Qt's writers.
+    QString picture(const QString& name, int width = 5, int height = 4)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, scattered(x, y));
+        }
+        const QString file = path(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        EXPECT_TRUE(image.save(file)) << name.toStdString();
+        return file;
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QStringList entries(const QString& subfolder = {}) const
+    {
+        return QDir(path(subfolder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
+{
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QString message;
+    };
+    const Case cases[] = {
+        { "unknown operation", { "--apply", "gaus", "--out-dir", "neu", "a.bmp" },
+            "unknown operation 'gaus'" },
+        { "kernel entry that is no integer",
+            { "--apply", "filter", "--kernel", "1,2,3,4,5,6,7,8,9x", "--out-dir", "neu", "a.bmp" },
+            "'9x' is not a valid integer value" },
+        { "kernel of eight values",
+            { "--apply", "filter", "--kernel", "1,2,3,4,5,6,7,8", "--out-dir", "neu", "a.bmp" },
+            "--kernel takes nine integers" },
+        { "factor that is no integer",
+            { "--apply", "filter", "--factor", "1.5", "-o", "neu.bmp", "a.bmp" },
+            "'1.5' is not a valid integer value" },
+        { "unknown border option", { "--border", "rund", "--out-dir", "neu", "a.bmp" },
+            "unknown border option 'rund'" },
+        { "-o with two inputs", { "--apply", "sepia", "-o", "neu.bmp", "a.bmp", "b.png" },
+            "-o takes exactly one input" },
+        { "-o of a kind not written", { "--apply", "sepia", "-o", "neu.gif", "a.bmp" },
+            "Unknown picture file extension (.gif)" },
+        { "no input", { "--apply", "sepia", "--out-dir", "neu" }, "no input picture" },
+        { "no output", { "--apply", "sepia", "a.bmp" }, "no output" },
+        { "unknown option", { "--apply", "sepia", "--schnell", "--out-dir", "neu", "a.bmp" },
+            "unknown option --schnell" },
+        { "no number of pictures at a time", { "--jobs", "0", "--out-dir", "neu", "a.bmp" },
+            "--jobs takes a number from 1 on" },
+        { "option without its value", { "--out-dir", "neu", "a.bmp", "--apply" },
+            "option --apply needs a value" },
+    };
+    picture(QStringLiteral("a.bmp"));
+    picture(QStringLiteral("b.png"));
+    const QStringList before = entries();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = runProgram(c.arguments, folder.path());
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_TRUE(outcome.err.startsWith(QStringLiteral("farblabor: ") + c.message))
+            << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(QStringLiteral("\nAufruf: farblabor")))
+            << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.isEmpty());
+        EXPECT_EQ(entries(), before);
+    }
+}
+
+TEST_F(CommandLineTest, AnUnreadableInputIsReportedAndTheOthersAreWrittenAsAloneWithTheirKind)
+{
+    const QString good1 = picture(QStringLiteral("eins.bmp"), 9, 7);
+    const QString good2 = picture(QStringLiteral("zwei.png"), 6, 11);
+    const QString ico = picture(QStringLiteral("drei.ico"), 4, 4);
+    const QString broken = write(QStringLiteral("kaputt.png"), "no picture at all");
+    const QString missing = path(QStringLiteral("fehlt.bmp"));
+    const QStringList common { "--apply", "schaerfe", "--apply", "drehen", "--border", "spiegeln" };
+
+    const Outcome outcome = runProgram(common
+        + QStringList {
+            "--out-dir", path(QStringLiteral("aus")), good1, broken, ico, missing, good2 });
+    EXPECT_EQ(outcome.exitCode, 1);
+    const QStringList errors = outcome.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(errors.size(), 2) << outcome.err.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("farblabor: %1: Cannot open file %1").arg(missing)));
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const QString& line) {
+        return line.startsWith(
+            QStringLiteral("farblabor: %1: Cannot read picture %1: ").arg(broken));
+    })) << outcome.err.toStdString();
+    EXPECT_EQ(entries(QStringLiteral("aus")), QStringList({ "drei.png", "eins.bmp", "zwei.png" }));
+
+    // Each written as a single input with -o writes it, whichever core did it.
+    const struct {
+        QString input;
+        QString output;
+    } written[] = { { good1, "eins.bmp" }, { good2, "zwei.png" }, { ico, "drei.png" } };
+    for (const auto& w : written) {
+        SCOPED_TRACE(w.output.toStdString());
+        const QString alone = path(QStringLiteral("allein-") + w.output);
+        ASSERT_EQ(runProgram(common + QStringList { "-o", alone, w.input }).exitCode, 0);
+        const QByteArray bytes = bytesOf(path(QStringLiteral("aus/") + w.output));
+        EXPECT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(bytes, bytesOf(alone));
+    }
+}
+
+TEST_F(CommandLineTest, AnExistingOutputStaysWithoutForceAndAnInputEvenWithForce)
+{
+    const QString input = picture(QStringLiteral("bild.bmp"));
+    const QString ico = picture(QStringLiteral("bild2.ico"));
+    const QByteArray inputBytes = bytesOf(input);
+    const QString existing = write(QStringLiteral("alt.png"), "old bytes");
+    QFile::link(input, path(QStringLiteral("verweis.bmp")));
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QString refused; // the output named in the message
+        QString kept; // a file that must keep its bytes
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "existing output without --force", { "--apply", "sepia", "-o", existing, input },
+            existing, existing, "old bytes" },
+        { "the input as -o", { "--force", "--apply", "sepia", "-o", input, input }, input, input,
+            inputBytes },
+        { "a link to the input as -o",
+            { "--force", "--apply", "sepia", "-o", path(QStringLiteral("verweis.bmp")), input },
+            path(QStringLiteral("verweis.bmp")), input, inputBytes },
+        // The ICO's result goes beside it as PNG; the BMP would land on itself.
+        { "--out-dir onto the input's own folder",
+            { "--force", "--out-dir", folder.path(), ico, input },
+            QDir(folder.path()).filePath(QStringLiteral("bild.bmp")), input, inputBytes },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = runProgram(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.err.startsWith(
+            QStringLiteral("farblabor: %1: Cannot save picture %1: ").arg(c.refused)))
+            << outcome.err.toStdString();
+        EXPECT_EQ(bytesOf(c.kept), c.bytes);
+    }
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("bild2.png"))));
+
+    const Outcome forced
+        = runProgram({ "--force", "--sync", "--apply", "sepia", "-o", existing, input });
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    EXPECT_TRUE(bytesOf(existing).startsWith("\x89PNG"));
+}
+
+TEST_F(CommandLineTest, TwoInputsOfTheSameNameDoNotShareAnOutput)
+{
+    const QString first = picture(QStringLiteral("a/bild.bmp"));
+    const QString second = picture(QStringLiteral("b/bild.bmp"), 3, 3);
+    const Outcome outcome
+        = runProgram({ "--apply", "graustufen", "--out-dir", path("aus"), first, second });
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.contains(QStringLiteral("the result of %1 goes there").arg(first)))
+        << outcome.err.toStdString();
+    // The first one's result, not overwritten by the second.
+    ASSERT_EQ(runProgram({ "--apply", "graustufen", "-o", path("allein.bmp"), first }).exitCode, 0);
+    EXPECT_EQ(bytesOf(path("aus/bild.bmp")), bytesOf(path("allein.bmp")));
+}
+
+TEST_F(CommandLineTest, ListsHelpsAndTellsItsVersion)
+{
+    const Outcome list = runProgram({ "--list" });
+    EXPECT_EQ(list.exitCode, 0);
+    QStringList expected;
+    for (const Operation& operation : operations())
+        expected << QString::fromUtf8(operation.id) + '\t' + QString::fromUtf8(operation.caption);
+    EXPECT_EQ(list.out, expected.join('\n') + '\n');
+    EXPECT_TRUE(list.out.startsWith(QStringLiteral("filter\tFilter anwenden\nlaplace\t")));
+
+    const Outcome version = runProgram({ "--version" });
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("farblabor " FARBLABOR_VERSION "\n"));
+
+    const Outcome help = runProgram({ "--help" });
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : { "--apply", "--kernel", "--factor", "--border", "-o", "--out-dir",
+             "--force", "--verbose", "--list", "--version", "spiegeln", "erweitern", "ignorieren",
+             "TIFF und WebP", "Beispiele:" })
+        EXPECT_TRUE(help.out.contains(QString::fromUtf8(option))) << option;
+    EXPECT_TRUE(help.err.isEmpty());
+}
+
+TEST_F(CommandLineTest, VerboseTellsWhereEachPictureWentAndHowLongEachPartTook)
+{
+    const QString input = picture(QStringLiteral("bild.jpg"), 8, 8);
+    const Outcome outcome = runProgram(
+        { "--verbose", "--apply", "prewitt", "--out-dir", path(QStringLiteral("aus")), input });
+    EXPECT_EQ(outcome.exitCode, 0);
+    const QRegularExpression line(QStringLiteral(
+        "^.*bild\\.jpg -> .*aus/bild\\.jpg: 8 × 8, lesen [0-9.]+ ms, Operationen [0-9.]+ ms, "
+        "schreiben [0-9.]+ ms\n$"));
+    EXPECT_TRUE(line.match(outcome.out).hasMatch()) << outcome.out.toStdString();
+    EXPECT_TRUE(outcome.err.isEmpty());
+}
+
+} // namespace
