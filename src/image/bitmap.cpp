@@ -26,9 +26,6 @@ constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
 // Room for the stores readied for the current picture and a few freed ones.
 constexpr std::size_t kKeptStores = 4;
 constexpr std::size_t kPage = 4096;
-// Readying brings pages in by chunks of this size, so that a block taken while it is being
-// readied is handed over after at most one chunk.
-constexpr std::size_t kReadyChunk = std::size_t { 8 } << 20;
 
 std::size_t roundUp(std::size_t bytes, std::size_t unit)
 {
@@ -43,14 +40,14 @@ void* newLargeBlock(std::size_t rounded)
     return block;
 }
 
-// Brings the pages in writable without writing to them, so that whoever writes the block at the
-// same time loses nothing (Linux 5.14 on); false where the kernel cannot.
-bool populate(std::uint8_t* from, std::size_t bytes)
+// Brings the pages in writable in one call, without a fault for each (Linux 5.14 on); false where
+// the kernel cannot.
+bool populate(std::uint8_t* block, std::size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
-    return madvise(from, bytes, MADV_POPULATE_WRITE) == 0;
+    return madvise(block, bytes, MADV_POPULATE_WRITE) == 0;
 #else
-    (void)from;
+    (void)block;
     (void)bytes;
     return false;
 #endif
@@ -75,17 +72,12 @@ public:
                     return block;
                 }
             }
-            if (m_readying != bytes)
+            const bool coming = m_readying == bytes
+                || std::find(m_queue.begin(), m_queue.end(), bytes) != m_queue.end();
+            if (!coming)
                 return nullptr;
-            // The block being readied is taken as it is: the thread stops after its chunk, and
-            // the taker's own writes fault in the pages still missing, on every core it uses,
-            // instead of waiting for one thread to fault them all.
-            if (m_handOver) {
-                void* block = std::exchange(m_handOver, nullptr);
-                m_handedOver.store(true, std::memory_order_relaxed);
-                return block;
-            }
-            // Being readied by writes, which must end before anyone else writes the block.
+            // A block that is being readied is worth the wait: a second one would fault in its
+            // pages a second time, on the same cores.
             m_readied.wait(lock);
         }
     }
@@ -172,28 +164,13 @@ private:
             m_readying = bytes;
             lock.unlock();
             auto* block = static_cast<std::uint8_t*>(newLargeBlock(bytes));
-            const std::size_t first = std::min(bytes, kReadyChunk);
-            if (block && populate(block, first)) {
-                // Chunk by chunk, the rest handed over to a taker as it stands.
-                lock.lock();
-                m_handOver = block;
-                m_handedOver.store(false, std::memory_order_relaxed);
-                lock.unlock();
-                for (std::size_t offset = first; offset < bytes; offset += kReadyChunk) {
-                    if (m_handedOver.load(std::memory_order_relaxed))
-                        break;
-                    populate(block + offset, std::min(kReadyChunk, bytes - offset));
-                }
-                lock.lock();
-                if (!m_handOver)
-                    block = nullptr; // taken
-                m_handOver = nullptr;
-            } else {
-                // One write a page brings each page in; the kernel zeroes it on the way.
-                for (std::size_t offset = 0; block && offset < bytes; offset += kPage)
+            // Where the kernel cannot populate, one write a page brings each page in; the kernel
+            // zeroes it on the way.
+            if (block && !populate(block, bytes)) {
+                for (std::size_t offset = 0; offset < bytes; offset += kPage)
                     block[offset] = 0;
-                lock.lock();
             }
+            lock.lock();
             m_readying = 0;
             void* evicted = block ? keepLocked(block, bytes, true) : nullptr;
             m_readied.notify_all();
@@ -210,9 +187,6 @@ private:
     std::vector<std::size_t> m_wanted;
     std::vector<std::size_t> m_queue;
     std::size_t m_readying = 0;
-    // The block being readied while it may be taken as it stands (see take), and whether it was.
-    void* m_handOver = nullptr;
-    std::atomic<bool> m_handedOver { false };
     std::thread m_worker;
 };
 

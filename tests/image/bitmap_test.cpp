@@ -535,31 +535,6 @@ TEST(TBitmap, UnpackedWordsAreTheThirtyTwoBitRows)
 
 namespace {
 
-TEST(TBitmap, AStoreTakenWhileItIsBeingReadiedKeepsWhatItsTakerWrites)
-{
-    // Taken at once after being asked for, the stores are most likely still being readied (the
-    // 24-bit one first, then the 32-bit one); the readying may go on beside the taker's writes
-    // but must change none of its bytes. Sizes of no other test, several rounds for the overlap.
-    constexpr int kWidth = 3001;
-    for (int round = 0; round < 4; ++round) {
-        SCOPED_TRACE(round);
-        const int height = 1000 + round;
-        TBitmap::readyStores(kWidth, height);
-        for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
-            TBitmap bitmap;
-            bitmap.allocate(kWidth, height, format);
-            std::uint8_t* const bottom = bitmap.scanLine(height - 1);
-            const std::size_t bytes = bitmap.stride() * static_cast<std::size_t>(height);
-            for (std::size_t i = 0; i < bytes; ++i)
-                bottom[i] = static_cast<std::uint8_t>(i * 7 + 1);
-            std::size_t changed = 0;
-            for (std::size_t i = 0; i < bytes; ++i)
-                changed += bottom[i] != static_cast<std::uint8_t>(i * 7 + 1);
-            EXPECT_EQ(changed, 0u);
-        }
-    }
-}
-
 TEST(TBitmap, StoresReadiedForASizeComeWithTheirPagesInMemory)
 {
     // Large enough for stores that are kept and readied (from 4 MiB on), and a size no other
