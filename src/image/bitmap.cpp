@@ -40,6 +40,19 @@ void* newLargeBlock(std::size_t rounded)
     return block;
 }
 
+// Brings the pages in writable in one call, without a fault for each (Linux 5.14 on); false where
+// the kernel cannot.
+bool populate(std::uint8_t* block, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    return madvise(block, bytes, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)block;
+    (void)bytes;
+    return false;
+#endif
+}
+
 // The freed large blocks kept for reuse, oldest first, and the blocks readied in advance for the
 // current picture by a thread of the cache's own.
 class StoreCache {
@@ -151,9 +164,12 @@ private:
             m_readying = bytes;
             lock.unlock();
             auto* block = static_cast<std::uint8_t*>(newLargeBlock(bytes));
-            // One write a page brings each page in; the kernel zeroes it on the way.
-            for (std::size_t offset = 0; block && offset < bytes; offset += kPage)
-                block[offset] = 0;
+            // Where the kernel cannot populate, one write a page brings each page in; the kernel
+            // zeroes it on the way.
+            if (block && !populate(block, bytes)) {
+                for (std::size_t offset = 0; offset < bytes; offset += kPage)
+                    block[offset] = 0;
+            }
             lock.lock();
             m_readying = 0;
             void* evicted = block ? keepLocked(block, bytes, true) : nullptr;
@@ -327,6 +343,7 @@ TBitmap::TBitmap(const TBitmap& other)
     , m_height(other.m_height)
     , m_format(other.m_format)
     , m_store(other.m_store)
+    , m_sharedWords(other.m_sharedWords.load(std::memory_order_acquire))
 {
 }
 
@@ -347,11 +364,44 @@ bool TBitmap::sharesPixelsWith(const TBitmap& other) const
 
 bool TBitmap::unpacked() const
 {
-    return m_store && m_store->unpacked.load(std::memory_order_acquire);
+    return m_sharedWords.load(std::memory_order_acquire)
+        || (m_store && m_store->unpacked.load(std::memory_order_acquire));
+}
+
+// The words packed into a new 24-bit store, over the threads; the words stay as they are.
+std::shared_ptr<TBitmap::Store> TBitmap::packedStore() const
+{
+    auto store = newStore(m_width, m_height, PixelFormat::Bit24);
+    const std::size_t from = strideFor(m_width, PixelFormat::Bit32);
+    const std::size_t to = stride();
+    parallelFor(m_height, to, [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            convertRow(store->data + static_cast<std::size_t>(row) * to, PixelFormat::Bit24,
+                m_store->data + static_cast<std::size_t>(row) * from, PixelFormat::Bit32,
+                m_width);
+        }
+    });
+    return store;
+}
+
+void TBitmap::packShared() const
+{
+    // One lock for every bitmap: the flag is checked again under it, so that two threads reading
+    // one bitmap pack it once, and whoever sees the flag cleared sees the new store.
+    static std::mutex packing;
+    std::lock_guard lock(packing);
+    if (!m_sharedWords.load(std::memory_order_relaxed))
+        return;
+    m_store = packedStore();
+    m_sharedWords.store(false, std::memory_order_release);
 }
 
 void TBitmap::packInPlace() const
 {
+    if (m_sharedWords.load(std::memory_order_acquire)) {
+        packShared();
+        return;
+    }
     if (!unpacked())
         return;
     std::lock_guard lock(m_store->packing);
@@ -375,25 +425,20 @@ void TBitmap::packInPlace() const
 
 void TBitmap::pack()
 {
+    if (m_sharedWords.load(std::memory_order_acquire)) {
+        m_store = packedStore();
+        m_sharedWords.store(false, std::memory_order_release);
+        return;
+    }
     if (!unpacked())
         return;
-    auto store = newStore(m_width, m_height, PixelFormat::Bit24);
+    std::shared_ptr<Store> store;
     {
         std::lock_guard lock(m_store->packing);
-        if (m_store->unpacked.load(std::memory_order_relaxed)) {
-            const std::size_t from = strideFor(m_width, PixelFormat::Bit32);
-            const std::size_t to = stride();
-            parallelFor(m_height, to, [&](int begin, int end) {
-                for (int row = begin; row < end; ++row) {
-                    convertRow(store->data + static_cast<std::size_t>(row) * to, PixelFormat::Bit24,
-                        m_store->data + static_cast<std::size_t>(row) * from, PixelFormat::Bit32,
-                        m_width);
-                }
-            });
-        } else {
-            // Packed in place meanwhile by a bitmap that shares the store.
+        // Packed in place meanwhile by a bitmap that shares the store.
+        if (!m_store->unpacked.load(std::memory_order_relaxed))
             return;
-        }
+        store = packedStore();
     }
     m_store = std::move(store);
 }
@@ -469,10 +514,14 @@ void TBitmap::setPixelFormat(PixelFormat format)
 {
     if (format == m_format)
         return;
-    if (m_store && format == PixelFormat::Bit24 && m_store.use_count() == 1) {
+    if (m_store && format == PixelFormat::Bit24) {
         // Packed when the pixels are next used: an operation that reads 32-bit words as well
-        // (the turn) saves the pass.
-        m_store->unpacked.store(true, std::memory_order_release);
+        // (the turn) saves the pass. The store's mark is for its sharers, which are all 24-bit
+        // then; a store that 32-bit bitmaps share is marked in this bitmap alone.
+        if (m_store.use_count() == 1)
+            m_store->unpacked.store(true, std::memory_order_release);
+        else
+            m_sharedWords.store(true, std::memory_order_release);
         m_format = format;
         changed();
     } else if (m_store) {
@@ -500,6 +549,7 @@ void TBitmap::allocate(int width, int height, PixelFormat format)
         throw AppError("Invalid bitmap size");
     auto store = newStore(width, height, format);
     m_store = std::move(store);
+    m_sharedWords.store(false, std::memory_order_release);
     m_width = width;
     m_height = height;
     m_format = format;
@@ -529,6 +579,8 @@ void TBitmap::assign(const TBitmap& source)
         m_height = source.m_height;
         m_format = source.m_format;
         m_store = source.m_store;
+        m_sharedWords.store(
+            source.m_sharedWords.load(std::memory_order_acquire), std::memory_order_release);
     }
     changed();
 }
@@ -562,6 +614,8 @@ void TBitmap::drawOnto(TBitmap& target, int x, int y) const
     const int bottom = std::min(m_height, target.m_height - y);
     if (left >= right || top >= bottom)
         return;
+    // Packed once here rather than by the first of the threads below to read a row.
+    packInPlace();
     const std::size_t srcBpp = static_cast<std::size_t>(bytesPerPixel());
     const std::size_t dstBpp = static_cast<std::size_t>(target.bytesPerPixel());
     parallelFor(bottom - top, target.stride(), [&](int begin, int end) {

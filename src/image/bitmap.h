@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -65,7 +66,7 @@ inline constexpr std::size_t kMaxPixelBytes = std::size_t { 2 } << 30;
 class TBitmap : public TGraphic {
 public:
     TBitmap() = default;
-    // A copy shares the pixel store; it has no owner.
+    // A copy shares the pixel store (and reads it as the original does); it has no owner.
     TBitmap(const TBitmap& other);
     // Same as assign(other).
     TBitmap& operator=(const TBitmap& other);
@@ -96,8 +97,9 @@ public:
     void setSize(int width, int height);
     // Keeps blue, green and red; to 32 bits every fourth byte becomes 0. Setting the current
     // format does nothing at all; on a bitmap without pixels the format is only recorded. From
-    // 32 to 24 bits on a store nobody shares, the pixels are packed when they are next used
-    // (see unpackedWords), which nobody outside sees.
+    // 32 to 24 bits the pixels are packed when they are next used (see unpackedWords), which
+    // nobody outside sees: in place on a store nobody shares, else into a store of its own, so
+    // that the bitmaps sharing the 32-bit store keep it as it is.
     void setPixelFormat(PixelFormat format);
 
     // Makes the bitmap width x height in the given format with pixels of undefined value, for
@@ -138,10 +140,10 @@ public:
     TBitmap detachForRewrite();
 
     // For an operation that reads 32-bit words as readily as 24-bit pixels (the turn): a 24-bit
-    // bitmap made from a 32-bit one whose store nobody shared keeps its pixels as 32-bit words
-    // until they are next used, and this returns those words, rows bottom-up at 4 * width bytes,
-    // whose fourth bytes count as 0. nullptr when the pixels lie as pixelFormat() says. The
-    // words stay valid until the bitmap, or one sharing its store, is next used otherwise.
+    // bitmap made from a 32-bit one keeps its pixels as 32-bit words until they are next used,
+    // and this returns those words, rows bottom-up at 4 * width bytes, whose fourth bytes count
+    // as 0. nullptr when the pixels lie as pixelFormat() says. The words stay valid until the
+    // bitmap, or one sharing its store, is next used otherwise.
     const std::uint8_t* unpackedWords() const;
 
     // True when another bitmap shares this one's pixel store, so the next write would copy it.
@@ -159,9 +161,13 @@ private:
     void detach();
     // Bring unpacked words (see unpackedWords) into the 24-bit layout: pack() into a new store
     // on every thread, packInPlace() in the shared store, for readers that cannot replace it.
+    // Words shared with a 32-bit bitmap are never packed in place; packInPlace() gives this
+    // bitmap a packed store of its own instead (packShared).
     bool unpacked() const;
     void pack();
     void packInPlace() const;
+    void packShared() const;
+    std::shared_ptr<Store> packedStore() const;
     // The bytes of the rows as the format lays them out; the store itself may be larger.
     std::size_t pixelBytesInStore() const;
     static std::shared_ptr<Store> newStore(int width, int height, PixelFormat format);
@@ -169,5 +175,10 @@ private:
     int m_width = 0;
     int m_height = 0;
     PixelFormat m_format = PixelFormat::Bit24;
-    std::shared_ptr<Store> m_store;
+    // Mutable for packShared(), the one const member that replaces the store: a reader of a
+    // 24-bit bitmap whose words a 32-bit bitmap shares gets packed rows without a copy of its own.
+    mutable std::shared_ptr<Store> m_store;
+    // Set while this 24-bit bitmap reads its pixels as the 32-bit words of a store that a 32-bit
+    // bitmap may share (so the store's own mark cannot say it); cleared once packed.
+    mutable std::atomic<bool> m_sharedWords { false };
 };

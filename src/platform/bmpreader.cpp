@@ -427,6 +427,7 @@ TBitmap readUncompressed(const Header& header, BmpInput& input, std::size_t maxP
 
     TBitmap bitmap;
     bitmap.allocate(header.width, header.height, format);
+    input.pictureAllocated(header.width, header.height);
     std::uint8_t* const store = bitmap.scanLine(header.height - 1);
     const std::size_t storeStride = bitmap.stride();
     const bool plain = (header.compression == Compression::None
@@ -538,6 +539,7 @@ TBitmap readRunLength(const Header& header, BmpInput& input, std::size_t maxPixe
     checkPixelBytes(header.width, header.height, PixelFormat::Bit24, maxPixelBytes);
     TBitmap bitmap;
     bitmap.allocate(header.width, header.height, PixelFormat::Bit24);
+    input.pictureAllocated(header.width, header.height);
     std::memset(bitmap.scanLine(header.height - 1), 0xFF,
         bitmap.stride() * static_cast<std::size_t>(header.height));
 

@@ -24,6 +24,13 @@ public:
     // called from several threads at once. Throws "Stream read error" when the bytes are not
     // there any more (the file was cut short meanwhile).
     virtual void read(std::size_t offset, std::uint8_t* to, std::size_t count) = 0;
+    // Told the picture's size once its store is allocated, before its pixels are read, so that
+    // a loader can start work for the picture meanwhile. Not told for an embedded JPEG or PNG.
+    virtual void pictureAllocated(int width, int height)
+    {
+        (void)width;
+        (void)height;
+    }
 };
 
 // Reads a BMP file into a new bitmap; the headers are checked before any pixel is read. 0 bytes

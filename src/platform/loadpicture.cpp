@@ -36,6 +36,13 @@ public:
     {
     }
     std::size_t size() const override { return m_size; }
+    // The stores for the new picture's first operation are readied while its pixels are read.
+    void pictureAllocated(int width, int height) override
+    {
+        TBitmap::readyStores(width, height);
+        m_storesReadied = true;
+    }
+    bool storesReadied() const { return m_storesReadied; }
     void read(std::size_t offset, std::uint8_t* to, std::size_t count) override
     {
         if (m_descriptor < 0) {
@@ -71,15 +78,18 @@ private:
     int m_descriptor;
     std::size_t m_size;
     std::mutex m_mutex;
+    bool m_storesReadied = false;
 };
 
-std::unique_ptr<TGraphic> readBmpFile(QFile& file)
+std::unique_ptr<TGraphic> readBmpFile(QFile& file, bool& storesReadied)
 {
     // A file larger than any picture needs is refused before anything is read.
     if (static_cast<std::uint64_t>(file.size()) > kMaxBmpFileBytes)
         fail(QStringLiteral("Out of memory"));
     FileInput input(file);
-    return std::make_unique<TBitmap>(readBmp(input));
+    auto bitmap = std::make_unique<TBitmap>(readBmp(input));
+    storesReadied = input.storesReadied();
+    return bitmap;
 }
 
 } // namespace
@@ -111,8 +121,12 @@ std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Cannot open file %1").arg(fileName));
-    auto graphic = bmp ? readBmpFile(file) : readWithQt(file, fileName);
-    // While the new picture is being shown, the stores its first operation needs are readied.
-    TBitmap::readyStores(graphic->width(), graphic->height());
+    bool storesReadied = false;
+    auto graphic = bmp ? readBmpFile(file, storesReadied) : readWithQt(file, fileName);
+    // While the new picture is being shown, the stores its first operation needs are readied,
+    // unless the BMP reader asked for them as soon as the picture's own store was allocated
+    // (asked for first, they would make the reader wait for them).
+    if (!storesReadied)
+        TBitmap::readyStores(graphic->width(), graphic->height());
     return graphic;
 }

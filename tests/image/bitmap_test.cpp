@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -444,10 +445,8 @@ TEST(TBitmap, ThePackingLeftForLaterGivesThePixelsOfAnImmediateOne)
     for (int width = 1; width <= 5; ++width) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
-            const TBitmap original = numbered(width, 3, PixelFormat::Bit32);
-            TBitmap immediate(original);
-            immediate.setPixelFormat(PixelFormat::Bit24);
-            EXPECT_EQ(immediate.unpackedWords(), nullptr) << "a shared store is converted at once";
+            // The plain 24-bit picture with the same colours: what converting at once gives.
+            TBitmap immediate = numbered(width, 3, PixelFormat::Bit24);
 
             TBitmap alone = numbered(width, 3, PixelFormat::Bit32);
             alone.setPixelFormat(PixelFormat::Bit24);
@@ -455,15 +454,64 @@ TEST(TBitmap, ThePackingLeftForLaterGivesThePixelsOfAnImmediateOne)
             // A copy that shares the unpacked store reads the same pixels and keeps them.
             const TBitmap sharer(alone);
 
+            // Made 24-bit while a 32-bit bitmap shares its store: the words stay shared, and
+            // packing them must leave the 32-bit bitmap's fourth bytes alone.
+            const TBitmap original = numbered(width, 3, PixelFormat::Bit32);
+            TBitmap shared(original);
+            shared.setPixelFormat(PixelFormat::Bit24);
+            ASSERT_NE(shared.unpackedWords(), nullptr);
+            EXPECT_TRUE(shared.sharesPixelsWith(original)) << "no pass before the pixels are used";
+            const TBitmap sharedCopy(shared);
+
             c.use(immediate);
             c.use(alone);
+            c.use(shared);
             EXPECT_EQ(alone.unpackedWords(), nullptr);
             EXPECT_EQ(alone.pixelFormat(), immediate.pixelFormat());
             EXPECT_EQ(pixelBytes(alone), pixelBytes(immediate));
             EXPECT_EQ(pixelBytes(sharer), pixelBytes(numbered(width, 3, PixelFormat::Bit24)));
+            EXPECT_EQ(shared.unpackedWords(), nullptr);
+            EXPECT_FALSE(shared.sharesPixelsWith(original));
+            EXPECT_EQ(shared.pixelFormat(), immediate.pixelFormat());
+            EXPECT_EQ(pixelBytes(shared), pixelBytes(immediate));
+            EXPECT_EQ(pixelBytes(sharedCopy), pixelBytes(numbered(width, 3, PixelFormat::Bit24)));
             EXPECT_EQ(pixelBytes(original), pixelBytes(numbered(width, 3, PixelFormat::Bit32)));
         }
     }
+}
+
+TEST(TBitmap, WordsSharedWithAThirtyTwoBitPictureArePackedOnceForConcurrentReaders)
+{
+    // Large enough for the packing and the drawing to be split over the threads; several
+    // threads reading one bitmap first must all see the packed rows, and the 32-bit picture its
+    // own words. An odd width leaves row padding.
+    constexpr int kWidth = 1001;
+    constexpr int kHeight = 700;
+    const TBitmap original = numbered(kWidth, kHeight, PixelFormat::Bit32);
+    const std::vector<std::uint8_t> words = pixelBytes(original);
+    TBitmap reference = numbered(kWidth, kHeight, PixelFormat::Bit24);
+    const std::vector<std::uint8_t> expected = pixelBytes(reference);
+
+    TBitmap shared(original);
+    shared.setPixelFormat(PixelFormat::Bit24);
+    std::vector<std::vector<std::uint8_t>> seen(4);
+    {
+        std::vector<std::thread> readers;
+        for (auto& bytes : seen)
+            readers.emplace_back([&] { bytes = pixelBytes(shared); });
+        for (auto& reader : readers)
+            reader.join();
+    }
+    for (const auto& bytes : seen)
+        EXPECT_TRUE(bytes == expected);
+
+    TBitmap drawnFrom(original);
+    drawnFrom.setPixelFormat(PixelFormat::Bit24);
+    TBitmap target;
+    target.allocate(kWidth, kHeight, PixelFormat::Bit24);
+    target.draw(0, 0, drawnFrom);
+    EXPECT_TRUE(pixelBytes(target) == expected);
+    EXPECT_TRUE(pixelBytes(original) == words);
 }
 
 TEST(TBitmap, UnpackedWordsAreTheThirtyTwoBitRows)

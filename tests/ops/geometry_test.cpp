@@ -236,6 +236,34 @@ TEST(Geometry, RandomPicturesMatchTheSlowVersions)
     }
 }
 
+TEST(Geometry, TurnsTheWordsItSharesWithAThirtyTwoBitPictureAsItsPackedPixels)
+{
+    // A turned picture made 24-bit again while the history keeps it at 32 bits: the turn reads
+    // the shared words, clearing their fourth bytes, and leaves them to the 32-bit picture.
+    // Heights that are and are not multiples of 16, odd widths, one pixel, and a size split
+    // across threads.
+    std::mt19937 random(7);
+    const std::pair<int, int> sizes[] = { { 1, 1 }, { 3, 1 }, { 1, 5 }, { 5, 16 }, { 17, 33 },
+        { 601, 443 } };
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const TBitmap kept = randomPicture(width, height, PixelFormat::Bit32, random);
+        TBitmap keptCopy;
+        keptCopy.allocate(width, height, PixelFormat::Bit32);
+        keptCopy.draw(0, 0, kept);
+        TBitmap plain;
+        plain.allocate(width, height, PixelFormat::Bit24);
+        plain.draw(0, 0, kept);
+        TBitmap view(kept);
+        view.setPixelFormat(PixelFormat::Bit24);
+        const TBitmap read(view);
+        drehen(view);
+        expectSamePixels(view, turnedSlowly(plain));
+        expectSamePixels(read, plain);
+        expectSamePixels(kept, keptCopy);
+    }
+}
+
 TEST(Geometry, TheBitmapThatSharedThePixelsKeepsThem)
 {
     const std::vector<std::vector<int>> rows { { 1, 2, 3 }, { 4, 5, 6 } };

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -676,6 +678,81 @@ TEST(BmpReader, KeepsThePixelFormatOfPlainFilesOnly)
     fields.compression = 3;
     fields.masks = { 0xFF0000, 0xFF00, 0xFF };
     EXPECT_EQ(read(fields.bytes()).pixelFormat(), PixelFormat::Bit24);
+}
+
+// A BMP in memory that records when the reader tells it the picture's size, and whether any
+// pixel byte had been read by then.
+class SizeTellingInput : public BmpInput {
+public:
+    SizeTellingInput(std::vector<std::uint8_t> bytes, std::size_t pixelOffset)
+        : m_bytes(std::move(bytes))
+        , m_pixelOffset(pixelOffset)
+    {
+    }
+    std::size_t size() const override { return m_bytes.size(); }
+    void read(std::size_t offset, std::uint8_t* to, std::size_t count) override
+    {
+        // The headers come in one read from the start, which in a file this small takes in the
+        // pixels too; what reads from the pixels on reads them for themselves.
+        if (offset >= m_pixelOffset && count > 0)
+            m_pixelsRead = true;
+        std::memcpy(to, m_bytes.data() + offset, count);
+    }
+    void pictureAllocated(int width, int height) override
+    {
+        told.push_back({ width, height, m_pixelsRead.load() });
+    }
+
+    struct Told {
+        int width;
+        int height;
+        bool afterPixels;
+        bool operator==(const Told&) const = default;
+    };
+    std::vector<Told> told;
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_pixelOffset;
+    std::atomic<bool> m_pixelsRead { false };
+};
+
+TEST(BmpReader, TellsItsInputThePictureSizeOnceBeforeReadingThePixels)
+{
+    // A loader readies the stores for the picture's first operation meanwhile.
+    BmpFile rgb32;
+    rgb32.width = 2;
+    rgb32.bitCount = 32;
+    rgb32.pixels = { 1, 2, 3, 0x11, 4, 5, 6, 0x22 };
+    BmpFile rle8;
+    rle8.width = 4;
+    rle8.height = 3;
+    rle8.bitCount = 8;
+    rle8.compression = 1;
+    rle8.palette = paletteOf(7);
+    rle8.pixels = { 2, 1, 0, 2, 1, 0, 1, 2, 0, 0, 0, 3, 3, 4, 5, 0, 0, 0, 1, 6, 0, 1 };
+    struct Case {
+        const char* name;
+        BmpFile file;
+        std::vector<SizeTellingInput::Told> told;
+    };
+    const Case cases[] = {
+        { "24-bit", rgb24(3, 2, { { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 9, 8, 7, 6, 5, 4, 3, 2, 1 } }),
+            { { 3, 2, false } } },
+        { "32-bit", rgb32, { { 2, 1, false } } },
+        { "run-length", rle8, { { 4, 3, false } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = c.file.bytes();
+        SizeTellingInput input(bytes, bytes.size() - c.file.pixels.size());
+        const TBitmap bitmap = readBmp(input);
+        EXPECT_FALSE(bitmap.empty());
+        EXPECT_EQ(input.told, c.told);
+    }
+    SizeTellingInput nothing({}, 0);
+    EXPECT_TRUE(readBmp(nothing).empty());
+    EXPECT_TRUE(nothing.told.empty());
 }
 
 TEST(BmpReader, RefusesDamagedFiles)
