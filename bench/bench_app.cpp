@@ -554,17 +554,23 @@ void Small_S3C(benchmark::State& state)
     smallPress(state, [](Tgfilter& w) { w.S3C(w.S3); });
 }
 
+// A tool window just opened, once it is on the screen and shows the model as it is.
+template <typename ToolWindow> ToolWindow& shownAndUpToDate(ToolWindow& tool)
+{
+    if (!QTest::qWaitForWindowExposed(&tool))
+        std::fprintf(stderr, "%s was not shown\n", qPrintable(tool.windowTitle()));
+    while (!tool.upToDate())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return tool;
+}
+
 // The Betrachter over the 24-megapixel view: one paint at a zoom (0: fitted), the picture panned
 // by `pan` screen pixels between paints, back and forth across the picture.
 void betrachterPaint(benchmark::State& state, double zoom, int pan)
 {
     Tgfilter& w = window();
     w.showBetrachter(w.BetrachterZeigen);
-    Betrachter& betrachter = *w.betrachter();
-    if (!QTest::qWaitForWindowExposed(&betrachter))
-        std::fprintf(stderr, "the Betrachter was not shown\n");
-    while (!betrachter.upToDate())
-        QApplication::processEvents();
+    Betrachter& betrachter = shownAndUpToDate(*w.betrachter());
     const QPointF centre(betrachter.canvas()->width() / 2.0, betrachter.canvas()->height() / 2.0);
     if (zoom == 0)
         betrachter.fit();
@@ -600,11 +606,7 @@ void Betrachter_WheelStep(benchmark::State& state)
 {
     Tgfilter& w = window();
     w.showBetrachter(w.BetrachterZeigen);
-    Betrachter& betrachter = *w.betrachter();
-    if (!QTest::qWaitForWindowExposed(&betrachter))
-        std::fprintf(stderr, "the Betrachter was not shown\n");
-    while (!betrachter.upToDate())
-        QApplication::processEvents();
+    Betrachter& betrachter = shownAndUpToDate(*w.betrachter());
     betrachter.fit();
     const double fitted = betrachter.zoom();
     const QPointF centre(betrachter.canvas()->width() / 2.0, betrachter.canvas()->height() / 2.0);
@@ -624,11 +626,7 @@ void Histogramm_Paint(benchmark::State& state)
 {
     Tgfilter& w = window();
     w.showHistogramm(w.HistogrammZeigen);
-    Histogramm& histogramm = *w.histogramm();
-    if (!QTest::qWaitForWindowExposed(&histogramm))
-        std::fprintf(stderr, "the Histogramm was not shown\n");
-    while (!histogramm.upToDate())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Histogramm& histogramm = shownAndUpToDate(*w.histogramm());
     QImage target(histogramm.size(), QImage::Format_RGB32);
     for (auto _ : state)
         histogramm.render(&target);

@@ -364,8 +364,7 @@ void BetrachterCanvas::wheelEvent(QWheelEvent* event)
 }
 
 Betrachter::Betrachter(Model& model)
-    : QWidget(nullptr, Qt::Window)
-    , m_model(model)
+    : m_model(model)
     , m_job(new LatestJob(this))
 {
     setObjectName(QStringLiteral("Betrachter"));
@@ -658,9 +657,6 @@ void Betrachter::keyPressEvent(QKeyEvent* event)
 {
     const QPointF step(m_canvas->width() / 8.0, m_canvas->height() / 8.0);
     switch (event->key()) {
-    case Qt::Key_Escape:
-        close();
-        return;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
         zoomIn();
@@ -690,6 +686,6 @@ void Betrachter::keyPressEvent(QKeyEvent* event)
         panBy({ 0, -step.y() });
         return;
     default:
-        QWidget::keyPressEvent(event);
+        ToolWindow::keyPressEvent(event);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "bitmap.h"
 #include "listeners.h"
+#include "toolwindow.h"
 
 #include <QImage>
 #include <QPointF>
@@ -37,7 +38,7 @@ struct BetrachterPictures {
 
 // The tool window "Betrachter": the whole view at any zoom from 1/32 to 64, panned by dragging
 // or the arrow keys, and split by a divider into vorher (left) and nachher (right).
-class Betrachter : public QWidget {
+class Betrachter : public ToolWindow {
     Q_OBJECT
 
 public:

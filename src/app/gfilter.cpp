@@ -817,6 +817,18 @@ void Tgfilter::S3C(QObject*) { apply(*findOperation("drehen")); }
 
 void Tgfilter::undo(QObject*) { m_model.undo(); }
 
+namespace {
+
+// A tool window in front of the others, with the keyboard.
+void bringUp(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 void Tgfilter::showLupe(QObject*)
 {
     if (!m_lupe) {
@@ -831,46 +843,32 @@ void Tgfilter::showLupe(QObject*)
         for (QRadioButton* item : rg1->findChildren<QRadioButton*>())
             connect(item, &QRadioButton::toggled, m_lupe, refresh);
         connect(CB1, &QCheckBox::toggled, m_lupe, refresh);
-        m_lupe->show();
-        // Beside the window where the screen has room, else at the screen's right edge.
-        const QRect main = frameGeometry();
-        int left = main.right() + 8;
-        if (const QScreen* display = screen()) {
-            const QRect area = display->availableGeometry();
-            left = std::max(
-                area.left(), std::min(left, area.right() + 1 - m_lupe->frameGeometry().width()));
-        }
-        m_lupe->move(left, main.top());
+        placeBeside(m_lupe, 0);
     }
-    m_lupe->show();
-    m_lupe->raise();
-    m_lupe->activateWindow();
+    bringUp(m_lupe);
 }
 
 void Tgfilter::showBetrachter(QObject*)
 {
     if (!m_betrachter) {
         m_betrachter = new Betrachter(m_model);
-        showToolWindow(m_betrachter, 0);
+        placeBeside(m_betrachter, 0);
     }
-    m_betrachter->show();
-    m_betrachter->raise();
-    m_betrachter->activateWindow();
+    bringUp(m_betrachter);
 }
 
 void Tgfilter::showHistogramm(QObject*)
 {
     if (!m_histogramm) {
         m_histogramm = new Histogramm(m_model);
-        showToolWindow(m_histogramm, m_betrachter ? m_betrachter->frameGeometry().height() + 8 : 0);
+        placeBeside(m_histogramm, m_betrachter ? m_betrachter->frameGeometry().height() + 8 : 0);
     }
-    m_histogramm->show();
-    m_histogramm->raise();
-    m_histogramm->activateWindow();
+    bringUp(m_histogramm);
 }
 
-// Shows a new tool window beside this one, `below` pixels lower, kept on the screen.
-void Tgfilter::showToolWindow(QWidget* window, int below)
+// Shows a new tool window beside this one, `below` pixels lower, where the screen has room, else
+// at the screen's edge.
+void Tgfilter::placeBeside(QWidget* window, int below)
 {
     window->show();
     QPoint place(frameGeometry().right() + 8, frameGeometry().top() + below);
@@ -894,9 +892,7 @@ void Tgfilter::showKurzanleitung(QObject*)
         m_kurzanleitung = new Kurzanleitung(*MM1, font());
         m_kurzanleitung->move(frameGeometry().topLeft() + QPoint(40, 40));
     }
-    m_kurzanleitung->show();
-    m_kurzanleitung->raise();
-    m_kurzanleitung->activateWindow();
+    bringUp(m_kurzanleitung);
 }
 
 void Tgfilter::showUeber(QObject*)
@@ -905,7 +901,5 @@ void Tgfilter::showUeber(QObject*)
         m_ueber = new UeberFarblabor(font());
         m_ueber->move(frameGeometry().center() - m_ueber->rect().center());
     }
-    m_ueber->show();
-    m_ueber->raise();
-    m_ueber->activateWindow();
+    bringUp(m_ueber);
 }

@@ -206,7 +206,7 @@ private:
     Histogramm* m_histogramm = nullptr; // likewise
     Kurzanleitung* m_kurzanleitung = nullptr; // likewise
     UeberFarblabor* m_ueber = nullptr;
-    void showToolWindow(QWidget* window, int below);
+    void placeBeside(QWidget* window, int below);
 };
 
 extern Tgfilter* gfilter;

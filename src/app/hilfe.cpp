@@ -256,13 +256,11 @@ QString kurzanleitungHtml(const QMenuBar& menuBar)
 }
 
 Kurzanleitung::Kurzanleitung(const QMenuBar& menuBar, const QFont& font)
-    : QWidget(nullptr, Qt::Window)
 {
     setObjectName(QStringLiteral("Kurzanleitung"));
     setWindowTitle(QStringLiteral("Farblabor – Kurzanleitung"));
     setWindowIcon(QIcon(QStringLiteral(":/star64.png")));
     setFont(font);
-    setAttribute(Qt::WA_QuitOnClose, false);
     m_text = textField(this);
     m_text->setHtml(kurzanleitungHtml(menuBar));
     auto* layout = new QVBoxLayout(this);
@@ -273,23 +271,13 @@ Kurzanleitung::Kurzanleitung(const QMenuBar& menuBar, const QFont& font)
 
 QString Kurzanleitung::text() const { return m_text->toPlainText(); }
 
-void Kurzanleitung::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        hide();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 UeberFarblabor::UeberFarblabor(const QFont& font)
-    : QWidget(nullptr, Qt::Dialog)
+    : ToolWindow(Qt::Dialog)
 {
     setObjectName(QStringLiteral("UeberFarblabor"));
     setWindowTitle(QStringLiteral("Über Farblabor"));
     setWindowIcon(QIcon(QStringLiteral(":/star64.png")));
     setFont(font);
-    setAttribute(Qt::WA_QuitOnClose, false);
 
     auto* symbol = new QLabel(this);
     symbol->setPixmap(QPixmap(QStringLiteral(":/star64.png")));
@@ -329,11 +317,3 @@ ihre Bilder nicht so zu verwenden, dass sie eine Billigung durch die NASA nahele
 
 QString UeberFarblabor::text() const { return m_text->toPlainText(); }
 
-void UeberFarblabor::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        hide();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "toolwindow.h"
 
 class QMenuBar;
 class QTextBrowser;
@@ -19,7 +19,7 @@ inline constexpr int kBeispielY = 228;
 QString kurzanleitungHtml(const QMenuBar& menuBar);
 
 // The tool window "Kurzanleitung" (F1). Esc or closing hides it.
-class Kurzanleitung : public QWidget {
+class Kurzanleitung : public ToolWindow {
     Q_OBJECT
 
 public:
@@ -27,25 +27,19 @@ public:
     // The page as plain text, as a reader sees it.
     QString text() const;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QTextBrowser* m_text = nullptr;
 };
 
 // The window "Über Farblabor": the version, the licences and the credits of the photograph and
 // the glyphs. Esc, "Schließen" or closing hides it.
-class UeberFarblabor : public QWidget {
+class UeberFarblabor : public ToolWindow {
     Q_OBJECT
 
 public:
     explicit UeberFarblabor(const QFont& font);
     // The text as plain text, as a reader sees it.
     QString text() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTextBrowser* m_text = nullptr;

@@ -107,8 +107,7 @@ private:
 };
 
 Histogramm::Histogramm(Model& model)
-    : QWidget(nullptr, Qt::Window)
-    , m_model(model)
+    : m_model(model)
     , m_job(new LatestJob(this))
 {
     setObjectName(QStringLiteral("Histogramm"));
@@ -276,13 +275,4 @@ void Histogramm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_stale)
         modelChanged();
-}
-
-void Histogramm::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }

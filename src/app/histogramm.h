@@ -3,6 +3,7 @@
 #include "bitmap.h"
 #include "listeners.h"
 #include "measure.h"
+#include "toolwindow.h"
 
 #include <QWidget>
 #include <array>
@@ -25,7 +26,7 @@ struct HistogrammCounts {
 
 // The tool window "Histogramm": 256 bins of red, green, blue and brightness of the view, drawn
 // filled, over the same of sicherung drawn as outlines, with each channel's statistics.
-class Histogramm : public QWidget {
+class Histogramm : public ToolWindow {
     Q_OBJECT
 
 public:
@@ -45,7 +46,6 @@ public:
     void copy();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -140,13 +140,11 @@ QString fromElsewhere(const FilterExplanation& explanation)
 } // namespace
 
 Lupe::Lupe(Tgfilter& window)
-    : QWidget(nullptr, Qt::Window)
-    , m_window(window)
+    : m_window(window)
 {
     setObjectName(QStringLiteral("Lupe"));
     setWindowTitle(QStringLiteral("Pixel-Lupe"));
     setFont(window.font());
-    setAttribute(Qt::WA_QuitOnClose, false);
 
     m_position = new QLabel(this);
     m_vorher = new Neighbourhood(QStringLiteral("vorher"), this);
@@ -235,15 +233,11 @@ void Lupe::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        hide();
-        return;
-    }
     if (event->matches(QKeySequence::Copy)) {
         copy();
         return;
     }
-    QWidget::keyPressEvent(event);
+    ToolWindow::keyPressEvent(event);
 }
 
 void Lupe::closeEvent(QCloseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "explain.h"
 #include "listeners.h"
+#include "toolwindow.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -17,7 +18,7 @@ class Tgfilter;
 // The tool window "Pixel-Lupe": for the pixel under the pointer in the view (or the pinned one),
 // its neighbourhood before and after, and the arithmetic the next "Filter anwenden" does there,
 // read from the grid, the factor and the border option as they stand. Never copies the picture.
-class Lupe : public QWidget {
+class Lupe : public ToolWindow {
     Q_OBJECT
 
 public:

@@ -17,12 +17,7 @@ class HilfeTest : public WindowTest {
 protected:
     Kurzanleitung& openKurzanleitung()
     {
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        window->SG1->setFocus(Qt::OtherFocusReason);
-        press(Qt::Key_F1);
-        EXPECT_NE(window->kurzanleitung(), nullptr);
-        Kurzanleitung& hilfe = *window->kurzanleitung();
+        Kurzanleitung& hilfe = openWith(Qt::Key_F1, &Tgfilter::kurzanleitung);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&hilfe));
         return hilfe;
     }

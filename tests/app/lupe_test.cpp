@@ -16,17 +16,7 @@
 
 class LupeTest : public WindowTest {
 protected:
-    Lupe& openLupe()
-    {
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        window->SG1->setFocus(Qt::OtherFocusReason);
-        press(Qt::Key_F2);
-        EXPECT_NE(window->lupe(), nullptr);
-        Lupe& lupe = *window->lupe();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&lupe));
-        return lupe;
-    }
+    Lupe& openLupe() { return openWith(Qt::Key_F2, &Tgfilter::lupe); }
     QString shownText(Lupe& lupe)
     {
         return lupe.findChild<QPlainTextEdit*>(QStringLiteral("Rechenweg"))->toPlainText();

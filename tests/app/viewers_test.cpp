@@ -16,26 +16,8 @@
 
 class ViewersTest : public WindowTest {
 protected:
-    Betrachter& openBetrachter()
-    {
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        press(Qt::Key_F3);
-        EXPECT_NE(window->betrachter(), nullptr);
-        Betrachter& betrachter = *window->betrachter();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&betrachter));
-        return betrachter;
-    }
-    Histogramm& openHistogramm()
-    {
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        press(Qt::Key_F4);
-        EXPECT_NE(window->histogramm(), nullptr);
-        Histogramm& histogramm = *window->histogramm();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&histogramm));
-        return histogramm;
-    }
+    Betrachter& openBetrachter() { return openWith(Qt::Key_F3, &Tgfilter::betrachter); }
+    Histogramm& openHistogramm() { return openWith(Qt::Key_F4, &Tgfilter::histogramm); }
     static QImage shown(Betrachter& betrachter)
     {
         return betrachter.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);

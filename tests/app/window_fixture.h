@@ -101,6 +101,21 @@ protected:
         QTest::mouseClick(window->D1, Qt::LeftButton);
     }
 
+    // Presses a key of the main window that opens a tool window (F1, F2 …), as a user would with
+    // the grid focused, and returns that window once it is shown.
+    template <typename ToolWindow>
+    ToolWindow& openWith(Qt::Key key, ToolWindow* (Tgfilter::*opened)() const)
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->SG1->setFocus(Qt::OtherFocusReason);
+        press(key);
+        ToolWindow* tool = (window.get()->*opened)();
+        EXPECT_NE(tool, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(tool));
+        return *tool;
+    }
+
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // A key to whichever control has the focus, through the same path as a real key press.
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
