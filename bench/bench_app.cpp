@@ -395,9 +395,10 @@ void Pngtopnm_Png24MP(benchmark::State& state)
 
 // The first press on a picture of a size the program has not held before, beside the press
 // that follows it (the same button, "Autozurücksetzen" ticked). Each round loads a 24-bit BMP of
-// a new size, lets the view be painted, and waits the benchmark's argument in milliseconds, as a
-// user takes a moment to click; then both presses are timed to the painted view. Heights step by
-// 120 rows, so that no two sizes share a store (rounded to 2 MiB pages).
+// a new size and lets the view be painted; before each of the two presses it waits the
+// benchmark's argument in milliseconds, as a user takes a moment to click. Both presses are timed
+// to the painted view; with the undo history filling up, each needs stores of its own. Heights
+// step by 120 rows, so that no two sizes share a store (rounded to 2 MiB pages).
 int g_newSizes = 0;
 
 template <typename Handler> void firstPress(benchmark::State& state, Handler handler)
@@ -433,6 +434,9 @@ template <typename Handler> void firstPress(benchmark::State& state, Handler han
         first += static_cast<double>(timer.nsecsElapsed()) / 1e6;
         firstFaults += minorFaults() - faults;
 
+        state.PauseTiming();
+        QTest::qWait(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
         faults = minorFaults();
         timer.restart();
         painted = counterOf(w)->paints;
@@ -452,6 +456,29 @@ template <typename Handler> void firstPress(benchmark::State& state, Handler han
     w.B1C(w.D1);
 }
 
+// The steady state at a user's pace: each press comes after a pause of the benchmark's argument
+// in milliseconds. The first presses above compare with this as well as with the back-to-back
+// presses of the handlers' benchmarks: on some machines a press after a pause is slower with no
+// page fault at all (caches and cores gone cold), which no store readied in advance can change.
+template <typename Handler> void pacedPress(benchmark::State& state, Handler handler)
+{
+    Tgfilter& w = window();
+    w.CB1->setChecked(true);
+    w.B3C(w.D3);
+    // Until the reset's step has left the history, a press drops no store of the history's.
+    for (std::size_t i = 0; i <= kSteadySteps; ++i)
+        handler(w);
+    FaultCount faults(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTest::qWait(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        const int painted = counterOf(w)->paints;
+        handler(w);
+        paintView(w, painted);
+    }
+}
+
 void FirstPress_B2C(benchmark::State& state)
 {
     firstPress(state, [](Tgfilter& w) { w.B2C(w.D2); });
@@ -467,6 +494,22 @@ void FirstPress_D5C(benchmark::State& state)
 void FirstPress_S3C(benchmark::State& state)
 {
     firstPress(state, [](Tgfilter& w) { w.S3C(w.S3); });
+}
+void PacedPress_B2C(benchmark::State& state)
+{
+    pacedPress(state, [](Tgfilter& w) { w.B2C(w.D2); });
+}
+void PacedPress_D4C_Graustufen(benchmark::State& state)
+{
+    pacedPress(state, [](Tgfilter& w) { w.D4C(w.D4); });
+}
+void PacedPress_D5C(benchmark::State& state)
+{
+    pacedPress(state, [](Tgfilter& w) { w.D5C(w.D5); });
+}
+void PacedPress_S3C(benchmark::State& state)
+{
+    pacedPress(state, [](Tgfilter& w) { w.S3C(w.S3); });
 }
 
 // The peak memory of one press above the program's idle size with the picture loaded, and above
@@ -734,6 +777,12 @@ FIRST_PRESS(FirstPress_B2C);
 FIRST_PRESS(FirstPress_D4C_Graustufen);
 FIRST_PRESS(FirstPress_D5C);
 FIRST_PRESS(FirstPress_S3C);
+#define PACED_PRESS(fn)                                                                            \
+    BENCHMARK(fn)->Arg(500)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime()
+PACED_PRESS(PacedPress_B2C);
+PACED_PRESS(PacedPress_D4C_Graustufen);
+PACED_PRESS(PacedPress_D5C);
+PACED_PRESS(PacedPress_S3C);
 BENCHMARK(PeakMemory_B2C)->Iterations(1);
 BENCHMARK(PeakMemory_D5C)->Iterations(1);
 BENCHMARK(PeakMemory_S3C)->Iterations(1);

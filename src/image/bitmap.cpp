@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,10 @@ constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
 // Room for the stores readied for the current picture and a few freed ones.
 constexpr std::size_t kKeptStores = 4;
 constexpr std::size_t kPage = 4096;
+// A block taken while pictures accumulate is readied again only once no large block has been
+// taken for this long: readying beside a press would take a core and the memory from it, and a
+// user's next click comes later than this.
+constexpr std::chrono::milliseconds kQuietBeforeReplenishing { 100 };
 
 std::size_t roundUp(std::size_t bytes, std::size_t unit)
 {
@@ -63,6 +68,7 @@ public:
     {
         std::unique_lock lock(m_mutex);
         freedByPicture = false;
+        m_lastTaken = std::chrono::steady_clock::now();
         for (;;) {
             for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
                 if (it->bytes == bytes) {
@@ -72,12 +78,15 @@ public:
                     return block;
                 }
             }
+            // A block that is being readied, or is next for a new picture, is worth the wait: a
+            // second one would fault in its pages a second time, on the same cores. One that waits
+            // for a quiet moment is not: this take is what keeps the moment from coming.
             const bool coming = m_readying == bytes
-                || std::find(m_queue.begin(), m_queue.end(), bytes) != m_queue.end();
+                || std::any_of(m_queue.begin(), m_queue.end(), [&](const Request& request) {
+                       return request.bytes == bytes && !request.whenQuiet;
+                   });
             if (!coming)
                 return nullptr;
-            // A block that is being readied is worth the wait: a second one would fault in its
-            // pages a second time, on the same cores.
             m_readied.wait(lock);
         }
     }
@@ -93,18 +102,19 @@ public:
     }
 
     // While pictures of a wanted size only accumulate (the undo history filling up keeps every
-    // result), each block taken is readied again for the next one.
+    // result), each block taken is readied again for the next one, once takes have paused.
     void replenish(std::size_t bytes)
     {
         {
             std::lock_guard lock(m_mutex);
-            const bool wanted
-                = std::find(m_wanted.begin(), m_wanted.end(), bytes) != m_wanted.end();
-            const bool coming = m_readying == bytes
-                || std::find(m_queue.begin(), m_queue.end(), bytes) != m_queue.end();
-            if (!wanted || coming || !m_worker.joinable())
+            // As many as the picture wants of the size: an operation may take two at once.
+            const auto wanted = std::count(m_wanted.begin(), m_wanted.end(), bytes);
+            const auto coming = (m_readying == bytes ? 1 : 0)
+                + std::count_if(m_queue.begin(), m_queue.end(),
+                    [&](const Request& request) { return request.bytes == bytes; });
+            if (coming >= wanted || !m_worker.joinable())
                 return;
-            m_queue.push_back(bytes);
+            m_queue.push_back({ bytes, true });
         }
         m_wake.notify_one();
     }
@@ -116,7 +126,9 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_wanted = sizes;
-            m_queue = std::move(sizes);
+            m_queue.clear();
+            for (const std::size_t bytes : sizes)
+                m_queue.push_back({ bytes, false });
             if (!m_worker.joinable())
                 m_worker = std::thread([this] { work(); });
         }
@@ -128,6 +140,10 @@ private:
         void* block;
         std::size_t bytes;
         bool readied; // made by the cache's thread, not given back by a picture
+    };
+    struct Request {
+        std::size_t bytes;
+        bool whenQuiet; // a replenishment, rather than a new picture's first stores
     };
 
     // Adds a block and returns the one that no longer fits, if any: the oldest of a size that
@@ -152,8 +168,20 @@ private:
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [&] { return !m_queue.empty(); });
-            const std::size_t bytes = m_queue.front();
-            m_queue.erase(m_queue.begin());
+            auto next = std::find_if(m_queue.begin(), m_queue.end(),
+                [](const Request& request) { return !request.whenQuiet; });
+            if (next == m_queue.end()) {
+                // Every take moves the quiet moment on; whoever takes meanwhile is not kept
+                // waiting.
+                const auto quiet = m_lastTaken + kQuietBeforeReplenishing;
+                if (std::chrono::steady_clock::now() < quiet) {
+                    m_wake.wait_until(lock, quiet);
+                    continue;
+                }
+                next = m_queue.begin();
+            }
+            const std::size_t bytes = next->bytes;
+            m_queue.erase(next);
             const auto wanted = std::count(m_wanted.begin(), m_wanted.end(), bytes);
             const auto have = std::count_if(m_kept.begin(), m_kept.end(),
                 [&](const Kept& kept) { return kept.bytes == bytes; });
@@ -185,8 +213,9 @@ private:
     std::condition_variable m_readied;
     std::vector<Kept> m_kept;
     std::vector<std::size_t> m_wanted;
-    std::vector<std::size_t> m_queue;
+    std::vector<Request> m_queue;
     std::size_t m_readying = 0;
+    std::chrono::steady_clock::time_point m_lastTaken;
     std::thread m_worker;
 };
 
@@ -303,7 +332,8 @@ void TBitmap::readyStores(int width, int height)
     if (width <= 0 || height <= 0 || !g_readyInAdvance.load())
         return;
     std::vector<std::size_t> sizes;
-    for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
+    const PixelFormat formats[] = { PixelFormat::Bit24, PixelFormat::Bit32, PixelFormat::Bit32 };
+    for (const PixelFormat format : formats) {
         const std::size_t stride = strideFor(width, format);
         if (static_cast<std::size_t>(height) > kMaxPixelBytes / stride)
             continue;
@@ -377,8 +407,7 @@ std::shared_ptr<TBitmap::Store> TBitmap::packedStore() const
     parallelFor(m_height, to, [&](int begin, int end) {
         for (int row = begin; row < end; ++row) {
             convertRow(store->data + static_cast<std::size_t>(row) * to, PixelFormat::Bit24,
-                m_store->data + static_cast<std::size_t>(row) * from, PixelFormat::Bit32,
-                m_width);
+                m_store->data + static_cast<std::size_t>(row) * from, PixelFormat::Bit32, m_width);
         }
     });
     return store;

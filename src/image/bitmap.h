@@ -79,10 +79,11 @@ public:
     // Bytes from one row to the next: bits per pixel times width, rounded up to 4-byte words.
     std::size_t stride() const { return strideFor(m_width, m_format); }
     static std::size_t strideFor(int width, PixelFormat format);
-    // Readies, on a thread of its own, a pixel store for a 24-bit and one for a 32-bit picture of
-    // this size (the latter also serves the picture turned), with their pages in memory, so that
-    // the first operation on a newly loaded picture finds its store as a later one does. Returns
-    // at once; small pictures need nothing readied.
+    // Readies, on a thread of its own, a pixel store for a 24-bit and two for a 32-bit picture of
+    // this size (an operation that converts to 32 bits and then rewrites the pixels takes two;
+    // they also serve the picture turned), with their pages in memory, so that the first
+    // operation on a newly loaded picture finds its stores as a later one does. Returns at once;
+    // small pictures need nothing readied.
     static void readyStores(int width, int height);
     // Whether stores are readied in advance at all: by readyStores, and again after one readied
     // is taken (default on). Work that handles each picture once, as the command line does, turns

@@ -542,9 +542,10 @@ TEST(TBitmap, StoresReadiedForASizeComeWithTheirPagesInMemory)
     constexpr int kWidth = 2000;
     constexpr int kHeight = 1501;
     TBitmap::readyStores(kWidth, kHeight);
-    TBitmap bitmaps[2];
-    const PixelFormat formats[2] = { PixelFormat::Bit24, PixelFormat::Bit32 };
-    for (std::size_t i = 0; i < 2; ++i) {
+    // Held at once, as an operation that converts to 32 bits and then rewrites holds two.
+    TBitmap bitmaps[3];
+    const PixelFormat formats[3] = { PixelFormat::Bit24, PixelFormat::Bit32, PixelFormat::Bit32 };
+    for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         bitmaps[i].allocate(kWidth, kHeight, formats[i]);
         const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
