@@ -401,7 +401,8 @@ void Pngtopnm_Png24MP(benchmark::State& state)
 // step by 120 rows, so that no two sizes share a store (rounded to 2 MiB pages).
 int g_newSizes = 0;
 
-template <typename Handler> void firstPress(benchmark::State& state, Handler handler)
+template <typename Handler>
+void firstPress(benchmark::State& state, Handler handler, const char* kind = "BMP")
 {
     Tgfilter& w = window();
     w.CB1->setChecked(true);
@@ -416,8 +417,9 @@ template <typename Handler> void firstPress(benchmark::State& state, Handler han
         // keeps, so each comes back new.
         const int step = (g_newSizes / 2) % 12 + 1;
         const int height = kHeight + (g_newSizes % 2 ? 120 : -120) * step;
-        const QString file = g_files->filePath(QStringLiteral("neu.bmp"));
-        makePicture(height).save(file, "BMP");
+        const QString file
+            = g_files->filePath(QStringLiteral("neu.") + QString::fromLatin1(kind).toLower());
+        makePicture(height).save(file, kind);
         g_dialogAnswer = file;
         int painted = counterOf(w)->paints;
         w.B1C(w.D1);
@@ -451,7 +453,7 @@ template <typename Handler> void firstPress(benchmark::State& state, Handler han
     state.counters["first_x_later"] = first / later;
     state.counters["first_faults"] = static_cast<double>(firstFaults) / rounds;
     state.counters["later_faults"] = static_cast<double>(laterFaults) / rounds;
-    QFile::remove(g_files->filePath(QStringLiteral("neu.bmp")));
+    QFile::remove(g_files->filePath(QStringLiteral("neu.") + QString::fromLatin1(kind).toLower()));
     g_dialogAnswer = g_bmp;
     w.B1C(w.D1);
 }
@@ -494,6 +496,12 @@ void FirstPress_D5C(benchmark::State& state)
 void FirstPress_S3C(benchmark::State& state)
 {
     firstPress(state, [](Tgfilter& w) { w.S3C(w.S3); });
+}
+// After a JPEG, whose decoding gives back a 32-bit store of the picture's size.
+void FirstPress_D5C_AfterJpeg(benchmark::State& state)
+{
+    firstPress(
+        state, [](Tgfilter& w) { w.D5C(w.D5); }, "JPEG");
 }
 void PacedPress_B2C(benchmark::State& state)
 {
@@ -755,7 +763,8 @@ BENCHMARK(Betrachter_Paint_Zoom400_Panned)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(Betrachter_Paint_Zoom6400_Values)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Betrachter_WheelStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Histogramm_Paint)->Unit(benchmark::kMillisecond)->UseRealTime();
-#define WITH_VIEWERS(fn) BENCHMARK(fn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()
+#define WITH_VIEWERS(fn)                                                                           \
+    BENCHMARK(fn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()
 WITH_VIEWERS(D5C_WithViewers);
 WITH_VIEWERS(B2C_WithViewers);
 WITH_VIEWERS(S3C_WithViewers);
@@ -777,6 +786,7 @@ FIRST_PRESS(FirstPress_B2C);
 FIRST_PRESS(FirstPress_D4C_Graustufen);
 FIRST_PRESS(FirstPress_D5C);
 FIRST_PRESS(FirstPress_S3C);
+FIRST_PRESS(FirstPress_D5C_AfterJpeg);
 #define PACED_PRESS(fn)                                                                            \
     BENCHMARK(fn)->Arg(500)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime()
 PACED_PRESS(PacedPress_B2C);

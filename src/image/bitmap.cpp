@@ -78,15 +78,19 @@ public:
                     return block;
                 }
             }
-            // A block that is being readied, or is next for a new picture, is worth the wait: a
+            // A block that is being readied, or that a new picture asked for, is worth the wait: a
             // second one would fault in its pages a second time, on the same cores. One that waits
             // for a quiet moment is not: this take is what keeps the moment from coming.
-            const bool coming = m_readying == bytes
-                || std::any_of(m_queue.begin(), m_queue.end(), [&](const Request& request) {
-                       return request.bytes == bytes && !request.whenQuiet;
-                   });
-            if (!coming)
-                return nullptr;
+            if (m_readying != bytes) {
+                const auto queued
+                    = std::find_if(m_queue.begin(), m_queue.end(), [&](const Request& request) {
+                          return request.bytes == bytes && !request.whenQuiet;
+                      });
+                if (queued == m_queue.end())
+                    return nullptr;
+                // Wanted now: readied next, before sizes nobody is waiting for.
+                std::rotate(m_queue.begin(), queued, queued + 1);
+            }
             m_readied.wait(lock);
         }
     }

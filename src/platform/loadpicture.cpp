@@ -14,16 +14,12 @@ namespace {
 
 [[noreturn]] void fail(const QString& message) { throw AppError(message.toStdString()); }
 
-std::unique_ptr<TGraphic> readWithQt(QFile& file, const QString& fileName, bool& storesReadied)
+std::unique_ptr<TGraphic> readWithQt(QFile& file, const QString& fileName)
 {
     QImageReader reader(&file);
     // The same bound as the project's own pixel store, not Qt's smaller default.
     reader.setAllocationLimit(static_cast<int>(kMaxPixelBytes >> 20));
-    // The stores for the new picture's first operation are readied while it is decoded.
-    auto bitmap = std::make_unique<TBitmap>(readOnWhite(reader, [&](int width, int height) {
-        TBitmap::readyStores(width, height);
-        storesReadied = true;
-    }));
+    auto bitmap = std::make_unique<TBitmap>(readOnWhite(reader));
     if (bitmap->empty())
         fail(QStringLiteral("Cannot read picture %1: %2").arg(fileName, reader.errorString()));
     return bitmap;
@@ -126,11 +122,10 @@ std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Cannot open file %1").arg(fileName));
     bool storesReadied = false;
-    auto graphic
-        = bmp ? readBmpFile(file, storesReadied) : readWithQt(file, fileName, storesReadied);
+    auto graphic = bmp ? readBmpFile(file, storesReadied) : readWithQt(file, fileName);
     // While the new picture is being shown, the stores its first operation needs are readied,
-    // unless the reader asked for them as soon as the picture's own store was allocated (asked
-    // for first, they would make the reader wait for them).
+    // unless the BMP reader asked for them as soon as the picture's own store was allocated
+    // (asked for first, they would make the reader wait for them).
     if (!storesReadied)
         TBitmap::readyStores(graphic->width(), graphic->height());
     return graphic;

@@ -48,7 +48,7 @@ bool isWords(QImage::Format format)
 
 } // namespace
 
-TBitmap readOnWhite(QImageReader& reader, const std::function<void(int, int)>& decoding)
+TBitmap readOnWhite(QImageReader& reader)
 {
     // Qt decodes into an image that already has the picture's size and format, so it is handed
     // one over a store of ours: rows top-down from the store's start.
@@ -63,8 +63,6 @@ TBitmap readOnWhite(QImageReader& reader, const std::function<void(int, int)>& d
         image = QImage(words.scanLine(size.height() - 1), size.width(), size.height(),
             static_cast<qsizetype>(words.stride()), announced);
     }
-    if (decoding && size.isValid() && !size.isEmpty())
-        decoding(size.width(), size.height());
     if (!reader.read(&image) || image.isNull())
         return TBitmap();
 

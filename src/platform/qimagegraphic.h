@@ -3,7 +3,6 @@
 #include "bitmap.h"
 
 #include <QImage>
-#include <functional>
 
 class QImageReader;
 
@@ -32,6 +31,4 @@ private:
 // drawing a QImageGraphic onto a white bitmap shows it. Where Qt decodes 32-bit words, it decodes
 // straight into a store of the project's, which one pass turns into the bitmap; other images are
 // converted a band of rows at a time. Returns an empty bitmap when the reader fails.
-// `decoding`, when given, is told the announced size once, as decoding starts.
-TBitmap readOnWhite(
-    QImageReader& reader, const std::function<void(int width, int height)>& decoding = {});
+TBitmap readOnWhite(QImageReader& reader);
