@@ -24,8 +24,9 @@ constexpr std::size_t kStoreAlignment = 64;
 // some 18,000 page faults with the kernel zeroing each page, several times a memcpy of it.
 constexpr std::size_t kLargeStore = std::size_t { 4 } << 20;
 constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
-// Room for the stores readied for the current picture and a few freed ones.
-constexpr std::size_t kKeptStores = 4;
+// Room for the three stores readied for the current picture and two freed ones: a press takes
+// its stores before the undo history gives back those of the step it drops.
+constexpr std::size_t kKeptStores = 5;
 constexpr std::size_t kPage = 4096;
 // A block taken while pictures accumulate is readied again only once no large block has been
 // taken for this long: readying beside a press would take a core and the memory from it, and a
@@ -70,13 +71,19 @@ public:
         freedByPicture = false;
         m_lastTaken = std::chrono::steady_clock::now();
         for (;;) {
-            for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
-                if (it->bytes == bytes) {
-                    void* block = it->block;
-                    freedByPicture = !it->readied;
-                    m_kept.erase(it);
-                    return block;
-                }
+            // A block a picture gave back before a readied one: while pictures are only being
+            // replaced, the readied ones stay at hand and nothing needs readying again.
+            auto found = std::find_if(m_kept.begin(), m_kept.end(),
+                [&](const Kept& kept) { return kept.bytes == bytes && !kept.readied; });
+            if (found == m_kept.end()) {
+                found = std::find_if(m_kept.begin(), m_kept.end(),
+                    [&](const Kept& kept) { return kept.bytes == bytes; });
+            }
+            if (found != m_kept.end()) {
+                void* block = found->block;
+                freedByPicture = !found->readied;
+                m_kept.erase(found);
+                return block;
             }
             // A block that is being readied, or that a new picture asked for, is worth the wait: a
             // second one would fault in its pages a second time, on the same cores. One that waits
@@ -151,15 +158,26 @@ private:
     };
 
     // Adds a block and returns the one that no longer fits, if any: the oldest of a size that
-    // the current picture has not asked for, else the oldest.
+    // the current picture has not asked for, else the oldest of a size kept more often than
+    // asked for, else the oldest.
     void* keepLocked(void* block, std::size_t bytes, bool readied)
     {
         m_kept.push_back({ block, bytes, readied });
         if (m_kept.size() <= kKeptStores)
             return nullptr;
-        auto victim = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) {
-            return std::find(m_wanted.begin(), m_wanted.end(), kept.bytes) == m_wanted.end();
-        });
+        const auto asked = [&](const Kept& kept) {
+            return std::count(m_wanted.begin(), m_wanted.end(), kept.bytes);
+        };
+        const auto held = [&](const Kept& kept) {
+            return std::count_if(m_kept.begin(), m_kept.end(),
+                [&](const Kept& other) { return other.bytes == kept.bytes; });
+        };
+        auto victim = std::find_if(
+            m_kept.begin(), m_kept.end(), [&](const Kept& kept) { return asked(kept) == 0; });
+        if (victim == m_kept.end()) {
+            victim = std::find_if(m_kept.begin(), m_kept.end(),
+                [&](const Kept& kept) { return held(kept) > asked(kept); });
+        }
         if (victim == m_kept.end())
             victim = m_kept.begin();
         void* evicted = victim->block;
