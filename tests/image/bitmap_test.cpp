@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -535,6 +536,21 @@ TEST(TBitmap, UnpackedWordsAreTheThirtyTwoBitRows)
 
 namespace {
 
+// The pages of the bitmap's pixels that are not in memory.
+std::ptrdiff_t pagesNotInMemory(const TBitmap& bitmap)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(bitmap.constScanLine(bitmap.height() - 1));
+    const std::uintptr_t first = start / page * page;
+    const std::size_t length
+        = start + bitmap.stride() * static_cast<std::size_t>(bitmap.height()) - first;
+    std::vector<unsigned char> resident((length + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), length, resident.data()) != 0)
+        return -1;
+    return std::count_if(
+        resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; });
+}
+
 TEST(TBitmap, StoresReadiedForASizeComeWithTheirPagesInMemory)
 {
     // Large enough for stores that are kept and readied (from 4 MiB on), and a size no other
@@ -548,16 +564,33 @@ TEST(TBitmap, StoresReadiedForASizeComeWithTheirPagesInMemory)
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         bitmaps[i].allocate(kWidth, kHeight, formats[i]);
-        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const auto start = reinterpret_cast<std::uintptr_t>(bitmaps[i].constScanLine(kHeight - 1));
-        const std::uintptr_t first = start / page * page;
-        const std::size_t length = start + bitmaps[i].stride() * kHeight - first;
-        std::vector<unsigned char> resident((length + page - 1) / page);
-        ASSERT_EQ(mincore(reinterpret_cast<void*>(first), length, resident.data()), 0);
-        EXPECT_EQ(std::count_if(resident.begin(), resident.end(),
-                      [](unsigned char r) { return (r & 1) == 0; }),
-            0);
+        EXPECT_EQ(pagesNotInMemory(bitmaps[i]), 0);
     }
+}
+
+TEST(TBitmap, AReadiedStoreTakenIsReadiedAgainOnlyOnceTakingPauses)
+{
+    // Above 32 MiB, so that the allocator maps a store it makes afresh, with no page in memory
+    // until written.
+    constexpr int kWidth = 4000;
+    constexpr int kHeight = 3001;
+    TBitmap::readyStores(kWidth, kHeight);
+    TBitmap readied;
+    readied.allocate(kWidth, kHeight, PixelFormat::Bit24);
+    ASSERT_EQ(pagesNotInMemory(readied), 0);
+
+    // Right after, as the undo history filling up takes one store after another: readying the
+    // next one now would compete with this press, so it is made afresh.
+    TBitmap next;
+    next.allocate(kWidth, kHeight, PixelFormat::Bit24);
+    EXPECT_GT(pagesNotInMemory(next), 0);
+
+    // A pause, as between a user's clicks: the store taken from the readied ones is readied
+    // again meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    TBitmap afterPause;
+    afterPause.allocate(kWidth, kHeight, PixelFormat::Bit24);
+    EXPECT_EQ(pagesNotInMemory(afterPause), 0);
 }
 
 } // namespace
