@@ -183,3 +183,50 @@ TEST_F(ViewsTest, UntickedAutomaticResetStillLetsResetAndLoadReplaceTheView)
     EXPECT_FALSE(window->CB1->isChecked());
     EXPECT_TRUE(messages.isEmpty());
 }
+
+// A picture with transparent parts shows on white, whatever was shown before it: after a larger
+// picture and after a smaller one alike, and "Zurücksetzen" brings back the same.
+TEST_F(ViewsTest, TransparentPartsOfAPictureShowOnWhite)
+{
+    // Opaque red on the left, half-way transparent in the middle, fully transparent (with colour
+    // underneath that must not show) on the right.
+    QImage png(6, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x)
+            png.setPixel(x, y,
+                x < 2       ? qRgba(255, 0, 0, 255)
+                    : x < 4 ? qRgba(200, 0, 0, 51)
+                            : qRgba(0, 0, 255, 0));
+    }
+    const QString pngPath = files.filePath(QStringLiteral("durchsichtig.png"));
+    ASSERT_TRUE(png.save(pngPath, "PNG"));
+    // 200 · 51/255 + 255 · 204/255 = 244 for red, 255 · 204/255 = 204 for green and blue.
+    const auto expected = [](int x) {
+        return x < 2 ? qRgb(255, 0, 0) : x < 4 ? qRgb(244, 204, 204) : qRgb(255, 255, 255);
+    };
+    const auto green = [](int, int) { return qRgb(0, 160, 0); };
+    const struct {
+        const char* before;
+        int width;
+        int height;
+    } cases[] = { { "larger", 9, 7 }, { "smaller", 2, 2 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        load(writePicture(QStringLiteral("vorher.bmp"), c.width, c.height, green));
+        load(pngPath);
+        ASSERT_TRUE(messages.isEmpty());
+        for (const bool reset : { false, true }) {
+            SCOPED_TRACE(reset ? "after Zurücksetzen" : "loaded");
+            if (reset) {
+                click(window->D5);
+                click(window->D3);
+            }
+            const QImage shown = imageOf(view());
+            ASSERT_EQ(shown.size(), QSize(6, 4));
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 6; ++x)
+                    EXPECT_EQ(shown.pixel(x, y), expected(x)) << x << ", " << y;
+            }
+        }
+    }
+}
