@@ -188,7 +188,7 @@ TEST_F(ViewsTest, UntickedAutomaticResetStillLetsResetAndLoadReplaceTheView)
 // picture and after a smaller one alike, and "Zurücksetzen" brings back the same.
 TEST_F(ViewsTest, TransparentPartsOfAPictureShowOnWhite)
 {
-    // Opaque red on the left, half-way transparent in the middle, fully transparent (with colour
+    // Opaque red on the left, partly transparent in the middle, fully transparent (with colour
     // underneath that must not show) on the right.
     QImage png(6, 4, QImage::Format_ARGB32);
     for (int y = 0; y < 4; ++y) {
