@@ -117,6 +117,9 @@ Tgfilter& window()
             g_window->D4C(g_window->D4);
         g_window->B3C(g_window->D3);
         QApplication::processEvents();
+        // The stores readied for the new size are in place, as they are by a user's first click:
+        // the handlers' figures are the steady state, and the first presses have their own.
+        QTest::qWait(1000);
     }
     return *g_window;
 }
@@ -167,6 +170,10 @@ template <typename Handler> void press(benchmark::State& state, Handler handler)
     Tgfilter& w = window();
     w.CB1->setChecked(state.range(0) != 0);
     w.B3C(w.D3);
+    // Until the history holds only this handler's steps, a press may drop a step of another size
+    // and find no store of its own to reuse; a user pressing the same button sees the state after.
+    for (std::size_t i = 0; i <= kSteadySteps; ++i)
+        handler(w);
     FaultCount faults(state);
     for (auto _ : state) {
         const int painted = counterOf(w)->paints;

@@ -73,6 +73,19 @@ void BM_Drehen32(benchmark::State& state)
 {
     fromSaved<drehen>(state, kWidth, kHeight, PixelFormat::Bit32);
 }
+// The turn of a 24-bit picture at each vector level (the second argument): 0 packs tiles into
+// words and turns 4 x 4 blocks, 1 and 2 spread 16 pixels into a register and turn 16 x 16 blocks,
+// 2 with the byte permute. A level the processor lacks is skipped.
+void BM_Drehen24AtLevel(benchmark::State& state)
+{
+    const int level = static_cast<int>(state.range(1));
+    setTurnVectorLimit(level);
+    if (turnVectorLevel() == level)
+        fromSaved<drehen>(state, kWidth, kHeight, PixelFormat::Bit24);
+    else
+        state.SkipWithError("the processor lacks this level");
+    setTurnVectorLimit(2);
+}
 
 void threads(benchmark::internal::Benchmark* b)
 {
@@ -88,5 +101,10 @@ BENCHMARK(BM_SpiegelnHorizontalOwnPixels)->Apply(threads);
 BENCHMARK(BM_SpiegelnVertikal)->Apply(threads);
 BENCHMARK(BM_Drehen24)->Apply(threads);
 BENCHMARK(BM_Drehen32)->Apply(threads);
+BENCHMARK(BM_Drehen24AtLevel)
+    ->ArgNames({ "threads", "level" })
+    ->ArgsProduct({ { 1, 0 }, { 0, 1, 2 } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

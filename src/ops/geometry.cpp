@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -137,7 +138,7 @@ void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
 #ifdef FARBLABOR_BYTE_PERMUTE
 // Turns a 16 x 16 block held in 16 registers, one source row each, into 16 registers that each
 // hold one source column: four rounds of interleaving, from 32-bit words up to 128-bit lanes.
-FARBLABOR_BYTE_PERMUTE_TARGET inline void transpose16(__m512i (&r)[16])
+FARBLABOR_AVX512BW_TARGET inline void transpose16(__m512i (&r)[16])
 {
     // The zero-masked forms with every lane selected are the plain instructions; GCC 12 warns
     // about the undefined pass-through of the plain intrinsics.
@@ -169,15 +170,10 @@ FARBLABOR_BYTE_PERMUTE_TARGET inline void transpose16(__m512i (&r)[16])
     }
 }
 
-// Turns the 24-bit source rows i0 to i0 + rows - 1 (counted from the bottom, rows <= 16) in
-// blocks of 16 columns: each source row's 16 pixels are spread into one register as words with a
-// fourth byte of 0 by one byte permute, the block is transposed, and each column lands as one
-// 64-byte line of its target row, streamed past the caches when `stream` (whole, aligned lines).
-// Measured faster than packing a tile into words and turning it in 4 x 4 blocks; for a 32-bit
-// source the 4 x 4 blocks are the faster.
-FARBLABOR_BYTE_PERMUTE_TARGET void turnStripPermute(std::uint32_t* target, std::size_t h,
-    const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0, std::size_t rows,
-    bool stream)
+// Spreads up to 16 3-byte pixels (the `bytes` of `pixels`) into 32-bit words with a fourth byte of
+// 0, by one byte permute across the register.
+FARBLABOR_BYTE_PERMUTE_TARGET inline __m512i spreadPermute(
+    const std::uint8_t* pixels, __mmask64 bytes)
 {
     alignas(64) static constexpr std::array<std::uint8_t, 64> spread = [] {
         std::array<std::uint8_t, 64> index {};
@@ -187,22 +183,48 @@ FARBLABOR_BYTE_PERMUTE_TARGET void turnStripPermute(std::uint32_t* target, std::
         }
         return index;
     }();
-    const __m512i spreadIndex = _mm512_load_si512(spread.data());
     constexpr __mmask64 colourBytes = 0x7777777777777777ULL;
+    return _mm512_maskz_permutexvar_epi8(
+        colourBytes, _mm512_load_si512(spread.data()), _mm512_maskz_loadu_epi8(bytes, pixels));
+}
+
+// The same without the byte permute: each 128-bit lane first gets the 12 bytes of its four
+// pixels by a word permute, then spreads them by a byte shuffle within the lane.
+FARBLABOR_AVX512BW_TARGET inline __m512i spreadShuffle(const std::uint8_t* pixels, __mmask64 bytes)
+{
+    constexpr __mmask16 all32 = 0xFFFF;
+    const __m512i lanes = _mm512_set_epi32(11, 11, 10, 9, 8, 8, 7, 6, 5, 5, 4, 3, 2, 2, 1, 0);
+    // A byte index with its top bit set gives 0.
+    const __m512i spread
+        = _mm512_set4_epi32(static_cast<int>(0x800B0A09U), static_cast<int>(0x80080706U),
+            static_cast<int>(0x80050403U), static_cast<int>(0x80020100U));
+    return _mm512_shuffle_epi8(
+        _mm512_maskz_permutexvar_epi32(all32, lanes, _mm512_maskz_loadu_epi8(bytes, pixels)),
+        spread);
+}
+
+using SpreadPixels = __m512i (*)(const std::uint8_t*, __mmask64);
+
+// Turns the 24-bit source rows i0 to i0 + rows - 1 (counted from the bottom, rows <= 16) in
+// blocks of 16 columns: each source row's 16 pixels are spread into one register as words with a
+// fourth byte of 0, the block is transposed, and each column lands as one 64-byte line of its
+// target row, streamed past the caches when `stream` (whole, aligned lines). Measured faster than
+// packing a tile into words and turning it in 4 x 4 blocks; for a 32-bit source the 4 x 4 blocks
+// are the faster.
+template <SpreadPixels Spread>
+FARBLABOR_AVX512BW_TARGET inline void turnStripWith(std::uint32_t* target, std::size_t h,
+    const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0, std::size_t rows,
+    bool stream)
+{
     const auto rowMask = static_cast<__mmask16>((1U << rows) - 1);
     __m512i block[16];
     for (std::size_t r0 = 0; r0 < w; r0 += 16) {
         const std::size_t cols = std::min<std::size_t>(16, w - r0);
+        const __mmask64 bytes = cols == 16 ? (std::uint64_t { 1 } << 48) - 1
+                                           : (std::uint64_t { 1 } << (3 * cols)) - 1;
         for (std::size_t k = 0; k < 16; ++k) {
-            if (k >= rows) {
-                block[k] = _mm512_setzero_si512();
-                continue;
-            }
-            const __mmask64 bytes = cols == 16 ? (std::uint64_t { 1 } << 48) - 1
-                                               : (std::uint64_t { 1 } << (3 * cols)) - 1;
-            const __m512i pixels
-                = _mm512_maskz_loadu_epi8(bytes, bottom + (i0 + k) * stride + 3 * r0);
-            block[k] = _mm512_maskz_permutexvar_epi8(colourBytes, spreadIndex, pixels);
+            block[k] = k < rows ? Spread(bottom + (i0 + k) * stride + 3 * r0, bytes)
+                                : _mm512_setzero_si512();
         }
         transpose16(block);
         for (std::size_t c = 0; c < cols; ++c) {
@@ -214,9 +236,47 @@ FARBLABOR_BYTE_PERMUTE_TARGET void turnStripPermute(std::uint32_t* target, std::
         }
     }
 }
+
+// One strip for each kind of processor; flattened, so that the spread inlines where the target
+// allows it.
+using TurnStrip = void (*)(std::uint32_t*, std::size_t, const std::uint8_t*, std::size_t,
+    std::size_t, std::size_t, std::size_t, bool);
+
+FARBLABOR_BYTE_PERMUTE_TARGET __attribute__((flatten)) void turnStripPermute(std::uint32_t* target,
+    std::size_t h, const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0,
+    std::size_t rows, bool stream)
+{
+    turnStripWith<spreadPermute>(target, h, bottom, stride, w, i0, rows, stream);
+}
+
+FARBLABOR_AVX512BW_TARGET __attribute__((flatten)) void turnStripShuffle(std::uint32_t* target,
+    std::size_t h, const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0,
+    std::size_t rows, bool stream)
+{
+    turnStripWith<spreadShuffle>(target, h, bottom, stride, w, i0, rows, stream);
+}
 #endif
 
+std::atomic<int> g_turnVectorLimit { 2 };
+
 } // namespace
+
+int setTurnVectorLimit(int level)
+{
+    const int previous = turnVectorLevel();
+    g_turnVectorLimit = level;
+    return previous;
+}
+
+int turnVectorLevel()
+{
+#ifdef FARBLABOR_BYTE_PERMUTE
+    const int available = hasBytePermute() ? 2 : hasAvx512Bw() ? 1 : 0;
+    return std::min(g_turnVectorLimit.load(), available);
+#else
+    return 0;
+#endif
+}
 
 void spiegelnHorizontal(TBitmap& bitmap)
 {
@@ -311,11 +371,13 @@ void drehen(TBitmap& bitmap)
             = h % kStripRows == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
         const int strips = static_cast<int>((h + kStripRows - 1) / kStripRows);
 #ifdef FARBLABOR_BYTE_PERMUTE
-        if (packed && hasBytePermute()) {
+        const int level = turnVectorLevel();
+        if (packed && level > 0) {
+            const TurnStrip turnStrip = level == 2 ? turnStripPermute : turnStripShuffle;
             parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
                 for (int strip = firstStrip; strip < endStrip; ++strip) {
                     const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;
-                    turnStripPermute(
+                    turnStrip(
                         target, h, bottom, stride, w, i0, std::min(kStripRows, h - i0), stream);
                 }
                 // Streamed stores must be visible before the caller reads the turned picture.

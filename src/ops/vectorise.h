@@ -20,6 +20,15 @@ inline bool hasBytePermute()
         = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
     return has;
 }
+
+// AVX-512 without the byte permutes: bytes move within 128-bit lanes only.
+#define FARBLABOR_AVX512BW_TARGET __attribute__((target("avx512f,avx512bw")))
+
+inline bool hasAvx512Bw()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
 #else
 #define FARBLABOR_VECTOR_CLONES
 #endif

@@ -193,15 +193,15 @@ void expectSamePixels(const TBitmap& actual, const TBitmap& expected)
     }
 }
 
+// Sizes around and between the tile edges, non-square both ways, heights that are and are not
+// multiples of 16 (which changes how the turn writes); the largest ones are split across threads.
+const std::pair<int, int> kAwkwardSizes[] = { { 2, 3 }, { 5, 1 }, { 1, 6 }, { 63, 65 }, { 64, 64 },
+    { 129, 70 }, { 70, 129 }, { 257, 32 }, { 601, 443 }, { 443, 601 }, { 603, 480 } };
+
 TEST(Geometry, RandomPicturesMatchTheSlowVersions)
 {
-    // Sizes around and between the tile edges, non-square both ways, heights that are and are
-    // not multiples of 16 (which changes how the turn writes); the largest ones are split across
-    // threads.
     std::mt19937 random(42);
-    const std::pair<int, int> sizes[] = { { 2, 3 }, { 5, 1 }, { 1, 6 }, { 63, 65 }, { 64, 64 },
-        { 129, 70 }, { 70, 129 }, { 257, 32 }, { 601, 443 }, { 443, 601 }, { 603, 480 } };
-    for (const auto& [width, height] : sizes) {
+    for (const auto& [width, height] : kAwkwardSizes) {
         for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height)
                 + (format == PixelFormat::Bit24 ? ", 24-bit" : ", 32-bit"));
@@ -236,6 +236,39 @@ TEST(Geometry, RandomPicturesMatchTheSlowVersions)
     }
 }
 
+// The turn of a 24-bit picture held to one vector level, and skipped where the processor lacks
+// that level instead of quietly running a lower one; the widest level is restored afterwards.
+class TurnAtLevel : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        setTurnVectorLimit(GetParam());
+        if (turnVectorLevel() < GetParam())
+            GTEST_SKIP() << "this processor lacks the level";
+    }
+    void TearDown() override { setTurnVectorLimit(2); }
+};
+
+TEST_P(TurnAtLevel, RandomPicturesMatchTheSlowVersion)
+{
+    std::mt19937 random(7);
+    for (const auto& [width, height] : kAwkwardSizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const TBitmap original = randomPicture(width, height, PixelFormat::Bit24, random);
+        TBitmap turned(original);
+        drehen(turned);
+        expectSamePixels(turned, turnedSlowly(original));
+    }
+}
+
+std::string turnLevelName(const testing::TestParamInfo<int>& info)
+{
+    const char* const names[] = { "Sse2", "Avx512", "Avx512BytePermute" };
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TurnAtLevel, testing::Values(0, 1, 2), turnLevelName);
+
 TEST(Geometry, TurnsTheWordsItSharesWithAThirtyTwoBitPictureAsItsPackedPixels)
 {
     // A turned picture made 24-bit again while the history keeps it at 32 bits: the turn reads
@@ -243,8 +276,8 @@ TEST(Geometry, TurnsTheWordsItSharesWithAThirtyTwoBitPictureAsItsPackedPixels)
     // Heights that are and are not multiples of 16, odd widths, one pixel, and a size split
     // across threads.
     std::mt19937 random(7);
-    const std::pair<int, int> sizes[] = { { 1, 1 }, { 3, 1 }, { 1, 5 }, { 5, 16 }, { 17, 33 },
-        { 601, 443 } };
+    const std::pair<int, int> sizes[]
+        = { { 1, 1 }, { 3, 1 }, { 1, 5 }, { 5, 16 }, { 17, 33 }, { 601, 443 } };
     for (const auto& [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         const TBitmap kept = randomPicture(width, height, PixelFormat::Bit32, random);
