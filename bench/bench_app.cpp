@@ -303,12 +303,13 @@ void FirstPresses_UserPace(benchmark::State& state) { firstPresses(state, true);
 void FirstPresses_BackToBack(benchmark::State& state) { firstPresses(state, false); }
 
 // 100 presses in a row without the automatic reset, each leaving a picture of its own in the
-// history until its bound: the resident size above the idle program with the picture loaded, in
-// pictures' bytes, beside the bound (history bound + 6 pictures).
+// history until its bound: the resident size above the idle program with the picture loaded,
+// beside the bound the README states: the history's bytes, the view and the saved picture, and
+// the five stores kept for reuse, each at most a 32-bit picture.
 void HundredPressesMemory(benchmark::State& state)
 {
     Tgfilter& w = window();
-    const double pictureBytes = static_cast<double>(kWidth) * 3 * kHeight;
+    const double pictureBytes = static_cast<double>(kWidth) * 4 * kHeight;
     w.model().setHistoryBound(History::kMaxSteps, History::kMaxBytes);
     w.CB1->setChecked(false);
     QPushButton* const buttons[] = { w.D4, w.D16, w.D17, w.D18, w.D6 };
@@ -319,7 +320,7 @@ void HundredPressesMemory(benchmark::State& state)
         }
     }
     const auto resident = static_cast<double>(residentBytes("VmRSS"));
-    const auto bound = static_cast<double>(History::kMaxBytes) + 6 * pictureBytes;
+    const auto bound = static_cast<double>(History::kMaxBytes) + (2 + 5) * pictureBytes;
     state.counters["resident_MB"] = resident / 1e6;
     state.counters["above_idle_MB"] = (resident - static_cast<double>(g_idleLoaded)) / 1e6;
     state.counters["bound_MB"] = bound / 1e6;
