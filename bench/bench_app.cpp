@@ -98,6 +98,15 @@ std::int64_t g_idleLoaded = 0;
 // The window, shown, with the 6000 x 4000 BMP loaded through "Abbildung laden".
 std::unique_ptr<Tgfilter> g_window;
 
+// Presses until the history holds only this handler's steps: before, a press may drop a step of
+// another size and find no store of its own to reuse. A user pressing the same button again sees
+// the state after.
+template <typename Handler> void pressUntilSteady(Tgfilter& w, Handler handler)
+{
+    for (std::size_t i = 0; i <= kSteadySteps; ++i)
+        handler(w);
+}
+
 Tgfilter& window()
 {
     if (!g_window) {
@@ -113,8 +122,7 @@ Tgfilter& window()
         // and reuses its store. Filling the full history costs fresh memory for each of its first
         // twenty or so steps; FirstPresses measures that phase.
         g_window->model().setHistoryBound(kSteadySteps, History::kMaxBytes);
-        for (std::size_t i = 0; i <= kSteadySteps; ++i)
-            g_window->D4C(g_window->D4);
+        pressUntilSteady(*g_window, [](Tgfilter& w) { w.D4C(w.D4); });
         g_window->B3C(g_window->D3);
         QApplication::processEvents();
         // The stores readied for the new size are in place, as they are by a user's first click:
@@ -170,10 +178,7 @@ template <typename Handler> void press(benchmark::State& state, Handler handler)
     Tgfilter& w = window();
     w.CB1->setChecked(state.range(0) != 0);
     w.B3C(w.D3);
-    // Until the history holds only this handler's steps, a press may drop a step of another size
-    // and find no store of its own to reuse; a user pressing the same button sees the state after.
-    for (std::size_t i = 0; i <= kSteadySteps; ++i)
-        handler(w);
+    pressUntilSteady(w, handler);
     FaultCount faults(state);
     for (auto _ : state) {
         const int painted = counterOf(w)->paints;
@@ -475,9 +480,7 @@ template <typename Handler> void pacedPress(benchmark::State& state, Handler han
     Tgfilter& w = window();
     w.CB1->setChecked(true);
     w.B3C(w.D3);
-    // Until the reset's step has left the history, a press drops no store of the history's.
-    for (std::size_t i = 0; i <= kSteadySteps; ++i)
-        handler(w);
+    pressUntilSteady(w, handler);
     FaultCount faults(state);
     for (auto _ : state) {
         state.PauseTiming();

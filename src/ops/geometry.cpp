@@ -220,8 +220,7 @@ FARBLABOR_AVX512BW_TARGET inline void turnStripWith(std::uint32_t* target, std::
     __m512i block[16];
     for (std::size_t r0 = 0; r0 < w; r0 += 16) {
         const std::size_t cols = std::min<std::size_t>(16, w - r0);
-        const __mmask64 bytes = cols == 16 ? (std::uint64_t { 1 } << 48) - 1
-                                           : (std::uint64_t { 1 } << (3 * cols)) - 1;
+        const __mmask64 bytes = (std::uint64_t { 1 } << (3 * cols)) - 1;
         for (std::size_t k = 0; k < 16; ++k) {
             block[k] = k < rows ? Spread(bottom + (i0 + k) * stride + 3 * r0, bytes)
                                 : _mm512_setzero_si512();
@@ -239,9 +238,6 @@ FARBLABOR_AVX512BW_TARGET inline void turnStripWith(std::uint32_t* target, std::
 
 // One strip for each kind of processor; flattened, so that the spread inlines where the target
 // allows it.
-using TurnStrip = void (*)(std::uint32_t*, std::size_t, const std::uint8_t*, std::size_t,
-    std::size_t, std::size_t, std::size_t, bool);
-
 FARBLABOR_BYTE_PERMUTE_TARGET __attribute__((flatten)) void turnStripPermute(std::uint32_t* target,
     std::size_t h, const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0,
     std::size_t rows, bool stream)
@@ -373,7 +369,7 @@ void drehen(TBitmap& bitmap)
 #ifdef FARBLABOR_BYTE_PERMUTE
         const int level = turnVectorLevel();
         if (packed && level > 0) {
-            const TurnStrip turnStrip = level == 2 ? turnStripPermute : turnStripShuffle;
+            const auto turnStrip = level == 2 ? turnStripPermute : turnStripShuffle;
             parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
                 for (int strip = firstStrip; strip < endStrip; ++strip) {
                     const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;
