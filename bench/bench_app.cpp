@@ -13,6 +13,8 @@
 #include "lupe.h"
 #include "picturedialog.h"
 #include "timage.h"
+#include "toolwindows.h"
+#include "filterpanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -193,10 +195,10 @@ template <typename Handler> void press(benchmark::State& state, Handler handler)
 void filterWith(benchmark::State& state, int option)
 {
     press(state, [option](Tgfilter& w) {
-        w.setBorderOption(option);
+        w.filterPanel().setBorderOption(option);
         w.B2C(w.D2);
     });
-    window().setBorderOption(2);
+    window().filterPanel().setBorderOption(2);
 }
 
 void B2C_Spiegeln(benchmark::State& state) { filterWith(state, 0); }
@@ -268,7 +270,7 @@ void undoOrRedo(benchmark::State& state, bool undo)
         if (!undo && !w.model().canRedo()) {
             if (!w.model().canUndo())
                 w.D4C(w.D4);
-            w.undo(w.Rueckgaengig);
+            w.model().undo();
         }
         if (undo && !w.model().canUndo())
             w.D4C(w.D4);
@@ -276,9 +278,9 @@ void undoOrRedo(benchmark::State& state, bool undo)
         const int painted = counterOf(w)->paints;
         state.ResumeTiming();
         if (undo)
-            w.undo(w.Rueckgaengig);
+            w.model().undo();
         else
-            w.redo(w.Wiederholen);
+            w.model().redo();
         paintView(w, painted);
     }
 }
@@ -342,8 +344,8 @@ void HundredPressesMemory(benchmark::State& state)
 void LupeFollowsThePointer(benchmark::State& state)
 {
     Tgfilter& w = window();
-    w.showLupe(w.PixelLupe);
-    Lupe& lupe = *w.lupe();
+    w.toolWindows().showLupe();
+    Lupe& lupe = *w.toolWindows().lupe();
     int x = 100;
     for (auto _ : state) {
         x = x == 100 ? 101 : 100;
@@ -357,9 +359,9 @@ void LupeFollowsThePointer(benchmark::State& state)
 void B2C_WithLupe(benchmark::State& state)
 {
     Tgfilter& w = window();
-    w.showLupe(w.PixelLupe);
+    w.toolWindows().showLupe();
     press(state, [](Tgfilter& t) { t.B2C(t.D2); });
-    w.lupe()->hide();
+    w.toolWindows().lupe()->hide();
 }
 
 // Painting alone: the view panel drawn again from the current picture.
@@ -631,8 +633,8 @@ template <typename ToolWindow> ToolWindow& shownAndUpToDate(ToolWindow& tool)
 void betrachterPaint(benchmark::State& state, double zoom, int pan)
 {
     Tgfilter& w = window();
-    w.showBetrachter(w.BetrachterZeigen);
-    Betrachter& betrachter = shownAndUpToDate(*w.betrachter());
+    w.toolWindows().showBetrachter();
+    Betrachter& betrachter = shownAndUpToDate(*w.toolWindows().betrachter());
     const QPointF centre(betrachter.canvas()->width() / 2.0, betrachter.canvas()->height() / 2.0);
     if (zoom == 0)
         betrachter.fit();
@@ -667,8 +669,8 @@ void Betrachter_Paint_Zoom6400_Values(benchmark::State& state) { betrachterPaint
 void Betrachter_WheelStep(benchmark::State& state)
 {
     Tgfilter& w = window();
-    w.showBetrachter(w.BetrachterZeigen);
-    Betrachter& betrachter = shownAndUpToDate(*w.betrachter());
+    w.toolWindows().showBetrachter();
+    Betrachter& betrachter = shownAndUpToDate(*w.toolWindows().betrachter());
     betrachter.fit();
     const double fitted = betrachter.zoom();
     const QPointF centre(betrachter.canvas()->width() / 2.0, betrachter.canvas()->height() / 2.0);
@@ -687,8 +689,8 @@ void Betrachter_WheelStep(benchmark::State& state)
 void Histogramm_Paint(benchmark::State& state)
 {
     Tgfilter& w = window();
-    w.showHistogramm(w.HistogrammZeigen);
-    Histogramm& histogramm = shownAndUpToDate(*w.histogramm());
+    w.toolWindows().showHistogramm();
+    Histogramm& histogramm = shownAndUpToDate(*w.toolWindows().histogramm());
     QImage target(histogramm.size(), QImage::Format_RGB32);
     for (auto _ : state)
         histogramm.render(&target);
@@ -702,10 +704,10 @@ void withViewers(benchmark::State& state, void (*handler)(Tgfilter&))
     Tgfilter& w = window();
     w.CB1->setChecked(state.range(0) != 0);
     w.B3C(w.D3);
-    w.showBetrachter(w.BetrachterZeigen);
-    w.showHistogramm(w.HistogrammZeigen);
-    Betrachter& betrachter = *w.betrachter();
-    Histogramm& histogramm = *w.histogramm();
+    w.toolWindows().showBetrachter();
+    w.toolWindows().showHistogramm();
+    Betrachter& betrachter = *w.toolWindows().betrachter();
+    Histogramm& histogramm = *w.toolWindows().histogramm();
     betrachter.fit();
     // Waits for the results without spinning: a spinning GUI thread would take a core from them.
     const auto settle = [&] {

@@ -242,11 +242,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 : *presetOperation(data.ConsumeIntegralInRange(0, 11));
             State before = deepCopy(reference.state);
             try {
-                model.apply(operation, [&] {
-                    if (unreadable)
-                        throw AppError("'x' is not a valid integer value");
-                    return settings;
-                });
+                TypedSettings typed { settings, std::nullopt };
+                if (unreadable)
+                    typed.error = AppError("'x' is not a valid integer value");
+                model.apply(operation, typed);
                 applyToReference(reference, operation, &settings);
                 reference.record(std::move(before));
             } catch (const AppError&) {

@@ -363,6 +363,22 @@ void BetrachterCanvas::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+namespace {
+
+constexpr KeyHelp kBetrachterKeys[] = {
+    { "Mausrad", "vergrößern und verkleinern um den Punkt unter dem Mauszeiger" },
+    { "+, −", "eine Stufe vergrößern, verkleinern" },
+    { "0", "das ganze Bild einpassen" },
+    { "1", "1:1, ein Bildpixel je Bildschirmpixel" },
+    { "Ziehen, Pfeiltasten", "das Bild verschieben" },
+    { "V", "Vorher/Nachher: links „vorher“, rechts „nachher“, der Trenner lässt sich ziehen" },
+    { "Esc", "den Betrachter schließen" },
+};
+
+} // namespace
+
+const ToolWindowKeys Betrachter::keys { "Im Betrachter", kBetrachterKeys };
+
 Betrachter::Betrachter(Model& model)
     : m_model(model)
     , m_job(new LatestJob(this))

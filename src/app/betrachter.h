@@ -48,6 +48,8 @@ public:
     explicit Betrachter(Model& model);
     ~Betrachter() override;
 
+    static const ToolWindowKeys keys;
+
     double zoom() const { return m_zoom; }
     bool fitted() const { return m_fitted; }
     bool split() const { return m_split; }

@@ -116,13 +116,10 @@ Kernel parseKernel(const QString& text)
 
 BorderOption parseBorder(const QString& text)
 {
-    const QString option = text.toLower();
-    if (option == QLatin1String("spiegeln"))
-        return BorderOption::Spiegeln;
-    if (option == QLatin1String("erweitern"))
-        return BorderOption::Erweitern;
-    if (option == QLatin1String("ignorieren"))
-        return BorderOption::Ignorieren;
+    for (const BorderOption option : kBorderOptions) {
+        if (text.compare(QLatin1String(borderName(option)), Qt::CaseInsensitive) == 0)
+            return option;
+    }
     throw UsageError { "unknown border option '" + text.toStdString()
         + "' (spiegeln, erweitern or ignorieren)" };
 }

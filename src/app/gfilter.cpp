@@ -1,43 +1,29 @@
 #include "gfilter.h"
 
-#include "betrachter.h"
-#include "components.h"
-#include "convert.h"
-#include "error.h"
 #include "errorbox.h"
-#include "hilfe.h"
+#include "filecommands.h"
+#include "filterpanel.h"
 #include "loadpicture.h"
-#include "histogramm.h"
-#include "lupe.h"
 #include "picturedialog.h"
-#include "presets.h"
-#include "savepicture.h"
 #include "stringgrid.h"
 #include "timage.h"
+#include "toolwindows.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBitmap>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QToolButton>
 
 Tgfilter* gfilter = nullptr;
@@ -54,15 +40,6 @@ constexpr ViewPlace kViewLayoutPlace { 55, 52, 532, 478 };
 const QString kDialogFilter = QStringLiteral(
     "Abbildungen|*.gif;*.jpg;*.jpeg;*.bmp;*.png;*.ico;*.tif;*.tiff;*.webp|GIF Image (*.gif)|*.gif|"
     "JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp");
-const QString kSaveDialogFilter = QStringLiteral(
-    "Bitmaps (*.bmp)|*.bmp|PNG-Bilder (*.png)|*.png|JPEG-Bilder (*.jpg *.jpeg)|*.jpg;*.jpeg");
-
-// Where the recent files are kept between runs: the user's settings of the program.
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"));
-}
-const QString kRecentFilesKey = QStringLiteral("zuletztGeoeffnet");
 
 void setBackground(QWidget* widget, const QColor& colour)
 {
@@ -103,26 +80,7 @@ public:
 // and the hidden "f" must still answer to its key.
 bool clickable(const QAction* item) { return item->isEnabled() || !item->isVisible(); }
 
-enum class TextEditKey { None, Undo, Redo };
-
-TextEditKey textEditKey(const QKeyEvent& key)
-{
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_Z)
-        return TextEditKey::Undo;
-    if ((modifiers == Qt::ControlModifier && key.key() == Qt::Key_Y)
-        || (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key.key() == Qt::Key_Z))
-        return TextEditKey::Redo;
-    return TextEditKey::None;
-}
-
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-// A file name as a menu caption: an "&" would mark an access key.
-QString menuCaption(const QString& fileName)
-{
-    return QDir::toNativeSeparators(fileName).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 bool isWindowKey(const QKeyEvent& key)
 {
@@ -154,23 +112,16 @@ Tgfilter::Tgfilter(QWidget* parent)
     setBackground(this, Qt::white);
 
     buildMenu();
-    buildHelpMenu();
     buildControls();
     setKeyboardOrder();
-    connectHandlers();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
+    m_filterPanel = std::make_unique<FilterPanel>(m_model, *SG1, *Edit1, *rg1, *C1);
+    m_files = std::make_unique<FileCommands>(m_model, *this, *recentMenu, *clearRecentItem);
+    m_toolWindows = std::make_unique<ToolWindows>(m_model, *m_filterPanel, *this, *I1, *MM1);
+    connectHandlers();
     // Esc and Enter belong to the window before they reach whichever control has the focus.
     qApp->installEventFilter(this);
-
-    std::vector<std::string> recent;
-    for (const QString& name : userSettings().value(kRecentFilesKey).toStringList())
-        recent.push_back(name.toStdString());
-    RecentFiles recentFiles;
-    recentFiles.setNames(recent);
-    m_model.setRecentFiles(recentFiles);
-    updateRecentMenu();
-    setAcceptDrops(true);
 
     m_modelListener = m_model.subscribe([this](const Changes& changes) { showModel(changes); });
     // The built-in picture is part of the layout, the source before FormCreate.
@@ -181,15 +132,12 @@ Tgfilter::Tgfilter(QWidget* parent)
 
 Tgfilter::~Tgfilter()
 {
-    delete m_lupe;
-    delete m_betrachter;
-    delete m_histogramm;
-    delete m_kurzanleitung;
-    delete m_ueber;
+    // The tool windows first: the Pixel-Lupe lets go of the view control.
+    m_toolWindows.reset();
     qApp->removeEventFilter(this);
     // Controls that lose the focus while they are torn down must not start handlers any more.
-    for (QObject* component : m_components)
-        QObject::disconnect(component, nullptr, this, nullptr);
+    for (QObject* control : findChildren<QObject*>())
+        QObject::disconnect(control, nullptr, this, nullptr);
     handle(&Tgfilter::FormDestroy, this);
 }
 
@@ -203,16 +151,21 @@ void Tgfilter::buildMenu()
     M5->setObjectName(QStringLiteral("M5"));
     M6 = M5->addAction(QStringLiteral("&Abbildung laden"));
     M6->setObjectName(QStringLiteral("M6"));
-    Speichern = M5->addAction(QStringLiteral("Abbildung &speichern"));
-    Speichern->setObjectName(QStringLiteral("Speichern"));
-    Speichern->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    SpeichernUnter = M5->addAction(QStringLiteral("Abbildung speichern &unter …"));
-    SpeichernUnter->setObjectName(QStringLiteral("SpeichernUnter"));
-    SpeichernUnter->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    ZuletztGeoeffnet = M5->addMenu(QStringLiteral("&Zuletzt geöffnet"));
-    ZuletztGeoeffnet->setObjectName(QStringLiteral("ZuletztGeoeffnet"));
-    ListeLeeren = new QAction(QStringLiteral("&Liste leeren"), this);
-    ListeLeeren->setObjectName(QStringLiteral("ListeLeeren"));
+    auto item = [](QMenu* menu, const QString& caption, const char* name,
+                    QList<QKeySequence> keys = {}) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        return action;
+    };
+    saveItem = item(M5, QStringLiteral("Abbildung &speichern"), "Speichern",
+        { QKeySequence(Qt::CTRL | Qt::Key_S) });
+    saveAsItem = item(M5, QStringLiteral("Abbildung speichern &unter …"), "SpeichernUnter",
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) });
+    recentMenu = M5->addMenu(QStringLiteral("&Zuletzt geöffnet"));
+    recentMenu->setObjectName(QStringLiteral("ZuletztGeoeffnet"));
+    clearRecentItem = new QAction(QStringLiteral("&Liste leeren"), this);
+    clearRecentItem->setObjectName(QStringLiteral("ListeLeeren"));
     Me4 = M5->addAction(QStringLiteral("&Beenden"));
     Me4->setObjectName(QStringLiteral("Me4"));
     Me4->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -221,39 +174,26 @@ void Tgfilter::buildMenu()
     f1->setShortcut(QKeySequence(Qt::Key_Return));
     f1->setVisible(false);
 
-    Bearbeiten = MM1->addMenu(QStringLiteral("&Bearbeiten"));
-    Bearbeiten->setObjectName(QStringLiteral("Bearbeiten"));
-    Rueckgaengig = Bearbeiten->addAction(QString());
-    Rueckgaengig->setObjectName(QStringLiteral("Rueckgaengig"));
-    Rueckgaengig->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    Wiederholen = Bearbeiten->addAction(QString());
-    Wiederholen->setObjectName(QStringLiteral("Wiederholen"));
-    Wiederholen->setShortcuts(
+    editMenu = MM1->addMenu(QStringLiteral("&Bearbeiten"));
+    editMenu->setObjectName(QStringLiteral("Bearbeiten"));
+    undoItem = item(editMenu, QString(), "Rueckgaengig", { QKeySequence(Qt::CTRL | Qt::Key_Z) });
+    redoItem = item(editMenu, QString(), "Wiederholen",
         { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
 
-    Ansicht = MM1->addMenu(QStringLiteral("&Ansicht"));
-    Ansicht->setObjectName(QStringLiteral("Ansicht"));
-    PixelLupe = Ansicht->addAction(QStringLiteral("&Pixel-Lupe"));
-    PixelLupe->setObjectName(QStringLiteral("PixelLupe"));
-    PixelLupe->setShortcut(QKeySequence(Qt::Key_F2));
-    BetrachterZeigen = Ansicht->addAction(QStringLiteral("&Betrachter"));
-    BetrachterZeigen->setObjectName(QStringLiteral("BetrachterZeigen"));
-    BetrachterZeigen->setShortcut(QKeySequence(Qt::Key_F3));
-    HistogrammZeigen = Ansicht->addAction(QStringLiteral("&Histogramm"));
-    HistogrammZeigen->setObjectName(QStringLiteral("HistogrammZeigen"));
-    HistogrammZeigen->setShortcut(QKeySequence(Qt::Key_F4));
-}
+    viewMenu = MM1->addMenu(QStringLiteral("&Ansicht"));
+    viewMenu->setObjectName(QStringLiteral("Ansicht"));
+    lupeItem = item(viewMenu, QStringLiteral("&Pixel-Lupe"), "PixelLupe", { Qt::Key_F2 });
+    betrachterItem
+        = item(viewMenu, QStringLiteral("&Betrachter"), "BetrachterZeigen", { Qt::Key_F3 });
+    histogrammItem
+        = item(viewMenu, QStringLiteral("&Histogramm"), "HistogrammZeigen", { Qt::Key_F4 });
 
-void Tgfilter::buildHelpMenu()
-{
     // Rightmost: built after every other menu.
-    Hilfe = MM1->addMenu(QStringLiteral("&Hilfe"));
-    Hilfe->setObjectName(QStringLiteral("Hilfe"));
-    KurzanleitungItem = Hilfe->addAction(QStringLiteral("&Kurzanleitung"));
-    KurzanleitungItem->setObjectName(QStringLiteral("KurzanleitungItem"));
-    KurzanleitungItem->setShortcut(QKeySequence(Qt::Key_F1));
-    UeberItem = Hilfe->addAction(QStringLiteral("Ü&ber Farblabor"));
-    UeberItem->setObjectName(QStringLiteral("UeberItem"));
+    helpMenu = MM1->addMenu(QStringLiteral("&Hilfe"));
+    helpMenu->setObjectName(QStringLiteral("Hilfe"));
+    kurzanleitungItem
+        = item(helpMenu, QStringLiteral("&Kurzanleitung"), "KurzanleitungItem", { Qt::Key_F1 });
+    ueberItem = item(helpMenu, QStringLiteral("Ü&ber Farblabor"), "UeberItem");
 }
 
 void Tgfilter::buildControls()
@@ -276,11 +216,17 @@ void Tgfilter::buildControls()
         control->setObjectName(QLatin1String(name));
         control->setGeometry(left, top, width, height);
     };
-    auto button = [&](const char* name, int left, int top, int width, const QString& caption,
-                      bool enabled) {
+    auto button = [&](const char* name, int left, int top, int width, const QString& caption) {
         auto* control = new QPushButton(caption, P5);
         place(control, name, left, top, width, 25);
-        control->setEnabled(enabled);
+        return control;
+    };
+    // An operation button: its caption from the operation table, disabled until a picture has
+    // been taken over.
+    auto operationButton = [&](const char* name, int left, int top, int width) {
+        QPushButton* control
+            = button(name, left, top, width, QString::fromUtf8(operationOfControl(name)->caption));
+        control->setEnabled(false);
         return control;
     };
     auto speedButton = [&](const char* name, int left, const QString& glyphPath) {
@@ -328,23 +274,17 @@ void Tgfilter::buildControls()
 
     rg1 = new QGroupBox(QStringLiteral("Randoptionen"), P5);
     place(rg1, "rg1", 32, 208, 137, 73);
-    const QString items[]
-        = { QStringLiteral("Spiegeln"), QStringLiteral("Erweitern"), QStringLiteral("Ignorieren") };
-    for (int i = 0; i < 3; ++i) {
-        auto* item = new QRadioButton(items[i], rg1);
-        item->setGeometry(8, 19 + 17 * i, 121, 17);
+    for (std::size_t i = 0; i < kBorderOptions.size(); ++i) {
+        auto* item = new QRadioButton(QString::fromUtf8(borderName(kBorderOptions[i])), rg1);
+        item->setGeometry(8, 19 + 17 * static_cast<int>(i), 121, 17);
     }
-    setBorderOption(2);
+    rg1->findChildren<QRadioButton*>().at(2)->setChecked(true);
 
     OD1 = new TOpenPictureDialog(this);
     OD1->setObjectName(QStringLiteral("OD1"));
     OD1->setFilter(kDialogFilter);
-    SD1 = new TSavePictureDialog(this);
-    SD1->setObjectName(QStringLiteral("SD1"));
-    SD1->setTitle(QStringLiteral("Abbildung speichern"));
-    SD1->setFilter(kSaveDialogFilter);
 
-    D1 = button("D1", 24, 24, 154, QStringLiteral("Abbildung laden"), true);
+    D1 = button("D1", 24, 24, 154, QStringLiteral("Abbildung laden"));
 
     L2 = new QLabel(QStringLiteral("Transformationsmatrix"), P5);
     place(L2, "L2", 32, 64, 140, 14);
@@ -352,12 +292,13 @@ void Tgfilter::buildControls()
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     L2->setPalette(navy);
 
-    D2 = button("D2", 24, 352, 154, QStringLiteral("Filter anwenden"), false);
-    D3 = button("D3", 24, 312, 154, QStringLiteral("Zurücksetzen"), false);
-    D4 = button("D4", 24, 392, 154, QStringLiteral("Graustufenbild"), false);
-    D5 = button("D5", 24, 488, 154, QStringLiteral("Bild invertieren"), false);
-    D6 = button("D6", 24, 520, 154, QStringLiteral("Helligkeit erhöhen"), false);
-    D7 = button("D7", 24, 552, 154, QStringLiteral("Kontrast erhöhen"), false);
+    D2 = operationButton("D2", 24, 352, 154);
+    D3 = button("D3", 24, 312, 154, QStringLiteral("Zurücksetzen"));
+    D3->setEnabled(false);
+    D4 = operationButton("D4", 24, 392, 154);
+    D5 = operationButton("D5", 24, 488, 154);
+    D6 = operationButton("D6", 24, 520, 154);
+    D7 = operationButton("D7", 24, 552, 154);
 
     // The model keeps the view's place and size; the control follows it.
     I1 = new TImage(P2);
@@ -368,24 +309,23 @@ void Tgfilter::buildControls()
     I2->setAutoSize(true);
     I2->setVisible(false);
 
-    D8 = button("D8", 24, 424, 154, QStringLiteral("Mittelwertbild"), false);
-    D11 = button("D11", 20, 584, 49, QStringLiteral("Rot"), false);
-    D12 = button("D12", 76, 584, 49, QStringLiteral("Grün"), false);
-    D13 = button("D13", 132, 584, 49, QStringLiteral("Blau"), false);
-    D14 = button("D14", 20, 616, 49, QStringLiteral("R-G"), false);
-    D15 = button("D15", 76, 616, 49, QStringLiteral("R-B"), false);
-    D10 = button("D10", 132, 616, 49, QStringLiteral("G-B"), false);
-    D9 = button("D9", 24, 456, 154, QStringLiteral("Sepia-Tönung"), false);
-    D16 = button("D16", 20, 648, 49, QStringLiteral("R inv"), false);
-    D17 = button("D17", 76, 648, 49, QStringLiteral("G inv"), false);
-    D18 = button("D18", 132, 648, 49, QStringLiteral("B inv"), false);
+    D8 = operationButton("D8", 24, 424, 154);
+    D11 = operationButton("D11", 20, 584, 49);
+    D12 = operationButton("D12", 76, 584, 49);
+    D13 = operationButton("D13", 132, 584, 49);
+    D14 = operationButton("D14", 20, 616, 49);
+    D15 = operationButton("D15", 76, 616, 49);
+    D10 = operationButton("D10", 132, 616, 49);
+    D9 = operationButton("D9", 24, 456, 154);
+    D16 = operationButton("D16", 20, 648, 49);
+    D17 = operationButton("D17", 76, 648, 49);
+    D18 = operationButton("D18", 132, 648, 49);
     S1 = speedButton("S1", 104, QStringLiteral(":/arrow_h.bmp"));
     S2 = speedButton("S2", 131, QStringLiteral(":/arrow_v.bmp"));
     S3 = speedButton("S3", 158, QStringLiteral(":/arrow_hook.bmp"));
 
-    m_components
-        = { P5, L1, SG1, Edit1, C1, CB1, rg1, OD1, MM1, M5, M6, Me4, D1, L2, D2, D3, f1, D4, D5, D6,
-              D7, P2, I1, I2, D8, D11, D12, D13, D14, D15, D10, D9, D16, D17, D18, S1, S2, S3 };
+    m_operationControls = { D2, D3, D4, D5, D6, D7, D8, D11, D12, D13, D14, D15, D10, D9, D16, D17,
+        D18, CB1, C1 };
 }
 
 void Tgfilter::setKeyboardOrder()
@@ -405,66 +345,54 @@ void Tgfilter::connectHandlers()
     auto onTrigger = [this](QAction* item, void (Tgfilter::*handler)(QObject*)) {
         connect(item, &QAction::triggered, this, [=, this] { handle(handler, item); });
     };
+    // The items beyond the window's own hand over to the parts that do the work.
+    auto onTriggerDo = [this](QAction* item, auto work) {
+        connect(item, &QAction::triggered, this, [work] { guarded(work); });
+    };
 
     onClick(D1, &Tgfilter::B1C);
     onTrigger(M6, &Tgfilter::B1C);
     onTrigger(f1, &Tgfilter::B2C);
     onClick(D3, &Tgfilter::B3C);
     onTrigger(Me4, &Tgfilter::B4C);
-    onTrigger(Rueckgaengig, &Tgfilter::undo);
-    onTrigger(Wiederholen, &Tgfilter::redo);
-    onTrigger(PixelLupe, &Tgfilter::showLupe);
-    onTrigger(BetrachterZeigen, &Tgfilter::showBetrachter);
-    onTrigger(HistogrammZeigen, &Tgfilter::showHistogramm);
-    onTrigger(Speichern, &Tgfilter::save);
-    onTrigger(SpeichernUnter, &Tgfilter::saveAs);
-    onTrigger(ListeLeeren, &Tgfilter::clearRecent);
-    onTrigger(KurzanleitungItem, &Tgfilter::showKurzanleitung);
-    onTrigger(UeberItem, &Tgfilter::showUeber);
     // Only a choice from the list applies a preset, also the same one again; typing does not.
     connect(C1, &QComboBox::activated, this, [this] { handle(&Tgfilter::C1C, C1); });
     connect(CB1, &QCheckBox::toggled, this, [this](bool on) { m_model.setAutoReset(on); });
-
-    // Every operation button from the table, with its description as the tooltip.
+    // Every operation button: D2 runs the filter, D5, D9 and S3 their own handlers, the others
+    // the shared one; each with its description from the operation table as the tooltip.
     for (const Operation& operation : operations()) {
         if (!operation.control)
             continue;
-        auto* control = qobject_cast<QAbstractButton*>(
-            findComponent(m_components, QString::fromLatin1(operation.control)));
-        if (!control)
-            continue;
-        m_operationOf.insert(control, &operation);
+        auto* control = findChild<QAbstractButton*>(QLatin1String(operation.control));
         control->setToolTip(QString::fromUtf8(operation.description));
-        const std::string_view id = operation.id;
+        const std::string_view name = operation.control;
         onClick(control,
-            id == "filter"            ? &Tgfilter::B2C
-                : id == "sepia"       ? &Tgfilter::D9C
-                : id == "invertieren" ? &Tgfilter::D5C
-                : id == "drehen"      ? &Tgfilter::S3C
-                                      : &Tgfilter::D4C);
+            name == "D2"       ? &Tgfilter::B2C
+                : name == "D9" ? &Tgfilter::D9C
+                : name == "D5" ? &Tgfilter::D5C
+                : name == "S3" ? &Tgfilter::S3C
+                               : &Tgfilter::D4C);
     }
     D1->setToolTip(QStringLiteral("Öffnet ein Bild aus einer Datei"));
     D3->setToolTip(QStringLiteral("Zeigt wieder das unveränderte geladene Bild"));
+
+    onTriggerDo(undoItem, [this] { m_model.undo(); });
+    onTriggerDo(redoItem, [this] { m_model.redo(); });
+    FileCommands& files = *m_files;
+    onTriggerDo(saveItem, [&files] { files.save(); });
+    onTriggerDo(saveAsItem, [&files] { files.saveAs(); });
+    onTriggerDo(clearRecentItem, [&files] { files.clearRecent(); });
+    ToolWindows& tools = *m_toolWindows;
+    onTriggerDo(lupeItem, [&tools] { tools.showLupe(); });
+    onTriggerDo(betrachterItem, [&tools] { tools.showBetrachter(); });
+    onTriggerDo(histogrammItem, [&tools] { tools.showHistogramm(); });
+    onTriggerDo(kurzanleitungItem, [&tools] { tools.showKurzanleitung(); });
+    onTriggerDo(ueberItem, [&tools] { tools.showUeber(); });
 }
 
 void Tgfilter::handle(void (Tgfilter::*handler)(QObject*), QObject* sender)
 {
     guarded([=, this] { (this->*handler)(sender); });
-}
-
-int Tgfilter::borderOption() const
-{
-    const QList<QRadioButton*> items = rg1->findChildren<QRadioButton*>();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items[i]->isChecked())
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-void Tgfilter::setBorderOption(int index)
-{
-    rg1->findChildren<QRadioButton*>().at(index)->setChecked(true);
 }
 
 void Tgfilter::showModel(const Changes& changes)
@@ -475,55 +403,24 @@ void Tgfilter::showModel(const Changes& changes)
         const ViewPlace place = m_model.place();
         I1->setGeometry(place.left, place.top, place.width, place.height);
     }
-    if (changes.files) {
-        storeRecentFiles();
-        updateRecentMenu();
+    // The take-over enables the operation controls, and nothing disables them again.
+    if (m_model.takenOver()) {
+        for (QWidget* control : m_operationControls)
+            control->setEnabled(true);
     }
     updateEditMenu();
-}
-
-void Tgfilter::updateRecentMenu()
-{
-    // The old items go later, not at once: the one that started this change may still be busy
-    // with its signal.
-    for (QAction* item : ZuletztGeoeffnet->actions()) {
-        ZuletztGeoeffnet->removeAction(item);
-        if (item != ListeLeeren)
-            item->deleteLater();
-    }
-    const std::vector<std::string>& names = m_model.recentFiles().names();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const QString fileName = qt(names[i]);
-        auto* item = new QAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(menuCaption(fileName)), ZuletztGeoeffnet);
-        item->setData(fileName);
-        connect(
-            item, &QAction::triggered, this, [=, this] { handle(&Tgfilter::openRecent, item); });
-        ZuletztGeoeffnet->addAction(item);
-    }
-    ZuletztGeoeffnet->addSeparator();
-    ZuletztGeoeffnet->addAction(ListeLeeren);
-    ZuletztGeoeffnet->menuAction()->setEnabled(!names.empty());
-}
-
-void Tgfilter::storeRecentFiles() const
-{
-    QStringList names;
-    for (const std::string& name : m_model.recentFiles().names())
-        names.append(qt(name));
-    userSettings().setValue(kRecentFilesKey, names);
 }
 
 void Tgfilter::updateEditMenu()
 {
     const bool canUndo = m_model.canUndo();
-    Rueckgaengig->setEnabled(canUndo);
-    Rueckgaengig->setText(canUndo ? QStringLiteral("&Rückgängig: ") + qt(m_model.undoName())
-                                  : QStringLiteral("&Rückgängig"));
+    undoItem->setEnabled(canUndo);
+    undoItem->setText(canUndo ? QStringLiteral("&Rückgängig: ") + qt(m_model.undoName())
+                              : QStringLiteral("&Rückgängig"));
     const bool canRedo = m_model.canRedo();
-    Wiederholen->setEnabled(canRedo);
-    Wiederholen->setText(canRedo ? QStringLiteral("&Wiederholen: ") + qt(m_model.redoName())
-                                 : QStringLiteral("&Wiederholen"));
+    redoItem->setEnabled(canRedo);
+    redoItem->setText(canRedo ? QStringLiteral("&Wiederholen: ") + qt(m_model.redoName())
+                              : QStringLiteral("&Wiederholen"));
 }
 
 void Tgfilter::showEvent(QShowEvent* event)
@@ -547,12 +444,6 @@ void Tgfilter::showEvent(QShowEvent* event)
 bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
-        const auto* target = qobject_cast<QWidget*>(watched);
-        if (target && target->window() == this)
-            return dropFilter(event);
-        return QMainWindow::eventFilter(watched, event);
-    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     // While a popup is open (the preset list, a menu) every key is the popup's: no shortcut of
@@ -568,8 +459,6 @@ bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
     if (!control || control->window() != this || qobject_cast<QMenuBar*>(control))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (auto* field = qobject_cast<QLineEdit*>(control); field && textUndo(field, *key, type))
-        return true;
     if (!isWindowKey(*key))
         return false;
     if (type == QEvent::ShortcutOverride) {
@@ -581,46 +470,6 @@ bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return dispatchShortcut(*key);
-}
-
-bool Tgfilter::dropFilter(QEvent* event)
-{
-    // Drag-enter and drag-move events are drop events as well.
-    auto* drop = static_cast<QDropEvent*>(event);
-    const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
-    // Dragged text stays the text fields' own.
-    if (urls.isEmpty())
-        return false;
-    if (!urls.first().isLocalFile()) {
-        drop->ignore();
-        return true;
-    }
-    // A copy whatever the source proposes: a move would let a file manager delete the file.
-    drop->setDropAction(Qt::CopyAction);
-    drop->accept();
-    if (event->type() == QEvent::Drop) {
-        // After the drop has ended: an error box must not hold up the program it came from.
-        const QString fileName = urls.first().toLocalFile();
-        QTimer::singleShot(0, this, [this, fileName] { openFileGuarded(fileName); });
-    }
-    return true;
-}
-
-bool Tgfilter::textUndo(QLineEdit* field, QKeyEvent& key, QEvent::Type type)
-{
-    const TextEditKey edit = textEditKey(key);
-    if (edit == TextEditKey::None)
-        return false;
-    if (type == QEvent::ShortcutOverride) {
-        // Claimed so that the menu's Ctrl+Z does not take it; the key press follows.
-        key.accept();
-        return true;
-    }
-    if (edit == TextEditKey::Undo)
-        field->undo();
-    else
-        field->redo();
-    return true;
 }
 
 bool Tgfilter::dispatchShortcut(const QKeyEvent& key)
@@ -649,32 +498,15 @@ void Tgfilter::FormShow(QObject*) { uebernehmen(); }
 void Tgfilter::FormDestroy(QObject*)
 {
     m_modelListener.reset();
-    auto release = [this](TImage*& image) {
-        std::erase(m_components, image);
-        delete image;
-        image = nullptr;
-    };
-    release(I1);
-    release(I2);
+    delete I1;
+    I1 = nullptr;
+    delete I2;
+    I2 = nullptr;
 }
 
 void Tgfilter::B4C(QObject*) { close(); }
 
-void Tgfilter::uebernehmen()
-{
-    m_model.uebernehmen();
-    enableOperations();
-}
-
-void Tgfilter::enableOperations()
-{
-    for (int n = 2; n <= 18; ++n) {
-        if (QObject* component = findComponent(m_components, QStringLiteral("d%1").arg(n)))
-            component->setProperty("enabled", true);
-    }
-    CB1->setEnabled(true);
-    C1->setEnabled(true);
-}
+void Tgfilter::uebernehmen() { m_model.uebernehmen(); }
 
 void Tgfilter::zurueck(QObject*) { m_model.zurueck(); }
 
@@ -682,224 +514,38 @@ void Tgfilter::B1C(QObject*)
 {
     if (!OD1->execute(this))
         return;
-    openFile(OD1->fileName());
-}
-
-void Tgfilter::openFile(const QString& fileName)
-{
-    m_model.load(loadPictureFile(fileName), fileName.toStdString());
-    enableOperations();
-    // The result is usually kept beside the picture it came from.
-    const QFileInfo loaded(fileName);
-    SD1->setFileName(loaded.dir().filePath(loaded.completeBaseName()));
-}
-
-void Tgfilter::openFileGuarded(const QString& fileName)
-{
-    guarded([&] { openFile(fileName); });
-}
-
-void Tgfilter::openArguments(const QStringList& arguments)
-{
-    if (arguments.size() < 2)
-        return;
-    // Absolute, so that the recent list still finds it from another working folder.
-    const QString fileName = QFileInfo(arguments[1]).absoluteFilePath();
-    QTimer::singleShot(0, this, [this, fileName] { openFileGuarded(fileName); });
-}
-
-void Tgfilter::openRecent(QObject* sender)
-{
-    const auto* item = qobject_cast<const QAction*>(sender);
-    if (!item)
-        return;
-    const QString fileName = item->data().toString();
-    if (!QFileInfo::exists(fileName))
-        m_model.forgetRecentFile(fileName.toStdString());
-    openFile(fileName);
-}
-
-void Tgfilter::clearRecent(QObject*) { m_model.clearRecentFiles(); }
-
-void Tgfilter::save(QObject* sender)
-{
-    if (m_model.savedFileName().empty())
-        saveAs(sender);
-    else
-        saveTo(qt(m_model.savedFileName()));
-}
-
-void Tgfilter::saveAs(QObject*)
-{
-    if (!SD1->execute(this))
-        return;
-    saveTo(SD1->fileName());
-}
-
-void Tgfilter::saveTo(const QString& fileName)
-{
-    m_model.save(
-        fileName.toStdString(), [&](const TBitmap& view) { savePictureFile(view, fileName); });
+    m_files->open(OD1->fileName());
 }
 
 void Tgfilter::B3C(QObject*) { m_model.reset(); }
 
-FilterSettings Tgfilter::readFilterSettings(QLineEdit** failed) const
-{
-    // Row by row, then the factor: the order in which a wrong entry is reported.
-    QLineEdit* entry = nullptr;
-    auto read = [&](QLineEdit* field) {
-        entry = field;
-        return strToInt(field->text());
-    };
-    FilterSettings settings = m_model.filterSettings();
-    try {
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 3; ++col)
-                settings.kernel[static_cast<std::size_t>(3 * row + col)]
-                    = read(SG1->editor(col, row));
-        }
-        settings.factor = factorFromValue(read(Edit1));
-    } catch (const AppError&) {
-        if (failed)
-            *failed = entry;
-        throw;
-    }
-    if (const int option = borderOption(); option >= 0)
-        settings.border = static_cast<BorderOption>(option);
-    return settings;
-}
-
-void Tgfilter::apply(const Operation& operation)
-{
-    m_model.apply(operation, [this] {
-        QLineEdit* failed = nullptr;
-        try {
-            return readFilterSettings(&failed);
-        } catch (const AppError&) {
-            // The entry that did not convert takes the focus with its text selected, so that
-            // the user sees it when the error box closes and can type over it.
-            failed->setFocus(Qt::OtherFocusReason);
-            failed->selectAll();
-            throw;
-        }
-    });
-}
-
-void Tgfilter::B2C(QObject*) { apply(*findOperation("filter")); }
+void Tgfilter::B2C(QObject*) { press(*findOperation("filter")); }
 
 void Tgfilter::C1C(QObject*)
 {
-    const Operation* preset = presetOperation(C1->currentIndex());
-    if (!preset)
-        return;
-    const Vorgabe& vorgabe = vorgaben[static_cast<std::size_t>(preset->preset)];
-    Edit1->setText(intToStr(vorgabe.werte[9]));
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col)
-            SG1->setCell(
-                col, row, intToStr(vorgabe.werte[static_cast<std::size_t>(3 * row + col)]));
-    }
-    apply(*preset);
+    if (const Operation* preset = presetOperation(C1->currentIndex()))
+        press(*preset);
 }
 
-void Tgfilter::D4C(QObject* sender)
+void Tgfilter::D4C(QObject* sender) { press(sender); }
+
+void Tgfilter::D9C(QObject* sender) { press(sender); }
+
+void Tgfilter::D5C(QObject* sender) { press(sender); }
+
+void Tgfilter::S3C(QObject* sender) { press(sender); }
+
+void Tgfilter::press(QObject* button)
 {
-    if (const Operation* operation = m_operationOf.value(sender))
-        apply(*operation);
+    if (const Operation* operation = operationOfControl(button->objectName().toStdString()))
+        press(*operation);
 }
 
-void Tgfilter::D9C(QObject*) { apply(*findOperation("sepia")); }
-
-void Tgfilter::D5C(QObject*) { apply(*findOperation("invertieren")); }
-
-void Tgfilter::S3C(QObject*) { apply(*findOperation("drehen")); }
-
-void Tgfilter::undo(QObject*) { m_model.undo(); }
-
-namespace {
-
-// A tool window in front of the others, with the keyboard.
-void bringUp(QWidget* window)
+void Tgfilter::press(const Operation& operation)
 {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
-
-void Tgfilter::showLupe(QObject*)
-{
-    if (!m_lupe) {
-        m_lupe = new Lupe(*this);
-        // It follows what is typed into the grid and the factor, and the border option.
-        auto refresh = [this] { m_lupe->refresh(); };
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 3; ++col)
-                connect(SG1->editor(col, row), &QLineEdit::textChanged, m_lupe, refresh);
-        }
-        connect(Edit1, &QLineEdit::textChanged, m_lupe, refresh);
-        for (QRadioButton* item : rg1->findChildren<QRadioButton*>())
-            connect(item, &QRadioButton::toggled, m_lupe, refresh);
-        connect(CB1, &QCheckBox::toggled, m_lupe, refresh);
-        placeBeside(m_lupe, 0);
-    }
-    bringUp(m_lupe);
-}
-
-void Tgfilter::showBetrachter(QObject*)
-{
-    if (!m_betrachter) {
-        m_betrachter = new Betrachter(m_model);
-        placeBeside(m_betrachter, 0);
-    }
-    bringUp(m_betrachter);
-}
-
-void Tgfilter::showHistogramm(QObject*)
-{
-    if (!m_histogramm) {
-        m_histogramm = new Histogramm(m_model);
-        placeBeside(m_histogramm, m_betrachter ? m_betrachter->frameGeometry().height() + 8 : 0);
-    }
-    bringUp(m_histogramm);
-}
-
-// Shows a new tool window beside this one, `below` pixels lower, where the screen has room, else
-// at the screen's edge.
-void Tgfilter::placeBeside(QWidget* window, int below)
-{
-    window->show();
-    QPoint place(frameGeometry().right() + 8, frameGeometry().top() + below);
-    if (const QScreen* display = screen()) {
-        const QRect area = display->availableGeometry();
-        const QSize size = window->frameGeometry().size();
-        place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - size.width())));
-        place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - size.height())));
-    }
-    window->move(place);
-}
-
-void Tgfilter::redo(QObject*) { m_model.redo(); }
-
-// Help
-
-void Tgfilter::showKurzanleitung(QObject*)
-{
-    // Built at its first opening, when every menu item whose key it lists exists.
-    if (!m_kurzanleitung) {
-        m_kurzanleitung = new Kurzanleitung(*MM1, font());
-        m_kurzanleitung->move(frameGeometry().topLeft() + QPoint(40, 40));
-    }
-    bringUp(m_kurzanleitung);
-}
-
-void Tgfilter::showUeber(QObject*)
-{
-    if (!m_ueber) {
-        m_ueber = new UeberFarblabor(font());
-        m_ueber->move(frameGeometry().center() - m_ueber->rect().center());
-    }
-    bringUp(m_ueber);
+    // The filter and the presets take what the filter's controls hold.
+    if (operation.kind == OperationKind::Filter || operation.kind == OperationKind::Preset)
+        m_filterPanel->press(operation);
+    else
+        m_model.apply(operation);
 }

@@ -3,9 +3,8 @@
 #include "bitmap.h"
 #include "model.h"
 
-#include <QEvent>
-#include <QHash>
 #include <QMainWindow>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -17,21 +16,18 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class QRadioButton;
 class QToolButton;
-class Betrachter;
-class Histogramm;
-class Kurzanleitung;
-class Lupe;
-class UeberFarblabor;
+class FileCommands;
+class FilterPanel;
 class TImage;
 class TOpenPictureDialog;
-class TSavePictureDialog;
 class TStringGrid;
+class ToolWindows;
 
-// The program's one window: the controls on the left panel and the view on the right. The work
-// itself (the source picture, sicherung, the view, the undo history) is the model's; the handlers
-// read the controls and call the model, and the view control follows the model's changes.
+// The program's one window: the controls on the left panel and the view on the right, its menus
+// and its handlers. The work itself (the source picture, sicherung, the view, the undo history)
+// is the model's; the filter's controls, the file commands and the tool windows are parts of
+// their own that the window hands the model to.
 class Tgfilter : public QMainWindow {
     Q_OBJECT
 
@@ -80,30 +76,23 @@ public:
     QToolButton* S3 = nullptr;
 
     // The items of "Datei" after "Abbildung laden": saving, and the pictures loaded or saved last.
-    QAction* Speichern = nullptr;
-    QAction* SpeichernUnter = nullptr;
-    QMenu* ZuletztGeoeffnet = nullptr;
-    QAction* ListeLeeren = nullptr;
-    TSavePictureDialog* SD1 = nullptr;
-
+    QAction* saveItem = nullptr;
+    QAction* saveAsItem = nullptr;
+    QMenu* recentMenu = nullptr;
+    QAction* clearRecentItem = nullptr;
     // The menu "Bearbeiten" with undo and redo of picture steps.
-    QMenu* Bearbeiten = nullptr;
-    QAction* Rueckgaengig = nullptr;
-    QAction* Wiederholen = nullptr;
+    QMenu* editMenu = nullptr;
+    QAction* undoItem = nullptr;
+    QAction* redoItem = nullptr;
     // The menu "Ansicht" with the tool windows.
-    QMenu* Ansicht = nullptr;
-    QAction* PixelLupe = nullptr;
-    QAction* BetrachterZeigen = nullptr;
-    QAction* HistogrammZeigen = nullptr;
-
+    QMenu* viewMenu = nullptr;
+    QAction* lupeItem = nullptr;
+    QAction* betrachterItem = nullptr;
+    QAction* histogrammItem = nullptr;
     // The menu "Hilfe", rightmost, with the Kurzanleitung (F1) and "Über Farblabor".
-    QMenu* Hilfe = nullptr;
-    QAction* KurzanleitungItem = nullptr;
-    QAction* UeberItem = nullptr;
-
-    // The item index of rg1: 0 "Spiegeln", 1 "Erweitern", 2 "Ignorieren"; -1 when none is set.
-    int borderOption() const;
-    void setBorderOption(int index);
+    QMenu* helpMenu = nullptr;
+    QAction* kurzanleitungItem = nullptr;
+    QAction* ueberItem = nullptr;
 
     // The handlers. Each runs inside the error guard when an event starts it.
     void FormCreate(QObject* sender);
@@ -119,34 +108,6 @@ public:
     void zurueck(QObject* sender);
     void D9C(QObject* sender);
     void FormShow(QObject* sender);
-    void undo(QObject* sender);
-    void redo(QObject* sender);
-    void showLupe(QObject* sender);
-    void showBetrachter(QObject* sender);
-    void showHistogramm(QObject* sender);
-    // "Abbildung speichern": to the file saved to last, or as saveAs when there is none.
-    void save(QObject* sender);
-    // "Abbildung speichern unter …": the save dialog, then the view to the file chosen.
-    void saveAs(QObject* sender);
-    void clearRecent(QObject* sender);
-    // Opens the file that a "Zuletzt geöffnet" item names; one that has gone is taken off the
-    // list before its loading message.
-    void openRecent(QObject* sender);
-
-    // Loads a picture file as "Abbildung laden" does after its dialog; throws the loading
-    // messages.
-    void openFile(const QString& fileName);
-    // As openFile, inside the error guard (the command line, a drop).
-    void openFileGuarded(const QString& fileName);
-    // Opens the file the command line names (the argument after the program's name) once the
-    // event loop runs, so that its error box, if any, stands over the shown window.
-    void openArguments(const QStringList& arguments);
-
-    void showKurzanleitung(QObject* sender);
-    void showUeber(QObject* sender);
-    // The help windows once they have been opened, else nullptr.
-    Kurzanleitung* kurzanleitung() const { return m_kurzanleitung; }
-    UeberFarblabor* ueber() const { return m_ueber; }
 
     // Takes the source picture over: sicherung, the view, centring, the operation controls.
     void uebernehmen();
@@ -156,57 +117,39 @@ public:
 
     Model& model() { return m_model; }
     const Model& model() const { return m_model; }
-
-    // The grid, the factor and the border option as integers; throws the conversion's message,
-    // naming in `failed` (when given) the grid cell or factor field whose text is no integer.
-    FilterSettings readFilterSettings(QLineEdit** failed = nullptr) const;
-    // The Pixel-Lupe once it has been opened, else nullptr.
-    Lupe* lupe() const { return m_lupe; }
-    Betrachter* betrachter() const { return m_betrachter; }
-    Histogramm* histogramm() const { return m_histogramm; }
+    FilterPanel& filterPanel() const { return *m_filterPanel; }
+    FileCommands& files() const { return *m_files; }
+    ToolWindows& toolWindows() const { return *m_toolWindows; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A drag or drop anywhere on the window, the text fields included.
-    bool dropFilter(QEvent* event);
     void buildControls();
     void buildMenu();
-    void buildHelpMenu();
     void setKeyboardOrder();
     void connectHandlers();
     // Runs a handler inside the error guard, as the event loop does for every event.
     void handle(void (Tgfilter::*handler)(QObject*), QObject* sender);
     // Clicks the enabled menu item whose shortcut the key is; false when none matches.
     bool dispatchShortcut(const QKeyEvent& key);
-    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in a text field are the field's own undo and redo.
-    bool textUndo(QLineEdit* field, QKeyEvent& key, QEvent::Type type);
 
-    // Runs an operation on the model with the settings read from the controls.
-    void apply(const Operation& operation);
-    // Enables the operation controls once a picture has been taken over.
-    void enableOperations();
-    // Brings the view control and the menu to what the model holds.
+    // Runs an operation as its button does; the operation of an operation button.
+    void press(const Operation& operation);
+    void press(QObject* button);
+    // Brings the view control, the enabled controls and the menu to what the model holds.
     void showModel(const Changes& changes);
     void updateEditMenu();
-    // Rebuilds "Zuletzt geöffnet" from the model; keeps its list in the user's settings.
-    void updateRecentMenu();
-    void storeRecentFiles() const;
-    void saveTo(const QString& fileName);
 
     Model m_model;
     Listeners::Subscription m_modelListener;
-    QHash<const QObject*, const Operation*> m_operationOf; // each operation button's operation
     std::vector<QObject*> m_components; // in declaration order, for the lookup by name
+    std::vector<QWidget*> m_operationControls; // enabled once a picture has been taken over
     bool m_shown = false;
-    Lupe* m_lupe = nullptr; // a window of its own, deleted with this one
-    Betrachter* m_betrachter = nullptr; // likewise
-    Histogramm* m_histogramm = nullptr; // likewise
-    Kurzanleitung* m_kurzanleitung = nullptr; // likewise
-    UeberFarblabor* m_ueber = nullptr;
-    void placeBeside(QWidget* window, int below);
+    std::unique_ptr<FilterPanel> m_filterPanel;
+    std::unique_ptr<FileCommands> m_files;
+    std::unique_ptr<ToolWindows> m_toolWindows;
 };
 
 extern Tgfilter* gfilter;

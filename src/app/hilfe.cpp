@@ -62,11 +62,7 @@ lassen sich Operationen hintereinander ausführen, etwa zweimal Weichzeichnen.</
 QString beispiel()
 {
     const Vorgabe& vorgabe = vorgaben[kBeispielVorgabe];
-    Kernel kernel {};
-    for (std::size_t i = 0; i < kernel.size(); ++i)
-        kernel[i] = vorgabe.werte[i];
-    const std::uint16_t factor = factorFromValue(vorgabe.werte[9]);
-    const BorderOption border = FilterSettings {}.border;
+    const auto [kernel, factor, border] = withPreset(FilterSettings {}, kBeispielVorgabe);
 
     // The numbers come from the same arithmetic as the Pixel-Lupe's, on the built-in photograph
     // as "Autozurücksetzen" gives it to the filter: its 24-bit copy.
@@ -185,7 +181,7 @@ void collectKeys(const QMenu& menu, const QString& path, QString& rows)
     }
 }
 
-QString tasten(const QMenuBar& menuBar)
+QString tasten(const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys)
 {
     auto row = [](const char* key, const char* meaning) {
         return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
@@ -203,28 +199,12 @@ QString tasten(const QMenuBar& menuBar)
         "oder wiederholen");
     page += row("Tab, Shift+Tab", "zum nächsten, zum vorigen Bedienelement");
     page += row("Alt und unterstrichener Buchstabe", "ein Menü öffnen, z. B. Alt+H für „Hilfe“");
-    page += QStringLiteral("</table><h3>In der Pixel-Lupe</h3><table cellspacing=\"0\" "
-                           "cellpadding=\"3\">");
-    page += row("Pfeiltasten", "das Pixel um eins verschieben und festhalten");
-    page += row("Ctrl+C", "Kopieren: den Rechenweg als Text in die Zwischenablage");
-    page += row("Esc", "die Pixel-Lupe schließen");
-    page += QStringLiteral("</table><h3>Im Betrachter</h3><table cellspacing=\"0\" "
-                           "cellpadding=\"3\">");
-    page += row("Mausrad", "vergrößern und verkleinern um den Punkt unter dem Mauszeiger");
-    page += row("+, −", "eine Stufe vergrößern, verkleinern");
-    page += row("0", "das ganze Bild einpassen");
-    page += row("1", "1:1, ein Bildpixel je Bildschirmpixel");
-    page += row("Ziehen, Pfeiltasten", "das Bild verschieben");
-    page += row("V", "Vorher/Nachher: links „vorher“, rechts „nachher“, der Trenner lässt sich "
-                     "ziehen");
-    page += row("Esc", "den Betrachter schließen");
-    page += QStringLiteral("</table><h3>Im Histogramm</h3><table cellspacing=\"0\" "
-                           "cellpadding=\"3\">");
-    page += row("Ctrl+C", "Kopieren: die Anzahlen als Text für eine Tabellenkalkulation");
-    page += row("Esc", "das Histogramm schließen");
-    page += QStringLiteral("</table><h3>In der Kurzanleitung und in „Über Farblabor“</h3><table "
-                           "cellspacing=\"0\" cellpadding=\"3\">");
-    page += row("Esc", "das Fenster schließen");
+    for (const ToolWindowKeys& window : toolKeys) {
+        page += QStringLiteral("</table><h3>%1</h3><table cellspacing=\"0\" cellpadding=\"3\">")
+                    .arg(html(window.heading));
+        for (const KeyHelp& key : window.keys)
+            page += row(key.keys, key.meaning);
+    }
     page += QStringLiteral("</table>");
     return page;
 }
@@ -250,19 +230,33 @@ void closeButton(QWidget* window, QVBoxLayout* layout)
 
 } // namespace
 
-QString kurzanleitungHtml(const QMenuBar& menuBar)
+QString kurzanleitungHtml(const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys)
 {
-    return QString::fromUtf8(kIntroduktion) + beispiel() + operationen() + tasten(menuBar);
+    return QString::fromUtf8(kIntroduktion) + beispiel() + operationen() + tasten(menuBar, toolKeys);
 }
 
-Kurzanleitung::Kurzanleitung(const QMenuBar& menuBar, const QFont& font)
+namespace {
+
+constexpr KeyHelp kHilfeKeys[] = {
+    { "Esc", "das Fenster schließen" },
+};
+
+} // namespace
+
+const ToolWindowKeys Kurzanleitung::keys {
+    "In der Kurzanleitung und in „Über Farblabor“",
+    kHilfeKeys,
+};
+
+Kurzanleitung::Kurzanleitung(
+    const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys, const QFont& font)
 {
     setObjectName(QStringLiteral("Kurzanleitung"));
     setWindowTitle(QStringLiteral("Farblabor – Kurzanleitung"));
     setWindowIcon(QIcon(QStringLiteral(":/star64.png")));
     setFont(font);
     m_text = textField(this);
-    m_text->setHtml(kurzanleitungHtml(menuBar));
+    m_text->setHtml(kurzanleitungHtml(menuBar, toolKeys));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     closeButton(this, layout);

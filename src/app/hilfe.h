@@ -2,6 +2,8 @@
 
 #include "toolwindow.h"
 
+#include <span>
+
 class QMenuBar;
 class QTextBrowser;
 
@@ -15,15 +17,19 @@ inline constexpr int kBeispielY = 228;
 // The Kurzanleitung as a page: the grid, the factor, the border options, the worked example
 // computed on the built-in photograph, every operation with its description, and every key of
 // the window (read from its menu bar, so that each menu item's key is listed) and of its tool
-// windows.
-QString kurzanleitungHtml(const QMenuBar& menuBar);
+// windows (`toolKeys`, each under its heading).
+QString kurzanleitungHtml(const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys);
 
 // The tool window "Kurzanleitung" (F1). Esc or closing hides it.
 class Kurzanleitung : public ToolWindow {
     Q_OBJECT
 
 public:
-    Kurzanleitung(const QMenuBar& menuBar, const QFont& font);
+    Kurzanleitung(
+        const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys, const QFont& font);
+
+    // The keys of the help windows themselves.
+    static const ToolWindowKeys keys;
     // The page as plain text, as a reader sees it.
     QString text() const;
 

@@ -106,6 +106,17 @@ private:
     Histogramm& m_owner;
 };
 
+namespace {
+
+constexpr KeyHelp kHistogrammKeys[] = {
+    { "Ctrl+C", "Kopieren: die Anzahlen als Text für eine Tabellenkalkulation" },
+    { "Esc", "das Histogramm schließen" },
+};
+
+} // namespace
+
+const ToolWindowKeys Histogramm::keys { "Im Histogramm", kHistogrammKeys };
+
 Histogramm::Histogramm(Model& model)
     : m_model(model)
     , m_job(new LatestJob(this))

@@ -33,6 +33,8 @@ public:
     explicit Histogramm(Model& model);
     ~Histogramm() override;
 
+    static const ToolWindowKeys keys;
+
     const HistogrammCounts& counts() const { return m_counts; }
     // False while the newest change of the model is still being counted.
     bool upToDate() const;

@@ -1,7 +1,8 @@
 #include "lupe.h"
 
 #include "error.h"
-#include "gfilter.h"
+#include "filterpanel.h"
+#include "model.h"
 #include "timage.h"
 
 #include <QApplication>
@@ -139,12 +140,25 @@ QString fromElsewhere(const FilterExplanation& explanation)
 
 } // namespace
 
-Lupe::Lupe(Tgfilter& window)
-    : m_window(window)
+namespace {
+
+constexpr KeyHelp kLupeKeys[] = {
+    { "Pfeiltasten", "das Pixel um eins verschieben und festhalten" },
+    { "Ctrl+C", "Kopieren: den Rechenweg als Text in die Zwischenablage" },
+    { "Esc", "die Pixel-Lupe schließen" },
+};
+
+} // namespace
+
+const ToolWindowKeys Lupe::keys { "In der Pixel-Lupe", kLupeKeys };
+
+Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
+    : m_model(model)
+    , m_panel(panel)
+    , m_viewControl(viewControl)
 {
     setObjectName(QStringLiteral("Lupe"));
     setWindowTitle(QStringLiteral("Pixel-Lupe"));
-    setFont(window.font());
 
     m_position = new QLabel(this);
     m_vorher = new Neighbourhood(QStringLiteral("vorher"), this);
@@ -182,9 +196,11 @@ Lupe::Lupe(Tgfilter& window)
     layout->addLayout(buttons);
 
     connect(m_kopieren, &QPushButton::clicked, this, &Lupe::copy);
-    m_modelListener = window.model().subscribe([this](const Changes&) { refresh(); });
-    window.I1->installEventFilter(this);
-    window.I1->setMouseTracking(true);
+    m_modelListener = m_model.subscribe([this](const Changes&) { refresh(); });
+    // It follows what is typed into the grid and the factor, and the border option.
+    connect(&m_panel, &FilterPanel::edited, this, &Lupe::refresh);
+    m_viewControl.installEventFilter(this);
+    m_viewControl.setMouseTracking(true);
     refresh();
 }
 
@@ -198,12 +214,12 @@ void Lupe::showPixel(QPoint pixel, bool pin)
 
 void Lupe::updateMarker()
 {
-    m_window.I1->setMarker(isVisible() && m_pinned ? m_pixel : std::nullopt);
+    m_viewControl.setMarker(isVisible() && m_pinned ? m_pixel : std::nullopt);
 }
 
 bool Lupe::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window.I1 || !isVisible())
+    if (watched != &m_viewControl || !isVisible())
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove && !m_pinned) {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -222,10 +238,10 @@ bool Lupe::eventFilter(QObject* watched, QEvent* event)
 void Lupe::keyPressEvent(QKeyEvent* event)
 {
     const QPoint steps[] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
-    const int keys[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down };
+    const int arrows[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down };
     for (int i = 0; i < 4; ++i) {
-        if (event->key() == keys[i] && m_pixel) {
-            const TBitmap& view = m_window.model().view();
+        if (event->key() == arrows[i] && m_pixel) {
+            const TBitmap& view = m_model.view();
             QPoint next = *m_pixel + steps[i];
             next.setX(std::clamp(next.x(), 0, std::max(0, view.width() - 1)));
             next.setY(std::clamp(next.y(), 0, std::max(0, view.height() - 1)));
@@ -248,7 +264,7 @@ void Lupe::closeEvent(QCloseEvent* event)
 
 void Lupe::hideEvent(QHideEvent* event)
 {
-    m_window.I1->setMarker(std::nullopt);
+    m_viewControl.setMarker(std::nullopt);
     QWidget::hideEvent(event);
 }
 
@@ -269,7 +285,7 @@ void Lupe::refresh()
 {
     if (!isVisible())
         return;
-    const Model& model = m_window.model();
+    const Model& model = m_model;
     const TBitmap& view = model.view();
     // What the next "Filter anwenden" reads.
     const TBitmap& vorher = model.autoReset() ? model.sicherung() : view;
@@ -294,7 +310,7 @@ void Lupe::refresh()
     // After a colour or geometric button, its own arithmetic, until the filter settings change.
     FilterSettings settings;
     try {
-        settings = m_window.readFilterSettings();
+        settings = m_panel.read();
     } catch (const AppError& error) {
         m_rechenweg.clear();
         m_text->setPlainText(QString::fromStdString(error.what()) + QLatin1Char('.'));

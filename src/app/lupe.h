@@ -13,7 +13,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TBitmap;
-class Tgfilter;
+class FilterPanel;
+class Model;
+class TImage;
 
 // The tool window "Pixel-Lupe": for the pixel under the pointer in the view (or the pinned one),
 // its neighbourhood before and after, and the arithmetic the next "Filter anwenden" does there,
@@ -22,7 +24,10 @@ class Lupe : public ToolWindow {
     Q_OBJECT
 
 public:
-    explicit Lupe(Tgfilter& window);
+    // The view control whose pixels it explains; the filter panel whose settings it shows.
+    Lupe(Model& model, FilterPanel& panel, TImage& viewControl);
+
+    static const ToolWindowKeys keys;
 
     // The pixel shown, counted from the view's top-left; none until the pointer has been over it.
     std::optional<QPoint> pixel() const { return m_pixel; }
@@ -45,7 +50,9 @@ private:
     void copy();
     void updateMarker();
 
-    Tgfilter& m_window;
+    Model& m_model;
+    FilterPanel& m_panel;
+    TImage& m_viewControl;
     Listeners::Subscription m_modelListener;
     std::optional<QPoint> m_pixel;
     bool m_pinned = false;

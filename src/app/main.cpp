@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "filecommands.h"
 #include "gfilter.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
 
     gfilter = new Tgfilter;
     gfilter->show();
-    gfilter->openArguments(QApplication::arguments());
+    gfilter->files().openArguments(QApplication::arguments());
     const int result = QApplication::exec();
     delete gfilter;
     gfilter = nullptr;

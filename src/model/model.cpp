@@ -5,6 +5,15 @@
 
 #include <utility>
 
+FilterSettings withPreset(FilterSettings settings, int preset)
+{
+    const Vorgabe& vorgabe = vorgaben.at(static_cast<std::size_t>(preset));
+    for (std::size_t i = 0; i < settings.kernel.size(); ++i)
+        settings.kernel[i] = vorgabe.werte[i];
+    settings.factor = factorFromValue(vorgabe.werte[9]);
+    return settings;
+}
+
 Model::Model(int panelWidth, int panelHeight, ViewPlace initialPlace)
     : m_panelWidth(panelWidth)
     , m_panelHeight(panelHeight)
@@ -123,10 +132,14 @@ void Model::reset()
     step("Zurücksetzen", [this](Changes& changes) { assignView(m_state.sicherung, changes); });
 }
 
-void Model::apply(const Operation& operation, const std::function<FilterSettings()>& readSettings)
+void Model::apply(const Operation& operation)
 {
-    step(operation.caption,
-        [&](Changes& changes) { runOperation(operation, readSettings, changes); });
+    step(operation.caption, [&](Changes& changes) { runOperation(operation, nullptr, changes); });
+}
+
+void Model::apply(const Operation& operation, const TypedSettings& typed)
+{
+    step(operation.caption, [&](Changes& changes) { runOperation(operation, &typed, changes); });
 }
 
 void Model::undo()
@@ -201,13 +214,13 @@ void Model::uebernehmen(Changes& changes)
     else
         uebertragen(copy, TBitmap());
     m_state.sicherung.assign(copy);
+    m_takenOver = true;
     changes.source = true;
     assignView(m_state.sicherung, changes);
     centreView(changes);
 }
 
-void Model::runOperation(const Operation& operation,
-    const std::function<FilterSettings()>& readSettings, Changes& changes)
+void Model::runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes)
 {
     zurueck(changes);
     TBitmap& view = m_state.view;
@@ -217,13 +230,11 @@ void Model::runOperation(const Operation& operation,
         // A picture without pixels leaves nothing to filter and nothing to read the grid for.
         if (view.empty())
             return;
-        FilterSettings settings = readSettings ? readSettings() : m_settings;
-        if (operation.kind == OperationKind::Preset) {
-            const Vorgabe& vorgabe = vorgaben[static_cast<std::size_t>(operation.preset)];
-            for (std::size_t i = 0; i < 9; ++i)
-                settings.kernel[i] = vorgabe.werte[i];
-            settings.factor = factorFromValue(vorgabe.werte[9]);
-        }
+        if (typed && typed->error)
+            throw *typed->error;
+        FilterSettings settings = typed ? typed->settings : m_settings;
+        if (operation.kind == OperationKind::Preset)
+            settings = withPreset(settings, operation.preset);
         if (settings != m_settings) {
             m_settings = settings;
             changes.settings = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bitmap.h"
+#include "error.h"
 #include "filter.h"
 #include "history.h"
 #include "listeners.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The filter settings as integers, as the grid, the factor field and the border group give them.
@@ -18,6 +20,16 @@ struct FilterSettings {
     std::uint16_t factor = 1; // 1..65535
     BorderOption border = BorderOption::Ignorieren;
     bool operator==(const FilterSettings&) const = default;
+};
+
+// The settings a preset writes: its kernel and factor; the border option stays as given.
+FilterSettings withPreset(FilterSettings settings, int preset);
+
+// The filter settings a press hands over as the controls hold them, or the message of the entry
+// that is no integer: the model raises it after the automatic reset, as a press always has.
+struct TypedSettings {
+    FilterSettings settings;
+    std::optional<AppError> error;
 };
 
 // The work without a window: the source picture, sicherung (its 24-bit copy), the view with its
@@ -39,6 +51,9 @@ public:
     void setFilterSettings(const FilterSettings& settings);
     bool autoReset() const { return m_autoReset; }
     void setAutoReset(bool on);
+
+    // Whether a picture has been taken over: from then on the operations can run.
+    bool takenOver() const { return m_takenOver; }
 
     // Replaces the source picture without taking it over and without a step (the built-in
     // picture at start).
@@ -70,11 +85,11 @@ public:
     void reset();
 
     // Runs an operation as its button does: zurueck, the view's format, the operation, and for a
-    // turn the centring. For the filter and the presets, `readSettings` (when given) is asked for
-    // the settings after zurueck; what it throws ends the operation with the view as zurueck left
-    // it. A failing operation records no step.
-    void apply(
-        const Operation& operation, const std::function<FilterSettings()>& readSettings = {});
+    // turn the centring. The filter and the presets use the model's settings, or those typed;
+    // a typed entry that did not convert ends the operation after zurueck with its message. A
+    // preset writes its kernel and factor into the settings. A failing operation records no step.
+    void apply(const Operation& operation);
+    void apply(const Operation& operation, const TypedSettings& typed);
 
     // The colour or geometric operation that made the view, and the picture it read (after the
     // automatic reset and the format); none after the filter, a reset, a load, undo or redo.
@@ -109,8 +124,7 @@ private:
     void centreView(Changes& changes);
     void zurueck(Changes& changes);
     void uebernehmen(Changes& changes);
-    void runOperation(const Operation& operation,
-        const std::function<FilterSettings()>& readSettings, Changes& changes);
+    void runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes);
     void restore(PictureState state);
 
     int m_panelWidth;
@@ -118,6 +132,7 @@ private:
     PictureState m_state;
     FilterSettings m_settings;
     bool m_autoReset = true;
+    bool m_takenOver = false;
     std::string m_savedFileName;
     RecentFiles m_recentFiles;
     History m_history;

@@ -103,6 +103,15 @@ const Operation* findOperation(std::string_view idOrCaption)
     return nullptr;
 }
 
+const Operation* operationOfControl(std::string_view control)
+{
+    for (const Operation& operation : kOperations) {
+        if (operation.control && control == operation.control)
+            return &operation;
+    }
+    return nullptr;
+}
+
 const Operation* presetOperation(int index)
 {
     for (const Operation& operation : kOperations) {

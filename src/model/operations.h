@@ -36,5 +36,8 @@ std::span<const Operation> operations();
 // The operation with this id or German caption; nullptr when there is none.
 const Operation* findOperation(std::string_view idOrCaption);
 
+// The operation of the button with this object name ("D4", "S3"); nullptr when there is none.
+const Operation* operationOfControl(std::string_view control);
+
 // The operation of the preset with this index into vorgaben; nullptr outside 0..11.
 const Operation* presetOperation(int index);

@@ -43,7 +43,13 @@ struct FilterExplanation {
 FilterExplanation explainFilter(const TBitmap& picture, int x, int y, const Kernel& kernel,
     std::uint16_t factor, BorderOption border);
 
-// The German name of a border option, as the radio group shows it.
+// The border options in the radio group's order, and each one's German name as the group shows
+// it (the command line takes it in lower case).
+inline constexpr std::array<BorderOption, 3> kBorderOptions {
+    BorderOption::Spiegeln,
+    BorderOption::Erweitern,
+    BorderOption::Ignorieren,
+};
 const char* borderName(BorderOption border);
 
 // The calculation in one line per channel, for worksheets:

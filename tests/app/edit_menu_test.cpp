@@ -16,8 +16,8 @@
 
 class EditMenuTest : public WindowTest {
 protected:
-    QString undoText() const { return window->Rueckgaengig->text(); }
-    QString redoText() const { return window->Wiederholen->text(); }
+    QString undoText() const { return window->undoItem->text(); }
+    QString redoText() const { return window->redoItem->text(); }
     QImage shownView() { return imageOf(view()); }
     // The focus on a control that has no text of its own, where Ctrl+Z means the picture.
     void focusButton()
@@ -35,29 +35,29 @@ TEST_F(EditMenuTest, BearbeitenStandsRightOfDateiAndNamesItsSteps)
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Bearbeiten"));
     EXPECT_EQ(menus[2]->text(), QStringLiteral("&Ansicht"));
     EXPECT_EQ(menus[3]->text(), QStringLiteral("&Hilfe"));
-    EXPECT_EQ(window->Bearbeiten->actions(),
-        (QList<QAction*> { window->Rueckgaengig, window->Wiederholen }));
-    EXPECT_EQ(window->Rueckgaengig->shortcuts(), QList<QKeySequence> { QKeySequence("Ctrl+Z") });
-    EXPECT_EQ(window->Wiederholen->shortcuts(),
+    EXPECT_EQ(window->editMenu->actions(),
+        (QList<QAction*> { window->undoItem, window->redoItem }));
+    EXPECT_EQ(window->undoItem->shortcuts(), QList<QKeySequence> { QKeySequence("Ctrl+Z") });
+    EXPECT_EQ(window->redoItem->shortcuts(),
         (QList<QKeySequence> { QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z") }));
 
     // Nothing to undo at start, not even the take-over of the built-in picture.
-    EXPECT_FALSE(window->Rueckgaengig->isEnabled());
-    EXPECT_FALSE(window->Wiederholen->isEnabled());
+    EXPECT_FALSE(window->undoItem->isEnabled());
+    EXPECT_FALSE(window->redoItem->isEnabled());
     EXPECT_EQ(undoText(), QStringLiteral("&Rückgängig"));
     EXPECT_EQ(redoText(), QStringLiteral("&Wiederholen"));
 
     click(window->D9);
-    EXPECT_TRUE(window->Rueckgaengig->isEnabled());
+    EXPECT_TRUE(window->undoItem->isEnabled());
     EXPECT_EQ(undoText(), QStringLiteral("&Rückgängig: Sepia-Tönung"));
     click(window->D3);
     EXPECT_EQ(undoText(), QStringLiteral("&Rückgängig: Zurücksetzen"));
-    window->Rueckgaengig->trigger();
+    window->undoItem->trigger();
     EXPECT_EQ(redoText(), QStringLiteral("&Wiederholen: Zurücksetzen"));
     EXPECT_EQ(undoText(), QStringLiteral("&Rückgängig: Sepia-Tönung"));
     QTest::mouseClick(window->S3, Qt::LeftButton);
     EXPECT_EQ(undoText(), QStringLiteral("&Rückgängig: Vierteldrehung"));
-    EXPECT_FALSE(window->Wiederholen->isEnabled());
+    EXPECT_FALSE(window->redoItem->isEnabled());
 
     // A step that fails makes none.
     setKernel({ "x", "0", "0", "0", "1", "0", "0", "0", "0" }, "1");
@@ -94,7 +94,7 @@ TEST_F(EditMenuTest, KeysUndoAndRedoEachStateOfTheView)
     press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(shownView() == states[3]);
     EXPECT_EQ(view().pixelFormat(), PixelFormat::Bit32);
-    EXPECT_FALSE(window->Wiederholen->isEnabled());
+    EXPECT_FALSE(window->redoItem->isEnabled());
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -129,7 +129,7 @@ TEST_F(EditMenuTest, InATextFieldCtrlZIsTheFieldsOwnUndo)
         press(Qt::Key_Z, Qt::ControlModifier);
         // The picture step is still there to undo.
         EXPECT_TRUE(shownView() == gray);
-        EXPECT_TRUE(window->Rueckgaengig->isEnabled());
+        EXPECT_TRUE(window->undoItem->isEnabled());
     }
     focusButton();
     press(Qt::Key_Z, Qt::ControlModifier);

@@ -47,13 +47,13 @@ protected:
     QStringList recentItems() const
     {
         QStringList captions;
-        for (const QAction* item : window->ZuletztGeoeffnet->actions()) {
+        for (const QAction* item : window->recentMenu->actions()) {
             if (!item->isSeparator())
                 captions << item->text();
         }
         return captions;
     }
-    QAction* recentItem(int index) const { return window->ZuletztGeoeffnet->actions().at(index); }
+    QAction* recentItem(int index) const { return window->recentMenu->actions().at(index); }
     // The view as a picture, for comparing it with one loaded from a file.
     QImage shownView() { return imageOf(view()); }
 };
@@ -108,7 +108,7 @@ TEST_F(FileMenuTest, CtrlSAsksTheFirstTimeThenSavesToThatFileUntilAnotherPicture
     // Without a question, over the same file.
     click(window->D5);
     const QImage inverted = shownView();
-    window->Speichern->trigger();
+    window->saveItem->trigger();
     EXPECT_EQ(saveDialogs.size(), 1);
     EXPECT_EQ(QImage(first).convertToFormat(QImage::Format_RGB32), inverted);
 
@@ -131,8 +131,8 @@ TEST_F(FileMenuTest, TheSaveDialogProposesTheLoadedPicturesFolderAndNameThenTheL
     });
     load(writePicture(QStringLiteral("urlaub.foto.bmp"), 2, 2, codedColour));
     saveAnswer = SaveDialogAnswer { files.filePath(QStringLiteral("ergebnis")), 2 };
-    window->SpeichernUnter->trigger();
-    window->SpeichernUnter->trigger();
+    window->saveAsItem->trigger();
+    window->saveAsItem->trigger();
     EXPECT_EQ(proposed,
         QStringList({ files.filePath(QStringLiteral("urlaub.foto|0")),
             files.filePath(QStringLiteral("ergebnis.jpg|2")) }));
@@ -144,21 +144,21 @@ TEST_F(FileMenuTest, CancelledOrFailedSaveChangesNothingAndTheFailureIsShown)
 {
     const Work before = work();
     saveAnswer.reset();
-    window->SpeichernUnter->trigger();
+    window->saveAsItem->trigger();
     EXPECT_EQ(saveDialogs.size(), 1);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(QDir(files.path()).isEmpty());
 
     const QString missing = files.filePath(QStringLiteral("fehlt/bild.png"));
     saveAnswer = SaveDialogAnswer { missing, 1 };
-    window->SpeichernUnter->trigger();
+    window->saveAsItem->trigger();
     EXPECT_EQ(messages,
         QStringList {
             QStringLiteral("Cannot save picture %1: No such file or directory.").arg(missing) });
     expectUnchanged(before);
     EXPECT_TRUE(QDir(files.path()).isEmpty());
     // A failed save is no file to save to without asking.
-    window->Speichern->trigger();
+    window->saveItem->trigger();
     EXPECT_EQ(saveDialogs.size(), 3);
     EXPECT_EQ(recentItems(), QStringList { QStringLiteral("&Liste leeren") });
 }
@@ -167,16 +167,16 @@ TEST_F(FileMenuTest, RecentFilesFollowLoadsAndSavesAndAreKeptAcrossARestart)
 {
     const QString a = writePicture(QStringLiteral("a.bmp"), 3, 2, codedColour);
     const QString b = files.filePath(QStringLiteral("b & c.png"));
-    EXPECT_FALSE(window->ZuletztGeoeffnet->menuAction()->isEnabled());
+    EXPECT_FALSE(window->recentMenu->menuAction()->isEnabled());
     load(a);
     click(window->D5);
     saveAnswer = SaveDialogAnswer { b, 1 };
-    window->SpeichernUnter->trigger();
+    window->saveAsItem->trigger();
     const QStringList expected { QStringLiteral("&1 ")
             + files.filePath(QStringLiteral("b && c.png")),
         QStringLiteral("&2 ") + a, QStringLiteral("&Liste leeren") };
     EXPECT_EQ(recentItems(), expected);
-    EXPECT_TRUE(window->ZuletztGeoeffnet->menuAction()->isEnabled());
+    EXPECT_TRUE(window->recentMenu->menuAction()->isEnabled());
 
     startWindow();
     EXPECT_EQ(recentItems(), expected);
@@ -196,9 +196,9 @@ TEST_F(FileMenuTest, RecentFilesFollowLoadsAndSavesAndAreKeptAcrossARestart)
         recentItems(), QStringList({ QStringLiteral("&1 ") + a, QStringLiteral("&Liste leeren") }));
     expectUnchanged(before);
 
-    window->ListeLeeren->trigger();
+    window->clearRecentItem->trigger();
     EXPECT_EQ(recentItems(), QStringList { QStringLiteral("&Liste leeren") });
-    EXPECT_FALSE(window->ZuletztGeoeffnet->menuAction()->isEnabled());
+    EXPECT_FALSE(window->recentMenu->menuAction()->isEnabled());
     startWindow();
     EXPECT_EQ(recentItems(), QStringList { QStringLiteral("&Liste leeren") });
 }
@@ -281,7 +281,7 @@ TEST_F(FileMenuTest, ACommandLineFileIsOpenedAtStartAndABadOneShownOverThePhotog
         SCOPED_TRACE(c.what);
         startWindow();
         messages.clear();
-        window->openArguments({ QStringLiteral("farblabor"), c.argument });
+        window->files().openArguments({ QStringLiteral("farblabor"), c.argument });
         QTest::qWait(0);
         EXPECT_EQ(messages, c.shown);
         if (c.shown.isEmpty()) {

@@ -38,17 +38,6 @@ protected:
         QTest::mouseClick(window->CB1, Qt::LeftButton);
         ASSERT_FALSE(window->CB1->isChecked());
     }
-    // Chooses a preset from the drop-down list with the mouse.
-    void choosePreset(int index)
-    {
-        QComboBox& combo = *window->C1;
-        combo.showPopup();
-        QAbstractItemView* list = combo.view();
-        const QModelIndex item = list->model()->index(index, 0);
-        list->scrollTo(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-        ASSERT_FALSE(list->isVisible());
-    }
     static Kernel kernelOf(const Vorgabe& vorgabe)
     {
         Kernel kernel {};
@@ -103,7 +92,7 @@ TEST_F(HandlersTest, FilterReadsGridFactorAndBorderOption)
 {
     const Kernel kernel { 0, 1, 0, 2, -3, 0, 0, 0, 4 };
     setKernel({ "0", "1", "0", "2", "-3", " 0", "0", "$0", "4" }, "65539");
-    window->setBorderOption(0);
+    window->filterPanel().setBorderOption(0);
     click(window->D2);
     expectView(savedWith([&](TBitmap& b) { filtern(BorderOption::Spiegeln, kernel, 3, b); }));
     EXPECT_TRUE(messages.isEmpty());
@@ -154,7 +143,7 @@ TEST_F(HandlersTest, BadTextStopsTheFilterWithTheViewAsTheResetLeftIt)
 TEST_F(HandlersTest, PresetFillsGridAndFactorAndApplies)
 {
     const int scharr = 9;
-    window->setBorderOption(1);
+    window->filterPanel().setBorderOption(1);
     choosePreset(scharr);
     QStringList grid;
     for (int i = 0; i < 9; ++i)

@@ -17,7 +17,7 @@ class HilfeTest : public WindowTest {
 protected:
     Kurzanleitung& openKurzanleitung()
     {
-        Kurzanleitung& hilfe = openWith(Qt::Key_F1, &Tgfilter::kurzanleitung);
+        Kurzanleitung& hilfe = openWith(Qt::Key_F1, &ToolWindows::kurzanleitung);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&hilfe));
         return hilfe;
     }
@@ -25,9 +25,9 @@ protected:
 
 TEST_F(HilfeTest, HilfeIsTheRightmostMenuF1OpensTheKurzanleitungAndEscClosesOnlyIt)
 {
-    EXPECT_EQ(window->MM1->actions().last(), window->Hilfe->menuAction());
-    EXPECT_EQ(window->Hilfe->actions(),
-        (QList<QAction*> { window->KurzanleitungItem, window->UeberItem }));
+    EXPECT_EQ(window->MM1->actions().last(), window->helpMenu->menuAction());
+    EXPECT_EQ(window->helpMenu->actions(),
+        (QList<QAction*> { window->kurzanleitungItem, window->ueberItem }));
 
     Kurzanleitung& hilfe = openKurzanleitung();
     EXPECT_TRUE(hilfe.isVisible());
@@ -77,17 +77,11 @@ TEST_F(HilfeTest, TheWorkedExampleIsWhatThePixelLupeShowsThere)
     // Done as the example tells: the preset chosen from the list, the pixel pinned in the Lupe.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QComboBox& combo = *window->C1;
-    combo.showPopup();
-    QAbstractItemView* list = combo.view();
-    const QModelIndex item = list->model()->index(kBeispielVorgabe, 0);
-    list->scrollTo(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-    ASSERT_FALSE(list->isVisible());
+    choosePreset(kBeispielVorgabe);
     window->SG1->setFocus(Qt::OtherFocusReason);
     press(Qt::Key_F2);
-    ASSERT_NE(window->lupe(), nullptr);
-    Lupe& lupe = *window->lupe();
+    ASSERT_NE(window->toolWindows().lupe(), nullptr);
+    Lupe& lupe = *window->toolWindows().lupe();
     lupe.showPixel(QPoint(kBeispielX, kBeispielY), true);
 
     const QString rechenweg = lupe.rechenweg();
@@ -106,9 +100,9 @@ TEST_F(HilfeTest, TheWorkedExampleIsWhatThePixelLupeShowsThere)
 
 TEST_F(HilfeTest, UeberFarblaborShowsTheVersionAndTheCredits)
 {
-    window->UeberItem->trigger();
-    ASSERT_NE(window->ueber(), nullptr);
-    UeberFarblabor& ueber = *window->ueber();
+    window->ueberItem->trigger();
+    ASSERT_NE(window->toolWindows().ueber(), nullptr);
+    UeberFarblabor& ueber = *window->toolWindows().ueber();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ueber));
     EXPECT_EQ(ueber.windowTitle(), QStringLiteral("Über Farblabor"));
     const QString text = ueber.text();

@@ -16,7 +16,7 @@
 
 class LupeTest : public WindowTest {
 protected:
-    Lupe& openLupe() { return openWith(Qt::Key_F2, &Tgfilter::lupe); }
+    Lupe& openLupe() { return openWith(Qt::Key_F2, &ToolWindows::lupe); }
     QString shownText(Lupe& lupe)
     {
         return lupe.findChild<QPlainTextEdit*>(QStringLiteral("Rechenweg"))->toPlainText();
@@ -35,7 +35,7 @@ TEST_F(LupeTest, F2OpensItBesideTheWindowAndEscOrClosingHidesIt)
     Lupe& lupe = openLupe();
     EXPECT_TRUE(lupe.isVisible());
     EXPECT_EQ(lupe.windowTitle(), QStringLiteral("Pixel-Lupe"));
-    EXPECT_EQ(window->PixelLupe->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(window->lupeItem->shortcut(), QKeySequence(Qt::Key_F2));
     // Beside the window, on the screen.
     const QRect screen = window->screen()->availableGeometry();
     EXPECT_TRUE(lupe.frameGeometry().left() >= window->frameGeometry().right()
@@ -112,7 +112,7 @@ TEST_F(LupeTest, CopiesTheCalculationThatFilterAnwendenThenShows)
     };
     for (const Case border :
         { Case { 0, "Spiegeln" }, Case { 1, "Erweitern" }, Case { 2, "Ignorieren" } }) {
-        window->setBorderOption(border.border);
+        window->filterPanel().setBorderOption(border.border);
         for (const QPoint p : { QPoint(2, 1), QPoint(4, 2), QPoint(0, 3) }) {
             SCOPED_TRACE(std::string(border.name) + " at " + std::to_string(p.x()) + ", "
                 + std::to_string(p.y()));

@@ -119,7 +119,7 @@ TEST_F(PictureDialogsTest, SaveDialogAddsTheFiltersExtensionAndAsksBeforeOverwri
         dialog.selectFile(QStringLiteral("neu"));
         static_cast<QDialog&>(dialog).accept();
     });
-    window->SpeichernUnter->trigger();
+    window->saveAsItem->trigger();
 
     ASSERT_EQ(seen.size(), 6);
     EXPECT_EQ(seen[0], QStringLiteral("Abbildung speichern"));

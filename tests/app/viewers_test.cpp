@@ -16,8 +16,8 @@
 
 class ViewersTest : public WindowTest {
 protected:
-    Betrachter& openBetrachter() { return openWith(Qt::Key_F3, &Tgfilter::betrachter); }
-    Histogramm& openHistogramm() { return openWith(Qt::Key_F4, &Tgfilter::histogramm); }
+    Betrachter& openBetrachter() { return openWith(Qt::Key_F3, &ToolWindows::betrachter); }
+    Histogramm& openHistogramm() { return openWith(Qt::Key_F4, &ToolWindows::histogramm); }
     static QImage shown(Betrachter& betrachter)
     {
         return betrachter.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -37,13 +37,13 @@ TEST_F(ViewersTest, F3AndF4OpenTheWindowsAndEscHidesThem)
 {
     Betrachter& betrachter = openBetrachter();
     EXPECT_EQ(betrachter.windowTitle(), QStringLiteral("Betrachter"));
-    EXPECT_EQ(window->BetrachterZeigen->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(window->betrachterItem->shortcut(), QKeySequence(Qt::Key_F3));
     QTest::keyClick(&betrachter, Qt::Key_Escape);
     EXPECT_FALSE(betrachter.isVisible());
 
     Histogramm& histogramm = openHistogramm();
     EXPECT_EQ(histogramm.windowTitle(), QStringLiteral("Histogramm"));
-    EXPECT_EQ(window->HistogrammZeigen->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(window->histogrammItem->shortcut(), QKeySequence(Qt::Key_F4));
     QTest::keyClick(&histogramm, Qt::Key_Escape);
     EXPECT_FALSE(histogramm.isVisible());
     EXPECT_TRUE(window->isVisible());
@@ -218,7 +218,7 @@ TEST_F(ViewersTest, BothWindowsFollowAnOperationAnUndoAndALoad)
     click(window->D9); // sepia
     follows("Sepia");
     const Histogram sepia = histogramm.counts().nachher;
-    window->Rueckgaengig->trigger();
+    window->undoItem->trigger();
     follows("Rückgängig");
     EXPECT_NE(histogramm.counts().nachher.counts, sepia.counts);
     load(writePicture(QStringLiteral("klein.bmp"), 40, 30, codedColour));

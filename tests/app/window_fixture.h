@@ -1,11 +1,16 @@
 #pragma once
 
 #include "errorbox.h"
+#include "filecommands.h"
+#include "filterpanel.h"
 #include "gfilter.h"
+#include "toolwindows.h"
 #include "picturedialog.h"
 #include "stringgrid.h"
 #include "timage.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -104,16 +109,28 @@ protected:
     // Presses a key of the main window that opens a tool window (F1, F2 …), as a user would with
     // the grid focused, and returns that window once it is shown.
     template <typename ToolWindow>
-    ToolWindow& openWith(Qt::Key key, ToolWindow* (Tgfilter::*opened)() const)
+    ToolWindow& openWith(Qt::Key key, ToolWindow* (ToolWindows::*opened)() const)
     {
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         window->SG1->setFocus(Qt::OtherFocusReason);
         press(key);
-        ToolWindow* tool = (window.get()->*opened)();
+        ToolWindow* tool = (window->toolWindows().*opened)();
         EXPECT_NE(tool, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(tool));
         return *tool;
+    }
+
+    // Chooses a preset from the opened list with a click, as a user would.
+    void choosePreset(int index)
+    {
+        QComboBox& combo = *window->C1;
+        combo.showPopup();
+        QAbstractItemView* list = combo.view();
+        const QModelIndex item = list->model()->index(index, 0);
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        ASSERT_FALSE(list->isVisible());
     }
 
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }

@@ -51,7 +51,7 @@ TEST_F(WindowTest, StartsReadyWithTheBuiltInPictureCentred)
     EXPECT_EQ(
         gridTexts(*w.SG1), QStringList({ "-1", "-1", "-1", "-1", "9", "-1", "-1", "-1", "-1" }));
     EXPECT_EQ(w.Edit1->text(), QStringLiteral("1"));
-    EXPECT_EQ(w.borderOption(), 2);
+    EXPECT_EQ(w.filterPanel().borderOption(), 2);
     EXPECT_TRUE(w.CB1->isChecked());
     EXPECT_EQ(w.C1->currentText(), QStringLiteral("Hipass-Verfahren"));
     EXPECT_EQ(w.C1->currentIndex(), -1);

@@ -138,7 +138,7 @@ TEST_F(CommandLineWindowTest, KernelFactorAndEachBorderOptionAsTheGridAndFieldTa
     for (int border = 0; border < 3; ++border) {
         SCOPED_TRACE(kBorders[border]);
         setKernel(cells, QStringLiteral("3"));
-        window->setBorderOption(border);
+        window->filterPanel().setBorderOption(border);
         const QByteArray expected
             = windowResult({ QStringLiteral("filter") }, QStringLiteral("rand.bmp"));
         ASSERT_FALSE(expected.isEmpty());
@@ -173,7 +173,7 @@ TEST_F(CommandLineWindowTest, SeveralOperationsInARowEachOnTheResultOfTheOneBefo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setKernel({ "-1", "-1", "-1", "-1", "9", "-1", "-1", "-1", "-1" }, QStringLiteral("1"));
-        window->setBorderOption(c.border);
+        window->filterPanel().setBorderOption(c.border);
         const QByteArray expected = windowResult(c.operations, c.output);
         ASSERT_FALSE(expected.isEmpty());
         EXPECT_TRUE(

@@ -197,27 +197,22 @@ TEST_F(ModelTest, CentringTruncatesTowardZeroForPicturesLargerThanThePanel)
     }
 }
 
-TEST_F(ModelTest, FilterReadsTheSettingsAfterTheResetAndPresetsWriteTheirs)
+TEST_F(ModelTest, FilterUsesTheTypedSettingsAndPresetsWriteTheirs)
 {
     model.apply(op("nur-rot"));
     FilterSettings settings;
     settings.kernel = { 1, 2, 0, -1, 3, 0, 0, 0, 4 };
     settings.factor = 3;
     settings.border = BorderOption::Spiegeln;
-    bool viewWasReset = false;
-    model.apply(op("filter"), [&] {
-        viewWasReset = test::samePixels(model.view(), model.sicherung());
-        return settings;
-    });
-    EXPECT_TRUE(viewWasReset);
+    model.apply(op("filter"), TypedSettings { settings, std::nullopt });
     TBitmap expected;
     expected.assign(model.sicherung());
     filternSpiegeln(settings.kernel, 3, expected);
     EXPECT_TRUE(test::samePixels(model.view(), expected));
     EXPECT_EQ(model.filterSettings(), settings);
 
-    // A preset takes its kernel and factor, and the border option the reader gives.
-    model.apply(*presetOperation(7), [&] { return settings; });
+    // A preset takes its kernel and factor, and the border option typed.
+    model.apply(*presetOperation(7), TypedSettings { settings, std::nullopt });
     const FilterSettings gauss { { 3, 3, 3, 3, 8, 3, 3, 3, 3 }, 32, BorderOption::Spiegeln };
     EXPECT_EQ(model.filterSettings(), gauss);
     expected.assign(model.sicherung());
@@ -229,9 +224,8 @@ TEST_F(ModelTest, AFailingReadLeavesTheResetViewAndMakesNoStep)
 {
     model.apply(op("invertieren"));
     heard.clear();
-    EXPECT_THROW(
-        model.apply(op("filter"),
-            []() -> FilterSettings { throw AppError("'x' is not a valid integer value"); }),
+    EXPECT_THROW(model.apply(op("filter"),
+                     TypedSettings { {}, AppError("'x' is not a valid integer value") }),
         AppError);
     EXPECT_TRUE(test::samePixels(model.view(), model.sicherung()));
     EXPECT_EQ(model.undoName(), "Bild invertieren");
@@ -285,10 +279,9 @@ TEST_F(ModelTest, ListenersHearWhatEachChangeTouched)
         { "automatic reset off again", [&] { model.setAutoReset(false); }, {} },
         { "filter with new settings",
             [&] {
-                model.apply(op("filter"), [] {
-                    return FilterSettings { { 0, 0, 0, 0, 2, 0, 0, 0, 0 }, 1,
-                        BorderOption::Erweitern };
-                });
+                model.apply(op("filter"),
+                    TypedSettings {
+                        { { 0, 0, 0, 0, 2, 0, 0, 0, 0 }, 1, BorderOption::Erweitern }, {} });
             },
             { .pixels = true, .settings = true } },
     };

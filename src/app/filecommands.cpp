@@ -1,0 +1,189 @@
+#include "filecommands.h"
+
+#include "errorbox.h"
+#include "loadpicture.h"
+#include "model.h"
+#include "picturedialog.h"
+#include "savepicture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+const QString kSaveDialogFilter = QStringLiteral(
+    "Bitmaps (*.bmp)|*.bmp|PNG-Bilder (*.png)|*.png|JPEG-Bilder (*.jpg *.jpeg)|*.jpg;*.jpeg");
+
+// Where the recent files are kept between runs: the user's settings of the program.
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"));
+}
+const QString kRecentFilesKey = QStringLiteral("zuletztGeoeffnet");
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+// A file name as a menu caption: an "&" would mark an access key.
+QString menuCaption(const QString& fileName)
+{
+    return QDir::toNativeSeparators(fileName).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+FileCommands::FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem)
+    : m_model(model)
+    , m_window(window)
+    , m_recentMenu(recentMenu)
+    , m_clearItem(clearItem)
+{
+    m_saveDialog = new TSavePictureDialog(&window);
+    m_saveDialog->setObjectName(QStringLiteral("SD1"));
+    m_saveDialog->setTitle(QStringLiteral("Abbildung speichern"));
+    m_saveDialog->setFilter(kSaveDialogFilter);
+
+    std::vector<std::string> recent;
+    for (const QString& name : userSettings().value(kRecentFilesKey).toStringList())
+        recent.push_back(name.toStdString());
+    RecentFiles recentFiles;
+    recentFiles.setNames(recent);
+    m_model.setRecentFiles(recentFiles);
+    updateRecentMenu();
+    m_modelListener = m_model.subscribe([this](const Changes& changes) {
+        if (changes.files) {
+            storeRecentFiles();
+            updateRecentMenu();
+        }
+    });
+
+    m_window.setAcceptDrops(true);
+    qApp->installEventFilter(this);
+}
+
+FileCommands::~FileCommands() { qApp->removeEventFilter(this); }
+
+void FileCommands::open(const QString& fileName)
+{
+    m_model.load(loadPictureFile(fileName), fileName.toStdString());
+    // The result is usually kept beside the picture it came from.
+    const QFileInfo loaded(fileName);
+    m_saveDialog->setFileName(loaded.dir().filePath(loaded.completeBaseName()));
+}
+
+void FileCommands::openGuarded(const QString& fileName)
+{
+    guarded([&] { open(fileName); });
+}
+
+void FileCommands::openArguments(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return;
+    // Absolute, so that the recent list still finds it from another working folder.
+    const QString fileName = QFileInfo(arguments[1]).absoluteFilePath();
+    QTimer::singleShot(0, this, [this, fileName] { openGuarded(fileName); });
+}
+
+void FileCommands::openRecent(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        m_model.forgetRecentFile(fileName.toStdString());
+    open(fileName);
+}
+
+void FileCommands::clearRecent() { m_model.clearRecentFiles(); }
+
+void FileCommands::save()
+{
+    if (m_model.savedFileName().empty())
+        saveAs();
+    else
+        saveTo(qt(m_model.savedFileName()));
+}
+
+void FileCommands::saveAs()
+{
+    if (!m_saveDialog->execute(&m_window))
+        return;
+    saveTo(m_saveDialog->fileName());
+}
+
+void FileCommands::saveTo(const QString& fileName)
+{
+    m_model.save(
+        fileName.toStdString(), [&](const TBitmap& view) { savePictureFile(view, fileName); });
+}
+
+void FileCommands::updateRecentMenu()
+{
+    // The old items go later, not at once: the one that started this change may still be busy
+    // with its signal.
+    for (QAction* item : m_recentMenu.actions()) {
+        m_recentMenu.removeAction(item);
+        if (item != &m_clearItem)
+            item->deleteLater();
+    }
+    const std::vector<std::string>& names = m_model.recentFiles().names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QString fileName = qt(names[i]);
+        auto* item = new QAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(menuCaption(fileName)), &m_recentMenu);
+        item->setData(fileName);
+        connect(item, &QAction::triggered, this,
+            [this, fileName] { guarded([&] { openRecent(fileName); }); });
+        m_recentMenu.addAction(item);
+    }
+    m_recentMenu.addSeparator();
+    m_recentMenu.addAction(&m_clearItem);
+    m_recentMenu.menuAction()->setEnabled(!names.empty());
+}
+
+void FileCommands::storeRecentFiles() const
+{
+    QStringList names;
+    for (const std::string& name : m_model.recentFiles().names())
+        names.append(qt(name));
+    userSettings().setValue(kRecentFilesKey, names);
+}
+
+bool FileCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        const auto* target = qobject_cast<QWidget*>(watched);
+        if (target && target->window() == &m_window)
+            return dropFilter(event);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool FileCommands::dropFilter(QEvent* event)
+{
+    // Drag-enter and drag-move events are drop events as well.
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
+    // Dragged text stays the text fields' own.
+    if (urls.isEmpty())
+        return false;
+    if (!urls.first().isLocalFile()) {
+        drop->ignore();
+        return true;
+    }
+    // A copy whatever the source proposes: a move would let a file manager delete the file.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // After the drop has ended: an error box must not hold up the program it came from.
+        const QString fileName = urls.first().toLocalFile();
+        QTimer::singleShot(0, this, [this, fileName] { openGuarded(fileName); });
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "listeners.h"
+
+#include <QObject>
+#include <QString>
+
+class Model;
+class QAction;
+class QEvent;
+class QMenu;
+class QWidget;
+class TSavePictureDialog;
+
+// The window's work with files beyond "Abbildung laden"'s dialog: loading a named file (the
+// dialog's choice, the program's argument, a drop, a recent file), saving the view, and the list
+// of the pictures loaded or saved last, kept in the user's settings between runs.
+class FileCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // `window` holds the dialogs and takes drops; `recentMenu` is filled with the recent files,
+    // followed by `clearItem`.
+    FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem);
+    ~FileCommands() override;
+
+    // Loads a picture file as "Abbildung laden" does after its dialog; throws the loading
+    // messages.
+    void open(const QString& fileName);
+    // As open, inside the error guard (the program's argument, a drop).
+    void openGuarded(const QString& fileName);
+    // Opens the file the command line names (the argument after the program's name) once the
+    // event loop runs, so that its error box, if any, stands over the shown window.
+    void openArguments(const QStringList& arguments);
+    // Opens the file that a "Zuletzt geöffnet" item names; one that has gone is taken off the
+    // list before its loading message.
+    void openRecent(const QString& fileName);
+    void clearRecent();
+
+    // "Abbildung speichern": to the file saved to last, or as saveAs when there is none.
+    void save();
+    // "Abbildung speichern unter …": the save dialog, then the view to the file chosen.
+    void saveAs();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A drag or drop anywhere on the window, the text fields included.
+    bool dropFilter(QEvent* event);
+    void saveTo(const QString& fileName);
+    // Rebuilds "Zuletzt geöffnet" from the model and keeps its list in the user's settings.
+    void updateRecentMenu();
+    void storeRecentFiles() const;
+
+    Model& m_model;
+    QWidget& m_window;
+    QMenu& m_recentMenu;
+    QAction& m_clearItem;
+    TSavePictureDialog* m_saveDialog = nullptr;
+    Listeners::Subscription m_modelListener;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model.h"
+
+#include <QObject>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class TStringGrid;
+
+// The filter's controls of the window as one part: the grid, the factor field, the border group
+// and the preset list. It turns what they hold into FilterSettings, writes settings into them,
+// runs the filter and the presets on the model with what is typed, and tells its listeners while
+// the user types.
+class FilterPanel : public QObject {
+    Q_OBJECT
+
+public:
+    FilterPanel(Model& model, TStringGrid& grid, QLineEdit& factor, QGroupBox& border,
+        QComboBox& presets, QObject* parent = nullptr);
+
+    // The grid row by row, then the factor, converted with the platform's rules; throws the
+    // conversion's message for the first entry that is no integer. Without a border option
+    // chosen, the model's stands.
+    FilterSettings read() const;
+    // Writes settings into the controls.
+    void show(const FilterSettings& settings);
+
+    // The item index of the border group: 0 "Spiegeln", 1 "Erweitern", 2 "Ignorieren"; -1 when
+    // none is set.
+    int borderOption() const;
+    void setBorderOption(int index);
+
+    // Runs the filter or a preset as its press does. A preset first writes its kernel and factor
+    // into the controls. An entry that does not convert is reported after the automatic reset
+    // and then has the focus with its text selected, so that the user can type over it.
+    void press(const Operation& operation);
+
+protected:
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in a text field are the field's own undo and redo.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    // The grid, the factor or the border option changed (typed, chosen or written).
+    void edited();
+
+private:
+    // As read(), naming in `failed` the entry that did not convert.
+    FilterSettings read(QLineEdit*& failed) const;
+
+    Model& m_model;
+    TStringGrid& m_grid;
+    QLineEdit& m_factor;
+    QGroupBox& m_border;
+    QComboBox& m_presets;
+};

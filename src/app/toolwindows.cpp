@@ -1,0 +1,107 @@
+#include "toolwindows.h"
+
+#include "betrachter.h"
+#include "hilfe.h"
+#include "histogramm.h"
+#include "lupe.h"
+
+#include <QScreen>
+#include <algorithm>
+
+namespace {
+
+// A tool window in front of the others, with the keyboard.
+void bringUp(QWidget& window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+ToolWindows::ToolWindows(Model& model, FilterPanel& panel, QWidget& window, TImage& viewControl,
+    const QMenuBar& menuBar)
+    : m_model(model)
+    , m_panel(panel)
+    , m_window(window)
+    , m_viewControl(viewControl)
+    , m_menuBar(menuBar)
+{
+}
+
+ToolWindows::~ToolWindows()
+{
+    // Windows of their own, not children of the main window.
+    delete m_lupe;
+    delete m_betrachter;
+    delete m_histogramm;
+    delete m_kurzanleitung;
+    delete m_ueber;
+}
+
+std::vector<ToolWindowKeys> ToolWindows::keys()
+{
+    return { Lupe::keys, Betrachter::keys, Histogramm::keys, Kurzanleitung::keys };
+}
+
+void ToolWindows::showLupe()
+{
+    if (!m_lupe) {
+        m_lupe = new Lupe(m_model, m_panel, m_viewControl);
+        m_lupe->setFont(m_window.font());
+        placeBeside(*m_lupe, 0);
+    }
+    bringUp(*m_lupe);
+}
+
+void ToolWindows::showBetrachter()
+{
+    if (!m_betrachter) {
+        m_betrachter = new Betrachter(m_model);
+        placeBeside(*m_betrachter, 0);
+    }
+    bringUp(*m_betrachter);
+}
+
+void ToolWindows::showHistogramm()
+{
+    if (!m_histogramm) {
+        m_histogramm = new Histogramm(m_model);
+        placeBeside(*m_histogramm, m_betrachter ? m_betrachter->frameGeometry().height() + 8 : 0);
+    }
+    bringUp(*m_histogramm);
+}
+
+void ToolWindows::showKurzanleitung()
+{
+    // Built at its first opening, when every menu item whose key it lists exists.
+    if (!m_kurzanleitung) {
+        m_kurzanleitung = new Kurzanleitung(m_menuBar, keys(), m_window.font());
+        m_kurzanleitung->move(m_window.frameGeometry().topLeft() + QPoint(40, 40));
+    }
+    bringUp(*m_kurzanleitung);
+}
+
+void ToolWindows::showUeber()
+{
+    if (!m_ueber) {
+        m_ueber = new UeberFarblabor(m_window.font());
+        m_ueber->move(m_window.frameGeometry().center() - m_ueber->rect().center());
+    }
+    bringUp(*m_ueber);
+}
+
+void ToolWindows::placeBeside(QWidget& tool, int below) const
+{
+    tool.show();
+    const QRect main = m_window.frameGeometry();
+    QPoint place(main.right() + 8, main.top() + below);
+    if (const QScreen* display = m_window.screen()) {
+        const QRect area = display->availableGeometry();
+        const QSize size = tool.frameGeometry().size();
+        place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - size.width())));
+        place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - size.height())));
+    }
+    tool.move(place);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "toolwindow.h"
+
+#include <QObject>
+#include <vector>
+
+class Betrachter;
+class FilterPanel;
+class Histogramm;
+class Kurzanleitung;
+class Lupe;
+class Model;
+class QMenuBar;
+class QWidget;
+class TImage;
+class UeberFarblabor;
+
+// The owner of the windows beside the main window: it makes each at its first opening, places
+// it beside the main window, brings it up, and deletes them all with itself.
+class ToolWindows : public QObject {
+    Q_OBJECT
+
+public:
+    // `window` is the main window they are placed beside; `viewControl` its view, which the
+    // Pixel-Lupe explains; the help lists the keys of `menuBar`.
+    ToolWindows(Model& model, FilterPanel& panel, QWidget& window, TImage& viewControl,
+        const QMenuBar& menuBar);
+    ~ToolWindows() override;
+
+    void showLupe();
+    void showBetrachter();
+    void showHistogramm();
+    void showKurzanleitung();
+    void showUeber();
+
+    // Each window once it has been opened, else nullptr.
+    Lupe* lupe() const { return m_lupe; }
+    Betrachter* betrachter() const { return m_betrachter; }
+    Histogramm* histogramm() const { return m_histogramm; }
+    Kurzanleitung* kurzanleitung() const { return m_kurzanleitung; }
+    UeberFarblabor* ueber() const { return m_ueber; }
+
+    // The keys of every tool window, each under its heading, for the Kurzanleitung.
+    static std::vector<ToolWindowKeys> keys();
+
+private:
+    // Shows a new tool window beside the main window, `below` pixels lower, where the screen has
+    // room, else at the screen's edge.
+    void placeBeside(QWidget& tool, int below) const;
+
+    Model& m_model;
+    FilterPanel& m_panel;
+    QWidget& m_window;
+    TImage& m_viewControl;
+    const QMenuBar& m_menuBar;
+    Lupe* m_lupe = nullptr;
+    Betrachter* m_betrachter = nullptr;
+    Histogramm* m_histogramm = nullptr;
+    Kurzanleitung* m_kurzanleitung = nullptr;
+    UeberFarblabor* m_ueber = nullptr;
+};
