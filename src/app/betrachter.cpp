@@ -1,5 +1,6 @@
 #include "betrachter.h"
 
+#include "colour.h"
 #include "latestjob.h"
 #include "measure.h"
 #include "model.h"
@@ -308,7 +309,7 @@ void BetrachterCanvas::drawValues(QPainter& painter, const TBitmap& picture, int
         const int bottom = screenStart(y + 1, origin.y(), zoom);
         for (int x = x0; x <= x1; ++x) {
             const std::uint8_t* p = row + x * bpp;
-            const int brightness = (77 * p[2] + 151 * p[1] + 28 * p[0]) >> 8;
+            const int brightness = (kGrayRed * p[2] + kGrayGreen * p[1] + kGrayBlue * p[0]) >> 8;
             painter.setPen(brightness >= 128 ? Qt::black : Qt::white);
             const QRect cell(screenStart(x, origin.x(), zoom), top,
                 screenStart(x + 1, origin.x(), zoom) - screenStart(x, origin.x(), zoom), bottom - top);

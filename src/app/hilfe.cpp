@@ -24,7 +24,7 @@ namespace {
 QString html(const char* utf8) { return QString::fromUtf8(utf8).toHtmlEscaped(); }
 QString html(const std::string& utf8) { return QString::fromStdString(utf8).toHtmlEscaped(); }
 
-const char* const kIntroduktion = R"(
+const char* const kIntroduction = R"(
 <h1>Farblabor – Kurzanleitung</h1>
 <p>Farblabor zeigt an einem Bild, was elementare Bildverarbeitung tut. Beim Start steht das
 eingebaute Foto in der Ansicht; „Abbildung laden“ öffnet ein eigenes (BMP, GIF, JPEG, PNG, ICO,
@@ -59,7 +59,7 @@ Operation allein. Ohne Haken wirkt jede Operation auf das, was die Ansicht gerad
 lassen sich Operationen hintereinander ausführen, etwa zweimal Weichzeichnen.</p>
 )";
 
-QString beispiel()
+QString workedExample()
 {
     const Vorgabe& vorgabe = vorgaben[kBeispielVorgabe];
     const auto [kernel, factor, border] = withPreset(FilterSettings {}, kBeispielVorgabe);
@@ -124,7 +124,7 @@ bool isGeometric(const Operation& operation)
         || operation.explanation == PixelOperation::SpiegelnVertikal;
 }
 
-QString operationen()
+QString operationsSection()
 {
     struct Group {
         const char* title;
@@ -181,7 +181,7 @@ void collectKeys(const QMenu& menu, const QString& path, QString& rows)
     }
 }
 
-QString tasten(const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys)
+QString keysSection(const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys)
 {
     auto row = [](const char* key, const char* meaning) {
         return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
@@ -232,7 +232,7 @@ void closeButton(QWidget* window, QVBoxLayout* layout)
 
 QString kurzanleitungHtml(const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys)
 {
-    return QString::fromUtf8(kIntroduktion) + beispiel() + operationen() + tasten(menuBar, toolKeys);
+    return QString::fromUtf8(kIntroduction) + workedExample() + operationsSection() + keysSection(menuBar, toolKeys);
 }
 
 namespace {

@@ -161,8 +161,8 @@ Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
     setWindowTitle(QStringLiteral("Pixel-Lupe"));
 
     m_position = new QLabel(this);
-    m_vorher = new Neighbourhood(QStringLiteral("vorher"), this);
-    m_nachher = new Neighbourhood(QStringLiteral("nachher"), this);
+    m_before = new Neighbourhood(QStringLiteral("vorher"), this);
+    m_after = new Neighbourhood(QStringLiteral("nachher"), this);
     m_values = new QLabel(this);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("Rechenweg"));
@@ -180,8 +180,8 @@ Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
     m_kopieren->setFocusPolicy(Qt::NoFocus);
 
     auto* pictures = new QHBoxLayout;
-    pictures->addWidget(m_vorher);
-    pictures->addWidget(m_nachher);
+    pictures->addWidget(m_before);
+    pictures->addWidget(m_after);
     pictures->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_position);
@@ -288,9 +288,9 @@ void Lupe::refresh()
     const Model& model = m_model;
     const TBitmap& view = model.view();
     // What the next "Filter anwenden" reads.
-    const TBitmap& vorher = model.autoReset() ? model.sicherung() : view;
-    m_vorher->look(&vorher, m_pixel);
-    m_nachher->look(&view, m_pixel);
+    const TBitmap& before = model.autoReset() ? model.sicherung() : view;
+    m_before->look(&before, m_pixel);
+    m_after->look(&view, m_pixel);
     if (!m_pixel) {
         m_position->setText(QStringLiteral("Zeigen Sie auf ein Pixel der Ansicht."));
         m_values->clear();
@@ -305,7 +305,7 @@ void Lupe::refresh()
                             .arg(p.y())
                             .arg(m_pinned ? QStringLiteral(" – festgehalten") : QString()));
     m_values->setText(
-        QStringLiteral("vorher: %1     nachher: %2").arg(rgbText(vorher, p), rgbText(view, p)));
+        QStringLiteral("vorher: %1     nachher: %2").arg(rgbText(before, p), rgbText(view, p)));
 
     // After a colour or geometric button, its own arithmetic, until the filter settings change.
     FilterSettings settings;
@@ -328,9 +328,9 @@ void Lupe::refresh()
         text = operationText(e, last->caption);
         matches = qRgb(e.results[0], e.results[1], e.results[2]) == colourAt(view, p);
         m_hint->clear();
-    } else if (inside(vorher, p)) {
+    } else if (inside(before, p)) {
         const FilterExplanation e = explainFilter(
-            vorher, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
+            before, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
         text = filterText(e, settings.kernel, settings.factor, settings.border);
         elsewhere = fromElsewhere(e);
         const auto& c = e.channels;

@@ -59,8 +59,8 @@ private:
     QString m_rechenweg;
 
     QLabel* m_position = nullptr;
-    Neighbourhood* m_vorher = nullptr;
-    Neighbourhood* m_nachher = nullptr;
+    Neighbourhood* m_before = nullptr;
+    Neighbourhood* m_after = nullptr;
     QLabel* m_values = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QLabel* m_hint = nullptr;
