@@ -3,6 +3,7 @@
 #include "convert.h"
 #include "stringgrid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QGroupBox>
@@ -35,15 +36,15 @@ FilterPanel::FilterPanel(Model& model, TStringGrid& grid, QLineEdit& factor, QGr
     , m_border(border)
     , m_presets(presets)
 {
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            connect(m_grid.editor(col, row), &QLineEdit::textChanged, this, &FilterPanel::edited);
-            m_grid.editor(col, row)->installEventFilter(this);
-        }
+    for (QLineEdit* field : fields()) {
+        if (field != m_presets.lineEdit())
+            connect(field, &QLineEdit::textChanged, this, &FilterPanel::edited);
+        connect(field, &QLineEdit::textChanged, this, &FilterPanel::typingChanged);
+        field->installEventFilter(this);
     }
-    connect(&m_factor, &QLineEdit::textChanged, this, &FilterPanel::edited);
-    m_factor.installEventFilter(this);
-    m_presets.lineEdit()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &FilterPanel::typingChanged);
+    m_revision = m_model.revision();
+    m_modelListener = m_model.subscribe([this](const Changes& changes) { modelChanged(changes); });
     for (QRadioButton* item : m_border.findChildren<QRadioButton*>())
         connect(item, &QRadioButton::toggled, this, &FilterPanel::edited);
 }
@@ -133,22 +134,101 @@ void FilterPanel::press(const Operation& operation)
 
 bool FilterPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    auto* field = qobject_cast<QLineEdit*>(watched);
-    if (!field || (type != QEvent::KeyPress && type != QEvent::ShortcutOverride))
-        return QObject::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    const TextEditKey edit = textEditKey(*key);
-    if (edit == TextEditKey::None)
-        return false;
-    if (type == QEvent::ShortcutOverride) {
-        // Claimed so that the menu's Ctrl+Z does not take it; the key press follows.
-        key->accept();
+    // A text field would take Ctrl+Z and Ctrl+Y as its own undo at any time; left to the menu's
+    // items, they undo the typing or the picture's step, whichever the item names.
+    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched)
+        && textEditKey(*static_cast<QKeyEvent*>(event)) != TextEditKey::None) {
+        event->ignore();
         return true;
     }
-    if (edit == TextEditKey::Undo)
-        field->undo();
-    else
-        field->redo();
+    return QObject::eventFilter(watched, event);
+}
+
+std::vector<QLineEdit*> FilterPanel::fields() const
+{
+    std::vector<QLineEdit*> all;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col)
+            all.push_back(m_grid.editor(col, row));
+    }
+    all.push_back(&m_factor);
+    all.push_back(m_presets.lineEdit());
+    return all;
+}
+
+QLineEdit* FilterPanel::focusedField() const
+{
+    const std::vector<QLineEdit*> all = fields();
+    QWidget* focus = QApplication::focusWidget();
+    for (QLineEdit* field : all) {
+        if (field == focus)
+            return field;
+    }
+    return nullptr;
+}
+
+bool FilterPanel::canUndoTyping() const
+{
+    const QLineEdit* field = focusedField();
+    return field && field->isUndoAvailable();
+}
+
+bool FilterPanel::canRedoTyping() const
+{
+    const QLineEdit* field = focusedField();
+    return field && field->isRedoAvailable();
+}
+
+bool FilterPanel::undoTyping()
+{
+    if (!canUndoTyping())
+        return false;
+    focusedField()->undo();
     return true;
+}
+
+bool FilterPanel::redoTyping()
+{
+    if (!canRedoTyping())
+        return false;
+    focusedField()->redo();
+    return true;
+}
+
+void FilterPanel::acceptTyping()
+{
+    for (QLineEdit* field : fields()) {
+        if (!field->isUndoAvailable() && !field->isRedoAvailable())
+            continue;
+        // Setting the text anew clears the field's undo; the text, cursor and selection stay.
+        const int cursor = field->cursorPosition();
+        const int start = field->selectionStart();
+        const auto length = static_cast<int>(field->selectedText().size());
+        const QSignalBlocker quiet(field);
+        field->setText(field->text());
+        if (start >= 0)
+            field->setSelection(start, length);
+        else
+            field->setCursorPosition(cursor);
+    }
+    emit typingChanged();
+}
+
+void FilterPanel::modelChanged(const Changes& changes)
+{
+    if (m_model.revision() == m_revision)
+        return;
+    m_revision = m_model.revision();
+    acceptTyping();
+    // Settings that a step brought and the controls did not give (a kept session brought back)
+    // are shown in them.
+    if (changes.settings) {
+        bool differ = true;
+        try {
+            differ = read() != m_model.filterSettings();
+        } catch (const AppError&) {
+        }
+        if (differ)
+            show(m_model.filterSettings());
+    }
 }

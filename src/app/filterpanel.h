@@ -3,6 +3,7 @@
 #include "model.h"
 
 #include <QObject>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -37,6 +38,14 @@ public:
     // and then has the focus with its text selected, so that the user can type over it.
     void press(const Operation& operation);
 
+    // Undo and redo of the typing in the focused field, where there is typing in it that no
+    // change of the picture has applied since and that is not yet undone (or redone). True when
+    // the field took it; otherwise the picture's step is meant.
+    bool undoTyping();
+    bool redoTyping();
+    bool canUndoTyping() const;
+    bool canRedoTyping() const;
+
 protected:
     // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in a text field are the field's own undo and redo.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,14 +53,24 @@ protected:
 signals:
     // The grid, the factor or the border option changed (typed, chosen or written).
     void edited();
+    // What undoTyping() or redoTyping() would do has changed (typing, the focus, a step).
+    void typingChanged();
 
 private:
     // As read(), naming in `failed` the entry that did not convert.
     FilterSettings read(QLineEdit*& failed) const;
+    // The text fields of the panel: the grid's cells, the factor, the preset list's text.
+    std::vector<QLineEdit*> fields() const;
+    QLineEdit* focusedField() const;
+    // The typing so far counts as applied: the fields forget their undo and redo.
+    void acceptTyping();
+    void modelChanged(const Changes& changes);
 
     Model& m_model;
     TStringGrid& m_grid;
     QLineEdit& m_factor;
     QGroupBox& m_border;
     QComboBox& m_presets;
+    std::uint64_t m_revision = 0;
+    Listeners::Subscription m_modelListener;
 };

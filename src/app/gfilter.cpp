@@ -376,8 +376,16 @@ void Tgfilter::connectHandlers()
     D1->setToolTip(QStringLiteral("Öffnet ein Bild aus einer Datei"));
     D3->setToolTip(QStringLiteral("Zeigt wieder das unveränderte geladene Bild"));
 
-    onTriggerDo(undoItem, [this] { m_model.undo(); });
-    onTriggerDo(redoItem, [this] { m_model.redo(); });
+    // Typing not yet applied is undone in its field first, as the item's caption says.
+    onTriggerDo(undoItem, [this] {
+        if (!m_filterPanel->undoTyping())
+            m_model.undo();
+    });
+    onTriggerDo(redoItem, [this] {
+        if (!m_filterPanel->redoTyping())
+            m_model.redo();
+    });
+    connect(m_filterPanel.get(), &FilterPanel::typingChanged, this, &Tgfilter::updateEditMenu);
     FileCommands& files = *m_files;
     onTriggerDo(saveItem, [&files] { files.save(); });
     onTriggerDo(saveAsItem, [&files] { files.saveAs(); });
@@ -403,6 +411,8 @@ void Tgfilter::showModel(const Changes& changes)
         const ViewPlace place = m_model.place();
         I1->setGeometry(place.left, place.top, place.width, place.height);
     }
+    if (changes.settings)
+        CB1->setChecked(m_model.autoReset());
     // The take-over enables the operation controls, and nothing disables them again.
     if (m_model.takenOver()) {
         for (QWidget* control : m_operationControls)
@@ -413,14 +423,19 @@ void Tgfilter::showModel(const Changes& changes)
 
 void Tgfilter::updateEditMenu()
 {
-    const bool canUndo = m_model.canUndo();
+    const QString typing = QStringLiteral("Eingabe im Feld");
+    const bool undoTyping = m_filterPanel->canUndoTyping();
+    const bool canUndo = undoTyping || m_model.canUndo();
     undoItem->setEnabled(canUndo);
-    undoItem->setText(canUndo ? QStringLiteral("&Rückgängig: ") + qt(m_model.undoName())
-                              : QStringLiteral("&Rückgängig"));
-    const bool canRedo = m_model.canRedo();
+    undoItem->setText(canUndo
+            ? QStringLiteral("&Rückgängig: ") + (undoTyping ? typing : qt(m_model.undoName()))
+            : QStringLiteral("&Rückgängig"));
+    const bool redoTyping = m_filterPanel->canRedoTyping();
+    const bool canRedo = redoTyping || m_model.canRedo();
     redoItem->setEnabled(canRedo);
-    redoItem->setText(canRedo ? QStringLiteral("&Wiederholen: ") + qt(m_model.redoName())
-                              : QStringLiteral("&Wiederholen"));
+    redoItem->setText(canRedo
+            ? QStringLiteral("&Wiederholen: ") + (redoTyping ? typing : qt(m_model.redoName()))
+            : QStringLiteral("&Wiederholen"));
 }
 
 void Tgfilter::showEvent(QShowEvent* event)

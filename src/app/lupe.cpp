@@ -98,6 +98,26 @@ QString rgbText(const TBitmap& picture, QPoint p)
     return QStringLiteral("R %1  G %2  B %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
 }
 
+// Three significant digits, or more before the decimal comma, but never a power of ten: students
+// read "Flächen mal 1.073.741.824", not "1E+09".
+QString fullNumber(double value)
+{
+    const double size = std::abs(value);
+    int decimals = 0;
+    for (double step = 100; decimals < 6 && size < step; step /= 10)
+        ++decimals;
+    QString text = QLocale(QLocale::German).toString(value, 'f', decimals);
+    if (decimals > 0) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char(',')))
+            text.chop(1);
+    }
+    return text;
+}
+
+QString outsideText() { return QStringLiteral("Das Pixel liegt außerhalb des Bildes."); }
+
 // What the kernel's own sum says about the result.
 QString sumHint(const Kernel& kernel, std::uint16_t factor)
 {
@@ -115,7 +135,7 @@ QString sumHint(const Kernel& kernel, std::uint16_t factor)
     return head
         + (ratio > 1 ? QStringLiteral("Das Bild wird heller: Flächen mal %1.")
                      : QStringLiteral("Das Bild wird dunkler: Flächen mal %1."))
-              .arg(QLocale(QLocale::German).toString(ratio, 'g', 3));
+              .arg(fullNumber(ratio));
 }
 
 // The neighbours that the border option read from elsewhere than their own place, one line.
@@ -164,13 +184,18 @@ Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
     m_before = new Neighbourhood(QStringLiteral("vorher"), this);
     m_after = new Neighbourhood(QStringLiteral("nachher"), this);
     m_values = new QLabel(this);
-    m_text = new QPlainTextEdit(this);
-    m_text->setObjectName(QStringLiteral("Rechenweg"));
-    m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_text->setMinimumSize(520, 150);
-    // The arrow keys and Ctrl+C belong to the Lupe, not to a control inside it.
-    m_text->setFocusPolicy(Qt::NoFocus);
+    auto textField = [this](const char* name, int height) {
+        auto* text = new QPlainTextEdit(this);
+        text->setObjectName(QLatin1String(name));
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        text->setMinimumSize(520, height);
+        // The arrow keys and Ctrl+C belong to the Lupe, not to a control inside it.
+        text->setFocusPolicy(Qt::NoFocus);
+        return text;
+    };
+    m_origin = textField("Entstehung", 90);
+    m_text = textField("Rechenweg", 130);
     setFocusPolicy(Qt::StrongFocus);
     m_hint = new QLabel(this);
     m_hint->setWordWrap(true);
@@ -187,7 +212,9 @@ Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
     layout->addWidget(m_position);
     layout->addLayout(pictures);
     layout->addWidget(m_values);
-    layout->addWidget(new QLabel(QStringLiteral("Rechenweg"), this));
+    layout->addWidget(new QLabel(QStringLiteral("Wie die Ansicht entstand"), this));
+    layout->addWidget(m_origin, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Nächster Filter"), this));
     layout->addWidget(m_text, 1);
     layout->addWidget(m_hint);
     auto* buttons = new QHBoxLayout;
@@ -294,6 +321,7 @@ void Lupe::refresh()
     if (!m_pixel) {
         m_position->setText(QStringLiteral("Zeigen Sie auf ein Pixel der Ansicht."));
         m_values->clear();
+        m_origin->clear();
         m_text->clear();
         m_hint->clear();
         m_rechenweg.clear();
@@ -307,7 +335,9 @@ void Lupe::refresh()
     m_values->setText(
         QStringLiteral("vorher: %1     nachher: %2").arg(rgbText(before, p), rgbText(view, p)));
 
-    // After a colour or geometric button, its own arithmetic, until the filter settings change.
+    const QString origin = originText(p);
+    m_origin->setPlainText(origin);
+
     FilterSettings settings;
     try {
         settings = m_panel.read();
@@ -317,34 +347,50 @@ void Lupe::refresh()
         m_hint->clear();
         return;
     }
-    const Operation* last = model.lastOperation();
-    std::string text;
-    QString elsewhere;
-    bool matches = false;
-    // The model names only a colour or geometric operation as the last one.
-    if (last && settings == model.filterSettings() && inside(view, p)) {
-        const OperationExplanation e
-            = explainOperation(last->explanation, model.lastRead(), p.x(), p.y());
-        text = operationText(e, last->caption);
-        matches = qRgb(e.results[0], e.results[1], e.results[2]) == colourAt(view, p);
-        m_hint->clear();
-    } else if (inside(before, p)) {
-        const FilterExplanation e = explainFilter(
-            before, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
-        text = filterText(e, settings.kernel, settings.factor, settings.border);
-        elsewhere = fromElsewhere(e);
-        const auto& c = e.channels;
-        matches
-            = inside(view, p) && qRgb(c[0].result, c[1].result, c[2].result) == colourAt(view, p);
-        m_hint->setText(sumHint(settings.kernel, settings.factor));
-    } else {
+    if (!inside(before, p)) {
         m_rechenweg.clear();
-        m_text->setPlainText(QStringLiteral("Das Pixel liegt außerhalb des Bildes."));
+        m_text->setPlainText(outsideText());
         m_hint->clear();
         return;
     }
-    m_rechenweg = QString::fromStdString(text);
-    m_text->setPlainText(m_rechenweg + elsewhere
+    const FilterExplanation e
+        = explainFilter(before, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
+    const QString text = QString::fromStdString(
+                             filterText(e, settings.kernel, settings.factor, settings.border))
+        + fromElsewhere(e);
+    const auto& c = e.channels;
+    const bool matches
+        = inside(view, p) && qRgb(c[0].result, c[1].result, c[2].result) == colourAt(view, p);
+    m_hint->setText(sumHint(settings.kernel, settings.factor));
+    // Copied: the next filter first, in the form worksheets take, then how the view came to be.
+    m_rechenweg = text + QStringLiteral("\nWie die Ansicht entstand:\n") + origin;
+    m_text->setPlainText(text
         + (matches ? QStringLiteral("Die Ansicht zeigt dieses Ergebnis.")
                    : QStringLiteral("Die Ansicht zeigt (noch) ein anderes Ergebnis.")));
+}
+
+QString Lupe::originText(QPoint p) const
+{
+    const Making& making = m_model.making();
+    const TBitmap& view = m_model.view();
+    if (!inside(view, p))
+        return outsideText();
+    if (!making.operation)
+        return QStringLiteral("Unverändert seit dem Laden.");
+    const Operation& operation = *making.operation;
+    const TBitmap* read = m_model.madeFrom();
+    if (!read)
+        return QStringLiteral("%1; das Bild, das dabei gelesen wurde, ist nicht mehr gespeichert.")
+            .arg(QString::fromUtf8(operation.caption));
+    if (operation.kind == OperationKind::Pixels || operation.kind == OperationKind::Turn) {
+        const OperationExplanation e
+            = explainOperation(operation.explanation, *read, p.x(), p.y());
+        return QString::fromStdString(operationText(e, operation.caption));
+    }
+    const FilterSettings& settings = making.settings;
+    const FilterExplanation e
+        = explainFilter(*read, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
+    return QString::fromUtf8(operation.caption) + QStringLiteral(":\n")
+        + QString::fromStdString(filterText(e, settings.kernel, settings.factor, settings.border))
+        + fromElsewhere(e);
 }

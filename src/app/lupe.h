@@ -34,7 +34,8 @@ public:
     bool pinned() const { return m_pinned; }
     // Shows a pixel; pinned, it stays when the pointer moves on.
     void showPixel(QPoint pixel, bool pin);
-    // What "Kopieren" puts on the clipboard: the calculation, one line per channel.
+    // What "Kopieren" puts on the clipboard: the next filter's calculation, one line per channel,
+    // then how the view came to be.
     QString rechenweg() const { return m_rechenweg; }
     // Brings everything up to date (the model, the controls or the pixel changed).
     void refresh();
@@ -48,6 +49,8 @@ protected:
 
 private:
     void copy();
+    // The arithmetic that made the view at pixel p, from how the model says it came to be.
+    QString originText(QPoint p) const;
     void updateMarker();
 
     Model& m_model;
@@ -62,6 +65,7 @@ private:
     Neighbourhood* m_before = nullptr;
     Neighbourhood* m_after = nullptr;
     QLabel* m_values = nullptr;
+    QPlainTextEdit* m_origin = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QLabel* m_hint = nullptr;
     QPushButton* m_kopieren = nullptr;

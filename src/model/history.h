@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bitmap.h"
+#include "settings.h"
 
 #include <cstddef>
 #include <deque>
@@ -16,13 +17,25 @@ struct ViewPlace {
     bool operator==(const ViewPlace&) const = default;
 };
 
+struct Operation;
+
+// How the view came to be: the operation that made it (none after a load or a reset), with the
+// filter settings it used, and whether it read sicherung or the view before it.
+struct Making {
+    const Operation* operation = nullptr;
+    FilterSettings settings;
+    bool fromSicherung = false;
+};
+
 // Everything a step can change. The bitmaps share their pixels with the pictures they were taken
 // from, so a state costs only the stores that nothing else holds any more.
 struct PictureState {
     std::shared_ptr<const TGraphic> source;
+    std::string sourceName; // the file the source was loaded from; empty for the built-in one
     TBitmap sicherung;
     TBitmap view;
     ViewPlace place;
+    Making making;
 };
 
 // The steps that can be undone and redone, each with its name. Bounded in steps and in the bytes
@@ -49,6 +62,9 @@ public:
     PictureState undo(PictureState current);
     // Makes the last undone step again: returns the state after it. Only when canRedo().
     PictureState redo(PictureState current);
+
+    // The state before the step that undo would take back; nullptr when there is none.
+    const PictureState* beforeLast() const { return m_done.empty() ? nullptr : &m_done.back().state; }
 
     void clear();
     std::size_t steps() const { return m_done.size() + m_undone.size(); }

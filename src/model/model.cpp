@@ -46,9 +46,10 @@ template <typename Change> void Model::step(const std::string& name, Change&& ru
 {
     // A step that fails is no step: undo goes back past it.
     PictureState before = m_state;
-    m_lastOperation = nullptr;
-    m_lastRead = TBitmap();
-    change(std::forward<Change>(run), [&] { m_history.record(name, std::move(before), m_state); });
+    change(std::forward<Change>(run), [&] {
+        m_history.record(name, std::move(before), m_state);
+        ++m_revision;
+    });
 }
 
 void Model::setFilterSettings(const FilterSettings& settings)
@@ -88,6 +89,7 @@ void Model::load(std::shared_ptr<const TGraphic> graphic, const std::string& fil
 {
     step("Abbildung laden", [&](Changes& changes) {
         m_state.source = std::move(graphic);
+        m_state.sourceName = fileName;
         changes.source = true;
         uebernehmen(changes);
         if (!fileName.empty()) {
@@ -163,6 +165,8 @@ void Model::setHistoryBound(std::size_t maxSteps, std::size_t maxBytes)
 
 void Model::assignView(const TBitmap& picture, Changes& changes)
 {
+    // Whatever made the view before, this picture did not.
+    m_state.making = {};
     m_state.view.assign(picture);
     changes.pixels = true;
     takeViewSize(changes);
@@ -244,15 +248,15 @@ void Model::runOperation(const Operation& operation, const TypedSettings* typed,
         uebertragen(picture, view);
         filtern(settings.border, settings.kernel, settings.factor, picture);
         assignView(picture, changes);
+        m_state.making = { &operation, settings, m_autoReset };
         return;
     }
     case OperationKind::Pixels:
     case OperationKind::Turn: {
         view.setPixelFormat(operation.format);
         changes.pixels = true;
-        m_lastRead = view;
         operation.run(view);
-        m_lastOperation = &operation;
+        m_state.making = { &operation, m_settings, m_autoReset };
         takeViewSize(changes);
         if (operation.kind == OperationKind::Turn)
             centreView(changes);
@@ -261,10 +265,54 @@ void Model::runOperation(const Operation& operation, const TypedSettings* typed,
     }
 }
 
+Session Model::session() const
+{
+    return { m_state.sicherung, m_state.view, m_state.place, m_state.sourceName, m_settings,
+        m_autoReset };
+}
+
+bool Model::worthKeeping() const
+{
+    if (!m_takenOver)
+        return false;
+    return !m_state.sourceName.empty() || m_state.view.storeKey() != m_state.sicherung.storeKey()
+        || m_state.view.pixelFormat() != m_state.sicherung.pixelFormat();
+}
+
+void Model::restoreSession(const Session& session)
+{
+    step("Sitzung wiederherstellen", [&](Changes& changes) {
+        auto source = std::make_shared<TBitmap>();
+        source->assign(session.sicherung);
+        m_state.source = std::move(source);
+        m_state.sourceName = session.sourceName;
+        m_state.sicherung.assign(session.sicherung);
+        assignView(session.view, changes);
+        m_state.place = session.place;
+        changes.source = true;
+        changes.place = true;
+        m_takenOver = true;
+        if (m_settings != session.settings || m_autoReset != session.autoReset) {
+            m_settings = session.settings;
+            m_autoReset = session.autoReset;
+            changes.settings = true;
+        }
+    });
+}
+
+const TBitmap* Model::madeFrom() const
+{
+    if (!m_state.making.operation)
+        return nullptr;
+    if (m_state.making.fromSicherung)
+        return &m_state.sicherung;
+    const PictureState* before = m_history.beforeLast();
+    return before ? &before->view : nullptr;
+}
+
 void Model::restore(PictureState state)
 {
-    m_lastOperation = nullptr;
-    m_lastRead = TBitmap();
+    ++m_revision;
     Changes changes;
     changes.pixels = true;
     changes.place = state.place != m_state.place;

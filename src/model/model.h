@@ -7,23 +7,14 @@
 #include "listeners.h"
 #include "operations.h"
 #include "recentfiles.h"
+#include "session.h"
+#include "settings.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-// The filter settings as integers, as the grid, the factor field and the border group give them.
-struct FilterSettings {
-    Kernel kernel { -1, -1, -1, -1, 9, -1, -1, -1, -1 };
-    std::uint16_t factor = 1; // 1..65535
-    BorderOption border = BorderOption::Ignorieren;
-    bool operator==(const FilterSettings&) const = default;
-};
-
-// The settings a preset writes: its kernel and factor; the border option stays as given.
-FilterSettings withPreset(FilterSettings settings, int preset);
 
 // The filter settings a press hands over as the controls hold them, or the message of the entry
 // that is no integer: the model raises it after the automatic reset, as a press always has.
@@ -91,10 +82,23 @@ public:
     void apply(const Operation& operation);
     void apply(const Operation& operation, const TypedSettings& typed);
 
-    // The colour or geometric operation that made the view, and the picture it read (after the
-    // automatic reset and the format); none after the filter, a reset, a load, undo or redo.
-    const Operation* lastOperation() const { return m_lastOperation; }
-    const TBitmap& lastRead() const { return m_lastRead; }
+    // How the view came to be, also after undo and redo; and the picture that operation read
+    // (sicherung, or the view before it while the history still holds that), else nullptr.
+    const Making& making() const { return m_state.making; }
+    const TBitmap* madeFrom() const;
+    // The file the source picture was loaded from; empty for the built-in one.
+    const std::string& sourceName() const { return m_state.sourceName; }
+
+    // Counts the steps made, undone and redone: typing made before a change of it is applied.
+    std::uint64_t revision() const { return m_revision; }
+
+    // The work to keep when the program ends; nothing worth keeping when only the built-in
+    // picture is there, unchanged.
+    Session session() const;
+    bool worthKeeping() const;
+    // Brings a kept session back as one step, "Sitzung wiederherstellen": its sicherung becomes
+    // the source, and the settings and the automatic reset come back as well.
+    void restoreSession(const Session& session);
 
     bool canUndo() const { return m_history.canUndo(); }
     bool canRedo() const { return m_history.canRedo(); }
@@ -137,6 +141,5 @@ private:
     RecentFiles m_recentFiles;
     History m_history;
     Listeners m_listeners;
-    const Operation* m_lastOperation = nullptr;
-    TBitmap m_lastRead;
+    std::uint64_t m_revision = 0;
 };

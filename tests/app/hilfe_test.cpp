@@ -84,7 +84,8 @@ TEST_F(HilfeTest, TheWorkedExampleIsWhatThePixelLupeShowsThere)
     Lupe& lupe = *window->toolWindows().lupe();
     lupe.showPixel(QPoint(kBeispielX, kBeispielY), true);
 
-    const QString rechenweg = lupe.rechenweg();
+    // The next filter's part, before how the view came to be.
+    const QString rechenweg = lupe.rechenweg().section(QStringLiteral("\nWie die Ansicht"), 0, 0);
     ASSERT_TRUE(
         rechenweg.startsWith(QStringLiteral("Pixel (%1, %2)").arg(kBeispielX).arg(kBeispielY)));
     for (const QString& line : rechenweg.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {

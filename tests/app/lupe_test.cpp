@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,9 +18,14 @@
 class LupeTest : public WindowTest {
 protected:
     Lupe& openLupe() { return openWith(Qt::Key_F2, &ToolWindows::lupe); }
+    // The part "Nächster Filter", and the part "Wie die Ansicht entstand".
     QString shownText(Lupe& lupe)
     {
         return lupe.findChild<QPlainTextEdit*>(QStringLiteral("Rechenweg"))->toPlainText();
+    }
+    QString shownOrigin(Lupe& lupe)
+    {
+        return lupe.findChild<QPlainTextEdit*>(QStringLiteral("Entstehung"))->toPlainText();
     }
     // The number after "Ergebnis" on the line of a channel ("Rot", "Grün", "Blau").
     static int resultOf(const QString& text, const QString& channel)
@@ -81,7 +87,7 @@ TEST_F(LupeTest, FollowsThePointerPinsOnClickAndMovesWithTheArrowKeys)
     click(window->S3);
     QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(5, 600));
     EXPECT_EQ(*lupe.pixel(), QPoint(5, 600));
-    EXPECT_TRUE(shownText(lupe).startsWith(QStringLiteral("Pixel (5, 600) – Vierteldrehung")));
+    EXPECT_TRUE(shownOrigin(lupe).startsWith(QStringLiteral("Pixel (5, 600) – Vierteldrehung")));
 }
 
 TEST_F(LupeTest, ReadsTheGridAsItIsTypedAndNamesAnEntryThatDoesNotConvert)
@@ -178,4 +184,67 @@ TEST_F(LupeTest, EnteringACellSelectsItAndAWrongEntryHasTheFocusAfterItsMessage)
         EXPECT_EQ(QApplication::focusWidget(), c.entry());
         EXPECT_EQ(c.entry()->selectedText(), QStringLiteral("1 2"));
     }
+}
+
+TEST_F(LupeTest, ShowsHowTheViewCameToBeBesideTheNextFilterAlsoAfterTouchedSettingsAndUndo)
+{
+    Lupe& lupe = openLupe();
+    const QPoint p(120, 45);
+    lupe.showPixel(p, true);
+    EXPECT_EQ(shownOrigin(lupe), QStringLiteral("Unverändert seit dem Laden."));
+
+    // A touched setting, then a colour button: the grey formula made the view, the typed
+    // settings make the next filter.
+    window->filterPanel().setBorderOption(1);
+    window->SG1->setCell(0, 0, QStringLiteral("2"));
+    click(window->D4);
+    const QRgb before = pixelOf(window->savedPicture(), p.x(), p.y());
+    const int grey = (77 * qRed(before) + 151 * qGreen(before) + 28 * qBlue(before)) >> 8;
+    const QString greyLine = QStringLiteral("Rot: (77·%1 + 151·%2 + 28·%3) >> 8; Ergebnis %4")
+                                 .arg(qRed(before))
+                                 .arg(qGreen(before))
+                                 .arg(qBlue(before))
+                                 .arg(grey);
+    EXPECT_TRUE(shownOrigin(lupe).contains(greyLine)) << shownOrigin(lupe).toStdString();
+    EXPECT_TRUE(shownText(lupe).startsWith(
+        QStringLiteral("Pixel (120, 45) – Rand: Erweitern – Faktor 1\nRot: 2·")));
+
+    // Copied: the next filter first, in its header and three channel lines, then the origin.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&lupe, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[0], QStringLiteral("Pixel (120, 45) – Rand: Erweitern – Faktor 1"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Rot: 2·")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Grün: 2·")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Blau: 2·")));
+    EXPECT_EQ(lines[4], QString());
+    EXPECT_EQ(lines[5], QStringLiteral("Wie die Ansicht entstand:"));
+    EXPECT_TRUE(lines.contains(greyLine));
+
+    // After the filter and an undo back to the grey step, the grey formula again; after another
+    // undo the view is the loaded one.
+    click(window->D2);
+    EXPECT_TRUE(shownOrigin(lupe).startsWith(QStringLiteral("Filter anwenden:\nPixel (120, 45)")));
+    window->model().undo();
+    EXPECT_TRUE(shownOrigin(lupe).contains(greyLine));
+    window->model().undo();
+    EXPECT_EQ(shownOrigin(lupe), QStringLiteral("Unverändert seit dem Laden."));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LupeTest, AnyKernelSumIsWrittenOutInFull)
+{
+    Lupe& lupe = openLupe();
+    lupe.showPixel(QPoint(10, 10), true);
+    setKernel({ "0", "0", "0", "0", "1073741824", "0", "0", "0", "0" }, "1");
+    const QLabel* hint = nullptr;
+    for (const QLabel* label : lupe.findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Summe der Matrix")))
+            hint = label;
+    }
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("Flächen mal 1.073.741.824."))) << hint->text().toStdString();
+    setKernel({ "0", "0", "0", "0", "1", "0", "0", "0", "0" }, "65535");
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("Flächen mal 0,000015."))) << hint->text().toStdString();
 }
