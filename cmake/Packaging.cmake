@@ -28,7 +28,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to what dpkg-shlibdeps finds, which cannot see what Qt loads at run time:
 # - qt6-image-formats-plugins: the TIFF and WebP readers, loaded as plugins (GIF, ICO, JPEG and
 #   the X11 platform plugin come with libqt6gui6, which the program links to);
-# - fonts-dejavu-core: the window's layout is measured in the font that stands in for Verdana.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, fonts-dejavu-core")
+# - fonts-dejavu-core: the window's layout is measured in the font that stands in for Verdana;
+# - qt6-translations-l10n: Qt's own texts in German, loaded at start.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, fonts-dejavu-core, qt6-translations-l10n")
 
 include(CPack)

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,11 +40,13 @@ QString menuCaption(const QString& fileName)
 
 } // namespace
 
-FileCommands::FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem)
+FileCommands::FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem,
+    QAction& restoreItem)
     : m_model(model)
     , m_window(window)
     , m_recentMenu(recentMenu)
     , m_clearItem(clearItem)
+    , m_restoreItem(restoreItem)
 {
     m_saveDialog = new TSavePictureDialog(&window);
     m_saveDialog->setObjectName(QStringLiteral("SD1"));
@@ -57,15 +60,13 @@ FileCommands::FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAc
     recentFiles.setNames(recent);
     m_model.setRecentFiles(recentFiles);
     updateRecentMenu();
-    m_modelListener = m_model.subscribe([this](const Changes& changes) {
-        if (changes.files) {
-            storeRecentFiles();
-            updateRecentMenu();
-        }
-    });
+    m_modelListener = m_model.subscribe([this](const Changes& changes) { modelChanged(changes); });
+    m_restoreItem.setEnabled(QFileInfo::exists(sessionPath()));
 
     m_window.setAcceptDrops(true);
     qApp->installEventFilter(this);
+    // The desktop session ending keeps the work as closing the window does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { guarded([this] { keepSession(); }); });
 }
 
 FileCommands::~FileCommands() { qApp->removeEventFilter(this); }
@@ -73,9 +74,43 @@ FileCommands::~FileCommands() { qApp->removeEventFilter(this); }
 void FileCommands::open(const QString& fileName)
 {
     m_model.load(loadPictureFile(fileName), fileName.toStdString());
-    // The result is usually kept beside the picture it came from.
-    const QFileInfo loaded(fileName);
-    m_saveDialog->setFileName(loaded.dir().filePath(loaded.completeBaseName()));
+}
+
+void FileCommands::modelChanged(const Changes& changes)
+{
+    if (changes.files) {
+        storeRecentFiles();
+        updateRecentMenu();
+    }
+    if (changes.source) {
+        // The result is usually kept beside the picture the shown state was loaded from; the
+        // built-in picture proposes no name.
+        const QString source = qt(m_model.sourceName());
+        const QFileInfo loaded(source);
+        m_saveDialog->setFileName(
+            source.isEmpty() ? QString() : loaded.dir().filePath(loaded.completeBaseName()));
+    }
+}
+
+QString FileCommands::sessionPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QStringLiteral("/letzte-sitzung.fls");
+}
+
+void FileCommands::keepSession()
+{
+    if (!m_model.worthKeeping())
+        return;
+    const QString path = sessionPath();
+    QDir().mkpath(QFileInfo(path).path());
+    writeSession(path.toStdString(), m_model.session());
+    m_restoreItem.setEnabled(true);
+}
+
+void FileCommands::restoreSession()
+{
+    m_model.restoreSession(readSession(sessionPath().toStdString()));
 }
 
 void FileCommands::openGuarded(const QString& fileName)
@@ -157,6 +192,12 @@ void FileCommands::storeRecentFiles() const
 bool FileCommands::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Close && watched == &m_window) {
+        // Gone at once for the user; the work is written after.
+        m_window.hide();
+        guarded([this] { keepSession(); });
+        return false;
+    }
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         const auto* target = qobject_cast<QWidget*>(watched);
         if (target && target->window() == &m_window)

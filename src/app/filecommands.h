@@ -19,9 +19,11 @@ class FileCommands : public QObject {
     Q_OBJECT
 
 public:
-    // `window` holds the dialogs and takes drops; `recentMenu` is filled with the recent files,
-    // followed by `clearItem`.
-    FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem);
+    // `window` holds the dialogs and takes drops, and its closing keeps the session;
+    // `recentMenu` is filled with the recent files, followed by `clearItem`; `restoreItem` is
+    // enabled while a kept session exists.
+    FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem,
+        QAction& restoreItem);
     ~FileCommands() override;
 
     // Loads a picture file as "Abbildung laden" does after its dialog; throws the loading
@@ -36,6 +38,15 @@ public:
     // list before its loading message.
     void openRecent(const QString& fileName);
     void clearRecent();
+
+    // Where the work is kept when the program ends: a file in the user's data folder.
+    static QString sessionPath();
+    // Keeps the work in sessionPath(), unless it is only the built-in picture unchanged; throws
+    // when it cannot be written, leaving any session kept before as it was.
+    void keepSession();
+    // "Letzte Sitzung wiederherstellen": the kept session as one step; throws for a damaged or
+    // unreadable one, changing nothing.
+    void restoreSession();
 
     // "Abbildung speichern": to the file saved to last, or as saveAs when there is none.
     void save();
@@ -52,11 +63,13 @@ private:
     // Rebuilds "Zuletzt geöffnet" from the model and keeps its list in the user's settings.
     void updateRecentMenu();
     void storeRecentFiles() const;
+    void modelChanged(const Changes& changes);
 
     Model& m_model;
     QWidget& m_window;
     QMenu& m_recentMenu;
     QAction& m_clearItem;
+    QAction& m_restoreItem;
     TSavePictureDialog* m_saveDialog = nullptr;
     Listeners::Subscription m_modelListener;
 };

@@ -117,7 +117,8 @@ Tgfilter::Tgfilter(QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     m_filterPanel = std::make_unique<FilterPanel>(m_model, *SG1, *Edit1, *rg1, *C1);
-    m_files = std::make_unique<FileCommands>(m_model, *this, *recentMenu, *clearRecentItem);
+    m_files = std::make_unique<FileCommands>(
+        m_model, *this, *recentMenu, *clearRecentItem, *restoreSessionItem);
     m_toolWindows = std::make_unique<ToolWindows>(m_model, *m_filterPanel, *this, *I1, *MM1);
     connectHandlers();
     // Esc and Enter belong to the window before they reach whichever control has the focus.
@@ -166,6 +167,8 @@ void Tgfilter::buildMenu()
     recentMenu->setObjectName(QStringLiteral("ZuletztGeoeffnet"));
     clearRecentItem = new QAction(QStringLiteral("&Liste leeren"), this);
     clearRecentItem->setObjectName(QStringLiteral("ListeLeeren"));
+    restoreSessionItem = item(M5, QStringLiteral("Letzte Sitzung &wiederherstellen"),
+        "SitzungWiederherstellen", { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T) });
     Me4 = M5->addAction(QStringLiteral("&Beenden"));
     Me4->setObjectName(QStringLiteral("Me4"));
     Me4->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -390,6 +393,7 @@ void Tgfilter::connectHandlers()
     onTriggerDo(saveItem, [&files] { files.save(); });
     onTriggerDo(saveAsItem, [&files] { files.saveAs(); });
     onTriggerDo(clearRecentItem, [&files] { files.clearRecent(); });
+    onTriggerDo(restoreSessionItem, [&files] { files.restoreSession(); });
     ToolWindows& tools = *m_toolWindows;
     onTriggerDo(lupeItem, [&tools] { tools.showLupe(); });
     onTriggerDo(betrachterItem, [&tools] { tools.showBetrachter(); });

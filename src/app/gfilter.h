@@ -80,6 +80,7 @@ public:
     QAction* saveAsItem = nullptr;
     QMenu* recentMenu = nullptr;
     QAction* clearRecentItem = nullptr;
+    QAction* restoreSessionItem = nullptr;
     // The menu "Bearbeiten" with undo and redo of picture steps.
     QMenu* editMenu = nullptr;
     QAction* undoItem = nullptr;

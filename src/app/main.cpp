@@ -1,6 +1,7 @@
 #include "commandline.h"
 #include "filecommands.h"
 #include "gfilter.h"
+#include "translation.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // The application name, not a display name: Qt would append that to every window title.
     QApplication::setApplicationName(QStringLiteral("Farblabor"));
+    installGermanQtTexts(application);
 
     gfilter = new Tgfilter;
     gfilter->show();

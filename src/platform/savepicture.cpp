@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -65,14 +65,55 @@ void writeKind(const TBitmap& bitmap, QIODevice& file, const QString& kind)
         writeWithQt(bitmap, file, kind == QLatin1String("png") ? "png" : "jpeg");
 }
 
-QString systemReason(int error) { return qt_error_string(error); }
+// The system's own words for an error ("No space left on device"), as the user would look them
+// up, not Qt's translation of a few of them.
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// As QSaveFile, without waiting for the disk: a temporary file beside the target, renamed over
-// it once complete; it takes the permissions of the file it replaces.
-void saveBySystem(const TBitmap& bitmap, const QString& fileName, const QString& kind,
-    const std::function<void(const QString&)>& fail)
+// The writers' output straight into a file descriptor, keeping the error of a failed write.
+class DescriptorDevice : public QIODevice {
+public:
+    explicit DescriptorDevice(int descriptor)
+        : m_descriptor(descriptor)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    // The errno of the write that failed; 0 while none has.
+    int error() const { return m_error; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t written
+                = ::write(m_descriptor, data + done, static_cast<std::size_t>(size - done));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_error = errno;
+                return -1;
+            }
+            done += written;
+        }
+        return done;
+    }
+
+private:
+    int m_descriptor;
+    int m_error = 0;
+};
+
+// A temporary file beside the target, renamed over it once complete (after it is on the disk,
+// when `sync` asks for that); it takes the permissions of the file it replaces. A symbolic link
+// stays and its target is replaced.
+void saveAtomically(const TBitmap& bitmap, const QString& fileName, const QString& kind,
+    SaveSync sync, const std::function<void(const QString&)>& fail)
 {
-    const QByteArray target = QFile::encodeName(fileName);
+    QByteArray target = QFile::encodeName(fileName);
+    if (const QString linked = QFileInfo(fileName).symLinkTarget(); !linked.isEmpty())
+        target = QFile::encodeName(linked);
     struct stat existing { };
     const bool replaces = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
     QByteArray temporary;
@@ -80,7 +121,7 @@ void saveBySystem(const TBitmap& bitmap, const QString& fileName, const QString&
     for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
         temporary = target + '.'
             + QByteArray::number(QRandomGenerator::global()->generate(), 36).right(6);
-        // A new file gets 0666 less the umask, as QSaveFile gives it.
+        // A new file gets 0666 less the umask, as a new file usually does.
         descriptor = ::open(
             temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
         if (descriptor < 0 && errno != EEXIST)
@@ -89,34 +130,36 @@ void saveBySystem(const TBitmap& bitmap, const QString& fileName, const QString&
     if (descriptor < 0)
         fail(systemReason(EEXIST));
     const auto discard = [&](const QString& reason) {
+        ::close(descriptor);
         ::unlink(temporary.constData());
         fail(reason);
     };
-    if (replaces && ::fchmod(descriptor, existing.st_mode & 07777) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        discard(systemReason(error));
-    }
+    if (replaces && ::fchmod(descriptor, existing.st_mode & 07777) != 0)
+        discard(systemReason(errno));
     {
-        QFile file;
-        if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(descriptor);
-            discard(file.errorString());
-        }
+        DescriptorDevice file(descriptor);
         try {
             writeKind(bitmap, file, kind);
         } catch (const AppError& error) {
-            file.close();
-            discard(QString::fromStdString(error.what()));
+            // A writer that failed because the file could not take more says why in the
+            // system's words.
+            discard(file.error() ? systemReason(file.error()) : QString::fromStdString(error.what()));
         }
-        if (!file.flush() || file.error() != QFileDevice::NoError) {
-            const QString reason = file.errorString();
-            file.close();
-            discard(reason);
-        }
+        if (file.error())
+            discard(systemReason(file.error()));
     }
-    if (::rename(temporary.constData(), target.constData()) != 0)
+    if (sync == SaveSync::ToDisk && ::fdatasync(descriptor) != 0)
         discard(systemReason(errno));
+    if (::close(descriptor) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        fail(systemReason(error));
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        fail(systemReason(error));
+    }
 }
 
 } // namespace
@@ -140,20 +183,5 @@ void savePictureFile(const TBitmap& bitmap, const QString& fileName, SaveSync sy
         throw AppError(
             QStringLiteral("Cannot save picture %1: %2").arg(fileName, reason).toStdString());
     };
-    if (sync == SaveSync::BySystem) {
-        saveBySystem(bitmap, fileName, kind, fail);
-        return;
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    try {
-        writeKind(bitmap, file, kind);
-    } catch (const AppError& error) {
-        file.cancelWriting();
-        fail(QString::fromStdString(error.what()));
-    }
-    // Flushes, syncs and renames; on failure the temporary file is removed.
-    if (!file.commit())
-        fail(file.errorString());
+    saveAtomically(bitmap, fileName, kind, sync, fail);
 }

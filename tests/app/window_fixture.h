@@ -34,6 +34,8 @@ protected:
         ASSERT_TRUE(files.isValid());
         ASSERT_TRUE(settingsFolder.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+        // The kept session too.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(settingsFolder.path() + QStringLiteral("/data")));
         m_previousReport
             = setErrorReportFunction([this](const QString& text) { messages.append(text); });
         m_previousDialog = setPictureDialogFunction(

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -349,6 +352,62 @@ TEST(SavePictureFile, WhereNoFileCanBeCreatedFailsWithTheReason)
         EXPECT_GT(message.size(), prefix.size());
     }
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A folder that holds only a few kilobytes: a small tmpfs where this process may mount one (as
+// root), else this process's own file size limit; either fails a write the way a full disk does.
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        const QByteArray mountPoint = QFile::encodeName(m_folder.path());
+        if (::mount("farblabor-test", mountPoint.constData(), "tmpfs", 0, "size=16k") == 0) {
+            m_mounted = true;
+            m_reason = "No space left on device";
+            return;
+        }
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        rlimit small = m_limit;
+        small.rlim_cur = 16 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        m_reason = "File too large";
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+        else
+            ::setrlimit(RLIMIT_FSIZE, &m_limit);
+    }
+    QString path(const char* name) const { return m_folder.filePath(QLatin1String(name)); }
+    QString folder() const { return m_folder.path(); }
+    // The system's words for the failure.
+    const std::string& reason() const { return m_reason; }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_mounted = false;
+    rlimit m_limit {};
+    std::string m_reason;
+};
+
+TEST(SavePictureFile, OnAFullDiskNamesTheSystemsReasonAndLeavesNothingBehind)
+{
+    std::mt19937 random(3);
+    // Too large for the disk in every kind: noise does not compress.
+    const TBitmap picture = test::randomPicture(200, 100, PixelFormat::Bit24, random);
+    const SmallDisk disk;
+    for (const char* name : { "bild.bmp", "bild.png", "bild.jpg" }) {
+        for (const SaveSync sync : { SaveSync::ToDisk, SaveSync::BySystem }) {
+            SCOPED_TRACE(name);
+            SCOPED_TRACE(sync == SaveSync::ToDisk ? "synced" : "by the system");
+            const QString path = disk.path(name);
+            EXPECT_EQ(saveError(picture, path, sync),
+                "Cannot save picture " + path.toStdString() + ": " + disk.reason());
+            EXPECT_TRUE(entriesOf(disk.folder()).isEmpty());
+        }
+    }
 }
 
 TEST(SavePictureFile, RefusesAKindItCannotWriteWithTheLoadingMessage)

@@ -1,3 +1,5 @@
+#include "translation.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,5 +10,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    // As the program does: Qt's own texts in German.
+    installGermanQtTexts(application);
     return RUN_ALL_TESTS();
 }
