@@ -42,6 +42,7 @@ FilterPanel::FilterPanel(Model& model, TStringGrid& grid, QLineEdit& factor, QGr
         connect(field, &QLineEdit::textChanged, this, &FilterPanel::typingChanged);
         field->installEventFilter(this);
     }
+    m_presets.installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &FilterPanel::typingChanged);
     m_revision = m_model.revision();
     m_modelListener = m_model.subscribe([this](const Changes& changes) { modelChanged(changes); });
@@ -134,14 +135,25 @@ void FilterPanel::press(const Operation& operation)
 
 bool FilterPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    // A text field would take Ctrl+Z and Ctrl+Y as its own undo at any time; left to the menu's
-    // items, they undo the typing or the picture's step, whichever the item names.
-    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched)
-        && textEditKey(*static_cast<QKeyEvent*>(event)) != TextEditKey::None) {
-        event->ignore();
+    // A text field would take Ctrl+Z and Ctrl+Y as its own undo at any time, and the preset list
+    // passes them to its field without asking that field's filters: the keys are claimed here and
+    // go to the window's undo and redo, which undo the typing or the picture's step, as they say.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        || (!qobject_cast<QLineEdit*>(watched) && watched != &m_presets))
+        return QObject::eventFilter(watched, event);
+    const TextEditKey edit = textEditKey(*static_cast<QKeyEvent*>(event));
+    if (edit == TextEditKey::None)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    if (edit == TextEditKey::Undo)
+        emit undoKey();
+    else
+        emit redoKey();
+    return true;
 }
 
 std::vector<QLineEdit*> FilterPanel::fields() const
@@ -160,6 +172,8 @@ QLineEdit* FilterPanel::focusedField() const
 {
     const std::vector<QLineEdit*> all = fields();
     QWidget* focus = QApplication::focusWidget();
+    if (focus == &m_presets)
+        return m_presets.lineEdit();
     for (QLineEdit* field : all) {
         if (field == focus)
             return field;

@@ -55,6 +55,9 @@ signals:
     void edited();
     // What undoTyping() or redoTyping() would do has changed (typing, the focus, a step).
     void typingChanged();
+    // Ctrl+Z, or Ctrl+Y and Ctrl+Shift+Z, in one of the panel's fields.
+    void undoKey();
+    void redoKey();
 
 private:
     // As read(), naming in `failed` the entry that did not convert.

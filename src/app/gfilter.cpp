@@ -389,6 +389,8 @@ void Tgfilter::connectHandlers()
             m_model.redo();
     });
     connect(m_filterPanel.get(), &FilterPanel::typingChanged, this, &Tgfilter::updateEditMenu);
+    connect(m_filterPanel.get(), &FilterPanel::undoKey, undoItem, &QAction::trigger);
+    connect(m_filterPanel.get(), &FilterPanel::redoKey, redoItem, &QAction::trigger);
     FileCommands& files = *m_files;
     onTriggerDo(saveItem, [&files] { files.save(); });
     onTriggerDo(saveAsItem, [&files] { files.saveAs(); });

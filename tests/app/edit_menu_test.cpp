@@ -136,6 +136,45 @@ TEST_F(EditMenuTest, InATextFieldCtrlZIsTheFieldsOwnUndo)
     EXPECT_TRUE(imageOf(view()) == imageOf(window->savedPicture()));
 }
 
+TEST_F(EditMenuTest, CtrlZFollowsTheLastActionTypingOrPictureAndTheItemSaysWhich)
+{
+    const QImage start = shownView();
+    QLineEdit& cell = *window->SG1->editor(1, 1);
+    cell.setFocus(Qt::OtherFocusReason);
+    cell.selectAll();
+    QTest::keyClicks(nullptr, QStringLiteral("20"));
+    EXPECT_EQ(undoText(), QStringLiteral("&Rückgängig: Eingabe im Feld"));
+
+    // Enter applies the typing: from then on Ctrl+Z in the cell takes back the picture's step,
+    // and grid and picture stay together.
+    press(Qt::Key_Return);
+    const QImage bright = shownView();
+    ASSERT_FALSE(bright == start);
+    EXPECT_EQ(undoText(), QStringLiteral("&Rückgängig: Filter anwenden"));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(shownView() == start);
+    EXPECT_EQ(cell.text(), QStringLiteral("20"));
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(shownView() == bright);
+
+    // New typing is the field's again, until it is undone.
+    QTest::keyClicks(nullptr, QStringLiteral("5"));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell.text(), QStringLiteral("20"));
+    EXPECT_TRUE(shownView() == bright);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(shownView() == start);
+
+    // A preset chosen with the keys in the list: Ctrl+Z takes the preset's picture back.
+    window->C1->setFocus(Qt::OtherFocusReason);
+    choosePreset(11);
+    EXPECT_EQ(undoText(), QStringLiteral("&Rückgängig: Anti-Aliasing-Filter"));
+    window->C1->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(shownView() == start);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(EditMenuTest, EscWithThePresetListOpenClosesOnlyTheList)
 {
     QComboBox& combo = *window->C1;
