@@ -7,7 +7,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -137,4 +140,31 @@ TEST_F(PictureDialogsTest, SaveDialogAddsTheFiltersExtensionAndAsksBeforeOverwri
     QFile old(existing);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("alter Inhalt"));
+}
+
+TEST_F(PictureDialogsTest, QtsOwnPartsSpeakGerman)
+{
+    QStringList buttons;
+    QStringList labels;
+    whenOpen([&](QFileDialog& dialog) {
+        for (const QAbstractButton* button :
+            dialog.findChild<QDialogButtonBox*>()->buttons())
+            buttons << button->text().remove(QLatin1Char('&'));
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            labels << label->text().remove(QLatin1Char('&'));
+        dialog.reject();
+    });
+    click(window->D1);
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({ QStringLiteral("Abbrechen"), QStringLiteral("Öffnen") }));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Dateiname:"))) << labels.join('|').toStdString();
+
+    // A text field's context menu.
+    QMenu* menu = window->Edit1->createStandardContextMenu();
+    QStringList items;
+    for (const QAction* item : menu->actions())
+        items << item->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    delete menu;
+    EXPECT_TRUE(items.contains(QStringLiteral("Rückgängig"))) << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Einfügen")));
 }
