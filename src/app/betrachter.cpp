@@ -468,13 +468,16 @@ QPointF constrained(QPointF origin, QSize shown, QSize area)
         axis(origin.y(), shown.height(), area.height()) };
 }
 
-// The whole picture in the area; 1:1 for a picture that fits as it is.
+// The largest zoom at which the whole picture fits the area: a small picture enlarged by a whole
+// number, so that every pixel stays an equal square, a large one reduced.
 double fitZoom(QSize content, QSize area)
 {
     if (content.isEmpty())
         return 1;
-    double zoom = std::min({ 1.0, double(area.width()) / content.width(),
-        double(area.height()) / content.height() });
+    double zoom
+        = std::min(double(area.width()) / content.width(), double(area.height()) / content.height());
+    if (zoom >= 1)
+        return std::min(std::floor(zoom), Betrachter::kMaxZoom);
     zoom = std::clamp(zoom, Betrachter::kMinZoom, Betrachter::kMaxZoom);
     // Rounding the reduced size must not make the picture a pixel larger than the area.
     const auto tooLarge = [&](double z) {

@@ -50,7 +50,7 @@ TEST_F(ViewersTest, F3AndF4OpenTheWindowsAndEscHidesThem)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(ViewersTest, FittedItShowsTheWholePictureAreaAveragedAndASmallOneAtOneToOne)
+TEST_F(ViewersTest, FittedItShowsTheWholePictureAreaAveragedAndASmallOneEnlargedWhole)
 {
     loadLargePicture();
     Betrachter& betrachter = openBetrachter();
@@ -80,13 +80,28 @@ TEST_F(ViewersTest, FittedItShowsTheWholePictureAreaAveragedAndASmallOneAtOneToO
     EXPECT_EQ(betrachter.pixelAt(o + QPoint(w, h)), std::nullopt);
     EXPECT_EQ(betrachter.pixelAt(o - QPoint(1, 1)), std::nullopt);
 
-    load(writePicture(QStringLiteral("klein.bmp"), 300, 200, codedColour));
-    QTRY_VERIFY(betrachter.upToDate());
-    EXPECT_EQ(betrachter.zoom(), 1);
-    const QImage small = shown(betrachter);
-    const QPoint corner = betrachter.origin().toPoint();
-    EXPECT_EQ(corner, QPoint((small.width() - 300) / 2, (small.height() - 200) / 2));
-    EXPECT_EQ(small.pixel(corner + QPoint(299, 199)), codedColour(299, 199));
+    // A small picture is enlarged by the largest whole number at which it fits, centred.
+    for (const QSize size : { QSize(300, 200), QSize(20, 20) }) {
+        SCOPED_TRACE(size.width());
+        load(writePicture(QStringLiteral("klein.bmp"), size.width(), size.height(), codedColour));
+        QTRY_VERIFY(betrachter.upToDate());
+        const QImage small = shown(betrachter);
+        const int zoom = std::min(small.width() / size.width(), small.height() / size.height());
+        ASSERT_GE(zoom, 1);
+        EXPECT_EQ(betrachter.zoom(), zoom);
+        const QPoint corner = betrachter.origin().toPoint();
+        EXPECT_EQ(corner,
+            QPoint((small.width() - zoom * size.width()) / 2,
+                (small.height() - zoom * size.height()) / 2));
+        const QPoint last(size.width() - 1, size.height() - 1);
+        // Inside the last pixel's square, off the grid lines drawn from 8x on.
+        EXPECT_EQ(small.pixel(corner + zoom * last + QPoint(zoom / 2, zoom / 2)),
+            codedColour(last.x(), last.y()));
+        EXPECT_EQ(small.pixel(corner + zoom * last + QPoint(zoom - 1, zoom - 1)),
+            codedColour(last.x(), last.y()));
+    }
+    // "Einpassen" on a 20 x 20 picture in the window as it opens shows it at 16 or more.
+    EXPECT_GE(betrachter.zoom(), 16);
 }
 
 TEST_F(ViewersTest, KeyOneShowsEachPicturePixelAtItsPlaceAndZoomedAsASharpSquare)
