@@ -386,7 +386,8 @@ Betrachter::Betrachter(Model& model)
 {
     setObjectName(QStringLiteral("Betrachter"));
     setWindowTitle(QStringLiteral("Betrachter"));
-    resize(900, 640);
+    // Small enough that the tool windows fit beside the main window on a 1920 x 1080 screen.
+    resize(440, 600);
 
     m_tools = new QToolBar(this);
     const auto tool = [this](const QString& name, const QString& text, const QString& key) {

@@ -119,7 +119,8 @@ Tgfilter::Tgfilter(QWidget* parent)
     m_filterPanel = std::make_unique<FilterPanel>(m_model, *SG1, *Edit1, *rg1, *C1);
     m_files = std::make_unique<FileCommands>(
         m_model, *this, *recentMenu, *clearRecentItem, *restoreSessionItem);
-    m_toolWindows = std::make_unique<ToolWindows>(m_model, *m_filterPanel, *this, *I1, *MM1);
+    m_toolWindows
+        = std::make_unique<ToolWindows>(m_model, *m_filterPanel, *this, *P2, *I1, *MM1);
     connectHandlers();
     // Esc and Enter belong to the window before they reach whichever control has the focus.
     qApp->installEventFilter(this);

@@ -122,8 +122,10 @@ Histogramm::Histogramm(Model& model)
     , m_job(new LatestJob(this))
 {
     setObjectName(QStringLiteral("Histogramm"));
+    setObjectName(QStringLiteral("Histogramm"));
     setWindowTitle(QStringLiteral("Histogramm"));
-    resize(600, 540);
+    // Small enough that the tool windows fit beside the main window on a 1920 x 1080 screen.
+    resize(440, 380);
 
     m_plot = new HistogrammPlot(*this);
     auto* options = new QHBoxLayout;

@@ -189,13 +189,13 @@ Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
         text->setObjectName(QLatin1String(name));
         text->setReadOnly(true);
         text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        text->setMinimumSize(520, height);
+        text->setMinimumSize(420, height);
         // The arrow keys and Ctrl+C belong to the Lupe, not to a control inside it.
         text->setFocusPolicy(Qt::NoFocus);
         return text;
     };
-    m_origin = textField("Entstehung", 90);
-    m_text = textField("Rechenweg", 130);
+    m_origin = textField("Entstehung", 70);
+    m_text = textField("Rechenweg", 100);
     setFocusPolicy(Qt::StrongFocus);
     m_hint = new QLabel(this);
     m_hint->setWordWrap(true);

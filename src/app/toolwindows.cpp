@@ -5,8 +5,11 @@
 #include "histogramm.h"
 #include "lupe.h"
 
+#include "placement.h"
+
+#include <QGuiApplication>
 #include <QScreen>
-#include <algorithm>
+#include <QSettings>
 
 namespace {
 
@@ -18,13 +21,24 @@ void bringUp(QWidget& window)
     window.activateWindow();
 }
 
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"));
+}
+
+QString placeKey(const QWidget& tool)
+{
+    return QStringLiteral("werkzeugfenster/") + tool.objectName();
+}
+
 } // namespace
 
-ToolWindows::ToolWindows(Model& model, FilterPanel& panel, QWidget& window, TImage& viewControl,
-    const QMenuBar& menuBar)
+ToolWindows::ToolWindows(Model& model, FilterPanel& panel, QWidget& window, QWidget& viewPanel,
+    TImage& viewControl, const QMenuBar& menuBar)
     : m_model(model)
     , m_panel(panel)
     , m_window(window)
+    , m_viewPanel(viewPanel)
     , m_viewControl(viewControl)
     , m_menuBar(menuBar)
 {
@@ -50,7 +64,7 @@ void ToolWindows::showLupe()
     if (!m_lupe) {
         m_lupe = new Lupe(m_model, m_panel, m_viewControl);
         m_lupe->setFont(m_window.font());
-        placeBeside(*m_lupe, 0);
+        place(*m_lupe);
     }
     bringUp(*m_lupe);
 }
@@ -59,7 +73,7 @@ void ToolWindows::showBetrachter()
 {
     if (!m_betrachter) {
         m_betrachter = new Betrachter(m_model);
-        placeBeside(*m_betrachter, 0);
+        place(*m_betrachter);
     }
     bringUp(*m_betrachter);
 }
@@ -68,7 +82,7 @@ void ToolWindows::showHistogramm()
 {
     if (!m_histogramm) {
         m_histogramm = new Histogramm(m_model);
-        placeBeside(*m_histogramm, m_betrachter ? m_betrachter->frameGeometry().height() + 8 : 0);
+        place(*m_histogramm);
     }
     bringUp(*m_histogramm);
 }
@@ -92,16 +106,36 @@ void ToolWindows::showUeber()
     bringUp(*m_ueber);
 }
 
-void ToolWindows::placeBeside(QWidget& tool, int below) const
+void ToolWindows::place(QWidget& tool)
 {
+    m_placing = true;
     tool.show();
-    const QRect main = m_window.frameGeometry();
-    QPoint place(main.right() + 8, main.top() + below);
-    if (const QScreen* display = m_window.screen()) {
-        const QRect area = display->availableGeometry();
-        const QSize size = tool.frameGeometry().size();
-        place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - size.width())));
-        place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - size.height())));
+    const QVariant kept = userSettings().value(placeKey(tool));
+    const QScreen* display = m_window.screen();
+    if (kept.isValid() && QGuiApplication::screenAt(kept.toPoint() + QPoint(8, 8))) {
+        tool.move(kept.toPoint());
+    } else if (display) {
+        QList<QRect> open;
+        for (const QWidget* other :
+            { static_cast<QWidget*>(m_lupe), static_cast<QWidget*>(m_betrachter),
+                static_cast<QWidget*>(m_histogramm) }) {
+            if (other && other != &tool && other->isVisible())
+                open.append(other->frameGeometry());
+        }
+        const QRect view(m_viewPanel.mapToGlobal(QPoint(0, 0)), m_viewPanel.size());
+        tool.move(placeToolWindow(display->availableGeometry(), m_window.frameGeometry(), view,
+            open, tool.frameGeometry().size()));
     }
-    tool.move(place);
+    m_placing = false;
+    tool.installEventFilter(this);
+}
+
+bool ToolWindows::eventFilter(QObject* watched, QEvent* event)
+{
+    // Where the user moves a tool window, it opens again, in this run and the next.
+    if (event->type() == QEvent::Move && !m_placing) {
+        if (auto* tool = qobject_cast<QWidget*>(watched); tool && tool->isVisible())
+            userSettings().setValue(placeKey(*tool), tool->pos());
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -22,10 +22,11 @@ class ToolWindows : public QObject {
     Q_OBJECT
 
 public:
-    // `window` is the main window they are placed beside; `viewControl` its view, which the
+    // `window` is the main window they are placed beside, `viewPanel` the part of it that shows
+    // the view, which they cover as little as they can; `viewControl` the view, which the
     // Pixel-Lupe explains; the help lists the keys of `menuBar`.
-    ToolWindows(Model& model, FilterPanel& panel, QWidget& window, TImage& viewControl,
-        const QMenuBar& menuBar);
+    ToolWindows(Model& model, FilterPanel& panel, QWidget& window, QWidget& viewPanel,
+        TImage& viewControl, const QMenuBar& menuBar);
     ~ToolWindows() override;
 
     void showLupe();
@@ -45,14 +46,22 @@ public:
     static std::vector<ToolWindowKeys> keys();
 
 private:
-    // Shows a new tool window beside the main window, `below` pixels lower, where the screen has
-    // room, else at the screen's edge.
-    void placeBeside(QWidget& tool, int below) const;
+    // Shows a new tool window where the user left one of its kind before (also in an earlier
+    // run), else beside the main window (see placeToolWindow), and from then on remembers where
+    // the user moves it.
+    void place(QWidget& tool);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
 
     Model& m_model;
     FilterPanel& m_panel;
     QWidget& m_window;
+    QWidget& m_viewPanel;
     TImage& m_viewControl;
+    bool m_placing = false;
     const QMenuBar& m_menuBar;
     Lupe* m_lupe = nullptr;
     Betrachter* m_betrachter = nullptr;

@@ -93,12 +93,12 @@ TEST_F(ViewersTest, FittedItShowsTheWholePictureAreaAveragedAndASmallOneEnlarged
         EXPECT_EQ(corner,
             QPoint((small.width() - zoom * size.width()) / 2,
                 (small.height() - zoom * size.height()) / 2));
-        const QPoint last(size.width() - 1, size.height() - 1);
+        const QPoint lastPixel(size.width() - 1, size.height() - 1);
         // Inside the last pixel's square, off the grid lines drawn from 8x on.
-        EXPECT_EQ(small.pixel(corner + zoom * last + QPoint(zoom / 2, zoom / 2)),
-            codedColour(last.x(), last.y()));
-        EXPECT_EQ(small.pixel(corner + zoom * last + QPoint(zoom - 1, zoom - 1)),
-            codedColour(last.x(), last.y()));
+        EXPECT_EQ(small.pixel(corner + zoom * lastPixel + QPoint(zoom / 2, zoom / 2)),
+            codedColour(lastPixel.x(), lastPixel.y()));
+        EXPECT_EQ(small.pixel(corner + zoom * lastPixel + QPoint(zoom - 1, zoom - 1)),
+            codedColour(lastPixel.x(), lastPixel.y()));
     }
     // "Einpassen" on a 20 x 20 picture in the window as it opens shows it at 16 or more.
     EXPECT_GE(betrachter.zoom(), 16);
