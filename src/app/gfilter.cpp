@@ -280,6 +280,7 @@ void Tgfilter::buildControls()
     place(rg1, "rg1", 32, 208, 137, 73);
     for (std::size_t i = 0; i < kBorderOptions.size(); ++i) {
         auto* item = new QRadioButton(QString::fromUtf8(borderName(kBorderOptions[i])), rg1);
+        item->setObjectName(QLatin1String(borderName(kBorderOptions[i])));
         item->setGeometry(8, 19 + 17 * static_cast<int>(i), 121, 17);
     }
     rg1->findChildren<QRadioButton*>().at(2)->setChecked(true);
@@ -377,8 +378,10 @@ void Tgfilter::connectHandlers()
                 : name == "S3" ? &Tgfilter::S3C
                                : &Tgfilter::D4C);
     }
-    D1->setToolTip(QStringLiteral("Öffnet ein Bild aus einer Datei"));
-    D3->setToolTip(QStringLiteral("Zeigt wieder das unveränderte geladene Bild"));
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (const char* tip = controlTip(control->objectName().toStdString()))
+            control->setToolTip(QString::fromUtf8(tip));
+    }
 
     // Typing not yet applied is undone in its field first, as the item's caption says.
     onTriggerDo(undoItem, [this] {

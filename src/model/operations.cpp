@@ -103,6 +103,33 @@ const Operation* findOperation(std::string_view idOrCaption)
     return nullptr;
 }
 
+const char* controlTip(std::string_view control)
+{
+    struct Tip {
+        std::string_view control;
+        const char* text; // UTF-8, one line
+    };
+    static constexpr Tip kTips[] = {
+        { "D1", "Öffnet ein Bild aus einer Datei" },
+        { "D3", "Zeigt wieder das unveränderte geladene Bild" },
+        { "SG1",
+            "Gewichte der 3×3-Nachbarschaft: jedes Pixel wird aus sich und seinen acht Nachbarn, "
+            "jeder mal seinem Gewicht, zusammengezählt" },
+        { "Edit1", "Faktor: die Summe wird durch diese ganze Zahl geteilt (0 zählt als 1)" },
+        { "C1", "Vorgaben: ein benannter Filter füllt Matrix und Faktor und wird gleich angewandt" },
+        { "CB1",
+            "Mit Haken beginnt jede Operation beim geladenen Bild, ohne wirkt sie auf die Ansicht" },
+        { "Spiegeln", "Am Bildrand liest der Filter die Pixel vom gegenüberliegenden Rand" },
+        { "Erweitern", "Am Bildrand wiederholt der Filter das nächste Randpixel" },
+        { "Ignorieren", "Die äußersten Zeilen und Spalten bleiben, wie sie sind" },
+    };
+    for (const Tip& tip : kTips) {
+        if (tip.control == control)
+            return tip.text;
+    }
+    return nullptr;
+}
+
 const Operation* operationOfControl(std::string_view control)
 {
     for (const Operation& operation : kOperations) {

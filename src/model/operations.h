@@ -36,6 +36,11 @@ std::span<const Operation> operations();
 // The operation with this id or German caption; nullptr when there is none.
 const Operation* findOperation(std::string_view idOrCaption);
 
+// The tooltip of a control that runs no operation, by its object name ("SG1", "Edit1", "C1",
+// the border options "Spiegeln", "Erweitern" and "Ignorieren", …); nullptr when it has none.
+// The operation buttons' tooltips are their operations' descriptions.
+const char* controlTip(std::string_view control);
+
 // The operation of the button with this object name ("D4", "S3"); nullptr when there is none.
 const Operation* operationOfControl(std::string_view control);
 

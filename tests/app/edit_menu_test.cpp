@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QToolButton>
 
 class EditMenuTest : public WindowTest {
@@ -214,4 +217,15 @@ TEST_F(EditMenuTest, EveryOperationButtonAndPresetExplainsItselfInItsTooltip)
     EXPECT_EQ(buttons, 19); // D2, D4 to D18, S1 to S3
     EXPECT_TRUE(window->S1->toolTip().contains(QStringLiteral("links")));
     EXPECT_TRUE(window->D14->toolTip().contains(QStringLiteral("Tauscht")));
+    // The filter's other controls explain themselves too, each in one German line.
+    QList<QWidget*> others { window->SG1, window->Edit1, window->C1, window->CB1, window->D1,
+        window->D3 };
+    for (QWidget* item : window->rg1->findChildren<QRadioButton*>())
+        others << item;
+    for (const QWidget* control : others) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_FALSE(control->toolTip().isEmpty());
+        EXPECT_FALSE(control->toolTip().contains(QLatin1Char('\n')));
+    }
+    EXPECT_TRUE(window->SG1->toolTip().startsWith(QStringLiteral("Gewichte der 3×3-Nachbarschaft")));
 }
