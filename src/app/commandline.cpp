@@ -107,7 +107,7 @@ Kernel parseKernel(const QString& text)
 {
     const QStringList values = text.split(QLatin1Char(','));
     if (values.size() != 9)
-        throw UsageError { "--kernel takes nine integers separated by commas" };
+        throw UsageError { "--kernel braucht neun ganze Zahlen, durch Kommas getrennt" };
     Kernel kernel {};
     for (std::size_t i = 0; i < kernel.size(); ++i)
         kernel[i] = strToInt(values[static_cast<qsizetype>(i)]);
@@ -120,8 +120,8 @@ BorderOption parseBorder(const QString& text)
         if (text.compare(QLatin1String(borderName(option)), Qt::CaseInsensitive) == 0)
             return option;
     }
-    throw UsageError { "unknown border option '" + text.toStdString()
-        + "' (spiegeln, erweitern or ignorieren)" };
+    throw UsageError { "unbekannte Randoption „" + text.toStdString()
+        + "“ (spiegeln, erweitern oder ignorieren)" };
 }
 
 Options parse(const QStringList& arguments)
@@ -151,12 +151,12 @@ Options parse(const QStringList& arguments)
             if (attached)
                 return *attached;
             if (i + 1 >= arguments.size())
-                throw UsageError { "option " + name.toStdString() + " needs a value" };
+                throw UsageError { "Option " + name.toStdString() + " braucht einen Wert" };
             return arguments[++i];
         };
         const auto flag = [&](bool& to) {
             if (attached)
-                throw UsageError { "option " + name.toStdString() + " takes no value" };
+                throw UsageError { "Option " + name.toStdString() + " nimmt keinen Wert" };
             to = true;
         };
 
@@ -164,8 +164,8 @@ Options parse(const QStringList& arguments)
             const QString id = value();
             const Operation* operation = findOperation(id.toStdString());
             if (!operation)
-                throw UsageError { "unknown operation '" + id.toStdString()
-                    + "' (farblabor --list names them)" };
+                throw UsageError { "unbekannte Operation „" + id.toStdString()
+                    + "“ (farblabor --list nennt alle)" };
             options.operations.push_back(operation);
         } else if (name == QLatin1String("--kernel")) {
             options.settings.kernel = parseKernel(value());
@@ -176,11 +176,11 @@ Options parse(const QStringList& arguments)
         } else if (name == QLatin1String("-o") || name == QLatin1String("--output")) {
             options.output = value();
             if (options.output.isEmpty())
-                throw UsageError { "-o needs a file name" };
+                throw UsageError { "-o braucht einen Dateinamen" };
         } else if (name == QLatin1String("--out-dir")) {
             options.outputFolder = value();
             if (options.outputFolder.isEmpty())
-                throw UsageError { "--out-dir needs a folder" };
+                throw UsageError { "--out-dir braucht einen Ordner" };
         } else if (name == QLatin1String("--force") || name == QLatin1String("-f")) {
             flag(options.force);
         } else if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
@@ -188,8 +188,8 @@ Options parse(const QStringList& arguments)
             bool ok = false;
             options.jobs = text.toInt(&ok);
             if (!ok || options.jobs < 1)
-                throw UsageError { "--jobs takes a number from 1 on, not '" + text.toStdString()
-                    + "'" };
+                throw UsageError { "--jobs braucht eine Zahl ab 1, nicht „" + text.toStdString()
+                    + "“" };
         } else if (name == QLatin1String("--sync")) {
             flag(options.sync);
         } else if (name == QLatin1String("--verbose") || name == QLatin1String("-v")) {
@@ -201,7 +201,7 @@ Options parse(const QStringList& arguments)
         } else if (name == QLatin1String("--version")) {
             flag(options.version);
         } else {
-            throw UsageError { "unknown option " + name.toStdString() };
+            throw UsageError { "unbekannte Option " + name.toStdString() };
         }
     }
     return options;
@@ -210,15 +210,15 @@ Options parse(const QStringList& arguments)
 void checkUse(const Options& options)
 {
     if (options.inputs.isEmpty())
-        throw UsageError { "no input picture" };
+        throw UsageError { "keine EINGABE angegeben" };
     if (!options.output.isEmpty() && !options.outputFolder.isEmpty())
-        throw UsageError { "-o and --out-dir exclude each other" };
+        throw UsageError { "-o und --out-dir schließen einander aus" };
     if (options.output.isEmpty() && options.outputFolder.isEmpty())
-        throw UsageError { "no output: -o FILE or --out-dir FOLDER" };
+        throw UsageError { "keine Ausgabe: -o AUSGABE oder --out-dir ORDNER" };
     if (!options.output.isEmpty()) {
         if (options.inputs.size() != 1)
-            throw UsageError { "-o takes exactly one input picture, here "
-                + std::to_string(options.inputs.size()) + "; --out-dir takes several" };
+            throw UsageError { "-o nimmt genau eine EINGABE, hier "
+                + std::to_string(options.inputs.size()) + "; --out-dir nimmt mehrere" };
         if (const QString extension = pictureFileExtension(options.output);
             !isSaveExtension(extension))
             throw UsageError {
@@ -262,11 +262,11 @@ std::vector<Job> plan(const Options& options)
         const QFileInfo target(job.output);
         const QString absolute = QDir::cleanPath(target.absoluteFilePath());
         if (inputFiles.contains(target.canonicalFilePath()))
-            job.refusal = QStringLiteral("it is an input picture, never overwritten");
+            job.refusal = QStringLiteral("eine EINGABE wird nie überschrieben");
         else if (writtenBy.contains(absolute))
-            job.refusal = QStringLiteral("the result of %1 goes there").arg(writtenBy[absolute]);
+            job.refusal = QStringLiteral("dorthin geht schon das Ergebnis von %1").arg(writtenBy[absolute]);
         else if (!options.force && target.exists())
-            job.refusal = QStringLiteral("the file exists; --force replaces it");
+            job.refusal = QStringLiteral("die Datei gibt es schon; --force ersetzt sie");
         if (job.refusal.isEmpty())
             writtenBy.insert(absolute, input);
         jobs.push_back(std::move(job));
@@ -322,7 +322,7 @@ private:
     {
         if (!job.refusal.isEmpty()) {
             fail(job.output,
-                QStringLiteral("Cannot save picture %1: %2").arg(job.output, job.refusal));
+                QStringLiteral("wird nicht gespeichert: %1").arg(job.refusal));
             return;
         }
         // The window's model with the automatic reset off; no history is kept, nothing undoes.
@@ -448,7 +448,7 @@ int runCommandLine(const QStringList& arguments)
 
     if (!options.outputFolder.isEmpty() && !QDir().mkpath(options.outputFolder)) {
         print(stderr,
-            QStringLiteral("farblabor: %1: Cannot create folder %1\n").arg(options.outputFolder));
+            QStringLiteral("farblabor: %1: Der Ordner lässt sich nicht anlegen\n").arg(options.outputFolder));
         return 1;
     }
 

@@ -228,30 +228,30 @@ TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
     };
     const Case cases[] = {
         { "unknown operation", { "--apply", "gaus", "--out-dir", "neu", "a.bmp" },
-            "unknown operation 'gaus'" },
+            "unbekannte Operation „gaus“" },
         { "kernel entry that is no integer",
             { "--apply", "filter", "--kernel", "1,2,3,4,5,6,7,8,9x", "--out-dir", "neu", "a.bmp" },
             "'9x' is not a valid integer value" },
         { "kernel of eight values",
             { "--apply", "filter", "--kernel", "1,2,3,4,5,6,7,8", "--out-dir", "neu", "a.bmp" },
-            "--kernel takes nine integers" },
+            "--kernel braucht neun ganze Zahlen" },
         { "factor that is no integer",
             { "--apply", "filter", "--factor", "1.5", "-o", "neu.bmp", "a.bmp" },
             "'1.5' is not a valid integer value" },
         { "unknown border option", { "--border", "rund", "--out-dir", "neu", "a.bmp" },
-            "unknown border option 'rund'" },
+            "unbekannte Randoption „rund“" },
         { "-o with two inputs", { "--apply", "sepia", "-o", "neu.bmp", "a.bmp", "b.png" },
-            "-o takes exactly one input" },
+            "-o nimmt genau eine EINGABE" },
         { "-o of a kind not written", { "--apply", "sepia", "-o", "neu.gif", "a.bmp" },
             "Unknown picture file extension (.gif)" },
-        { "no input", { "--apply", "sepia", "--out-dir", "neu" }, "no input picture" },
-        { "no output", { "--apply", "sepia", "a.bmp" }, "no output" },
+        { "no input", { "--apply", "sepia", "--out-dir", "neu" }, "keine EINGABE angegeben" },
+        { "no output", { "--apply", "sepia", "a.bmp" }, "keine Ausgabe" },
         { "unknown option", { "--apply", "sepia", "--schnell", "--out-dir", "neu", "a.bmp" },
-            "unknown option --schnell" },
+            "unbekannte Option --schnell" },
         { "no number of pictures at a time", { "--jobs", "0", "--out-dir", "neu", "a.bmp" },
-            "--jobs takes a number from 1 on" },
+            "--jobs braucht eine Zahl ab 1" },
         { "option without its value", { "--out-dir", "neu", "a.bmp", "--apply" },
-            "option --apply needs a value" },
+            "Option --apply braucht einen Wert" },
     };
     picture(QStringLiteral("a.bmp"));
     picture(QStringLiteral("b.png"));
@@ -338,7 +338,7 @@ TEST_F(CommandLineTest, AnExistingOutputStaysWithoutForceAndAnInputEvenWithForce
         const Outcome outcome = runProgram(c.arguments);
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_TRUE(outcome.err.startsWith(
-            QStringLiteral("farblabor: %1: Cannot save picture %1: ").arg(c.refused)))
+            QStringLiteral("farblabor: %1: wird nicht gespeichert: ").arg(c.refused)))
             << outcome.err.toStdString();
         EXPECT_EQ(bytesOf(c.kept), c.bytes);
     }
@@ -357,7 +357,7 @@ TEST_F(CommandLineTest, TwoInputsOfTheSameNameDoNotShareAnOutput)
     const Outcome outcome
         = runProgram({ "--apply", "graustufen", "--out-dir", path("aus"), first, second });
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_TRUE(outcome.err.contains(QStringLiteral("the result of %1 goes there").arg(first)))
+    EXPECT_TRUE(outcome.err.contains(QStringLiteral("dorthin geht schon das Ergebnis von %1").arg(first)))
         << outcome.err.toStdString();
     // The first one's result, not overwritten by the second.
     ASSERT_EQ(runProgram({ "--apply", "graustufen", "-o", path("allein.bmp"), first }).exitCode, 0);
