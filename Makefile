@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_TARGET ?= fuzz_bmp
 FUZZ_SEEDS := $(if $(filter fuzz_model,$(FUZZ_TARGET)),fuzz/model_seeds,fuzz/seeds)
 
-.PHONY: all deps build run test bench fuzz install package clean
+.PHONY: all deps build run test format bench fuzz install package clean
 
 all: build
 
@@ -29,10 +29,15 @@ run: deps
 	$(RELEASE)/src/app/farblabor
 
 test: build
+	scripts/check-format.sh
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=ON -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# Formats every C++ file of the project as .clang-format says; `make test` checks it.
+format:
+	scripts/check-format.sh --fix
 
 bench:
 	@scripts/install-deps.sh --bench

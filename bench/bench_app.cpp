@@ -8,6 +8,7 @@
 #include "betrachter.h"
 #include "errorbox.h"
 #include "external_tool.h"
+#include "filecommands.h"
 #include "gfilter.h"
 #include "histogramm.h"
 #include "lupe.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -167,6 +169,19 @@ void paintView(Tgfilter& w, int paintsBefore)
     QApplication::processEvents();
     if (counterOf(w)->paints == paintsBefore)
         w.I1->repaint();
+}
+
+// What closing the program adds after the window has gone: the view (32 bits after "Bild
+// invertieren") and sicherung (24 bits) written to the kept session.
+void KeepSession_OnClose(benchmark::State& state)
+{
+    Tgfilter& w = window();
+    w.D5C(w.D5);
+    const QString path = FileCommands::sessionPath();
+    for (auto _ : state)
+        w.files().keepSession();
+    state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
+    QFile::remove(path);
 }
 
 void memcpyOfThePicture(benchmark::State& state)
@@ -754,6 +769,7 @@ void S3C_WithViewers(benchmark::State& state)
 #define HANDLER(fn) BENCHMARK(fn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 BENCHMARK(memcpyOfThePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KeepSession_OnClose)->Unit(benchmark::kMillisecond)->UseRealTime();
 HANDLER(B2C_Spiegeln);
 HANDLER(B2C_Erweitern);
 HANDLER(B2C_Ignorieren);
