@@ -2,6 +2,7 @@
 BUILD_DIR ?= build
 RELEASE := $(BUILD_DIR)/release
 ASAN := $(BUILD_DIR)/asan
+TSAN := $(BUILD_DIR)/tsan
 BENCH := $(BUILD_DIR)/bench
 FUZZ := $(BUILD_DIR)/fuzz
 JOBS ?= $(shell nproc)
@@ -28,12 +29,17 @@ run: deps
 	cmake --build $(RELEASE) -j $(JOBS) --target farblabor
 	$(RELEASE)/src/app/farblabor
 
+# Every test in Release and under AddressSanitizer and UBSan; then the layers without Qt (image,
+# ops, model) under ThreadSanitizer, building only their test programs.
 test: build
 	scripts/check-format.sh
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=ON -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=address -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=thread
+	cmake --build $(TSAN) -j $(JOBS) --target test_image test_ops test_model
+	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L '^(image|ops|model)$$'
 
 # Formats every C++ file of the project as .clang-format says; `make test` checks it.
 format:

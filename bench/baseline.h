@@ -1,10 +1,11 @@
 #pragma once
 
-// What the benchmarks here share: the memcpy that every figure is compared with, pictures of
-// random-looking bytes, the thread count taken from a benchmark's argument, and the count of page
-// faults per iteration.
+// What the benchmarks here share: the photograph they measure and the memcpy that every figure
+// is compared with, pictures of random-looking bytes, the thread count taken from a benchmark's
+// argument, and the count of page faults per iteration.
 #include "bitmap.h"
 #include "parallel.h"
+#include "vectorlevel.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -29,6 +30,20 @@ inline void memcpyBaseline(benchmark::State& state, std::size_t bytes)
 inline void memcpyOfPicture(benchmark::State& state, int width, int height, PixelFormat format)
 {
     memcpyBaseline(state, TBitmap::strideFor(width, format) * static_cast<std::size_t>(height));
+}
+
+// The photograph most figures are measured on: 24 megapixels, as a camera takes them.
+inline constexpr int kPhotoWidth = 6000;
+inline constexpr int kPhotoHeight = 4000;
+
+// The memcpy of the photograph's bytes at 24 and at 32 bits a pixel.
+inline void BM_Memcpy24(benchmark::State& state)
+{
+    memcpyOfPicture(state, kPhotoWidth, kPhotoHeight, PixelFormat::Bit24);
+}
+inline void BM_Memcpy32(benchmark::State& state)
+{
+    memcpyOfPicture(state, kPhotoWidth, kPhotoHeight, PixelFormat::Bit32);
 }
 
 // Bytes that look random enough to keep any shortcut out, made without a slow generator.
@@ -56,6 +71,27 @@ struct ThreadLimit {
     ThreadLimit(const ThreadLimit&) = delete;
     ThreadLimit& operator=(const ThreadLimit&) = delete;
     ~ThreadLimit() { setParallelThreadLimit(0); }
+};
+
+// Runs a benchmark on one thread and on all (see ThreadLimit), timed in milliseconds of real time.
+inline void oneThreadAndAll(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// Holds every operation to one vector level while it lives; the limit before comes back after.
+class VectorLimit {
+public:
+    explicit VectorLimit(VectorLevel level)
+        : m_previous(setVectorLimit(level))
+    {
+    }
+    VectorLimit(const VectorLimit&) = delete;
+    VectorLimit& operator=(const VectorLimit&) = delete;
+    ~VectorLimit() { setVectorLimit(m_previous); }
+
+private:
+    VectorLevel m_previous;
 };
 
 inline long minorFaults()

@@ -13,29 +13,17 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-void BM_Memcpy24(benchmark::State& state)
-{
-    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit24);
-}
-void BM_Memcpy32(benchmark::State& state)
-{
-    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit32);
-}
-
 // Runs the operation again and again on one picture; no operation's speed depends on the values.
 template <void (*Operation)(TBitmap&)> void inPlace(benchmark::State& state, PixelFormat format)
 {
-    TBitmap bitmap = randomPicture(kWidth, kHeight, format);
+    TBitmap bitmap = randomPicture(kPhotoWidth, kPhotoHeight, format);
     const ThreadLimit limit(state);
     for (auto _ : state) {
         Operation(bitmap);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
-        * static_cast<std::int64_t>(bitmap.stride() * kHeight));
+        * static_cast<std::int64_t>(bitmap.stride() * kPhotoHeight));
 }
 
 template <void (*Operation)(TBitmap&)> void BM_Colour24(benchmark::State& state)
@@ -48,29 +36,24 @@ void contrastBy55(TBitmap& bitmap) { kontrast(bitmap, 55); }
 
 void BM_Invertieren32(benchmark::State& state) { inPlace<invertieren>(state, PixelFormat::Bit32); }
 
-void threads(benchmark::internal::Benchmark* b)
-{
-    b->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
 } // namespace
 
 BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Colour24<graustufen>)->Apply(threads);
-BENCHMARK(BM_Colour24<mittelwert>)->Apply(threads);
-BENCHMARK(BM_Colour24<brightnessBy15>)->Apply(threads);
-BENCHMARK(BM_Colour24<contrastBy55>)->Apply(threads);
-BENCHMARK(BM_Colour24<sepia>)->Apply(threads);
-BENCHMARK(BM_Colour24<nurRot>)->Apply(threads);
-BENCHMARK(BM_Colour24<nurGruen>)->Apply(threads);
-BENCHMARK(BM_Colour24<nurBlau>)->Apply(threads);
-BENCHMARK(BM_Colour24<tauscheRG>)->Apply(threads);
-BENCHMARK(BM_Colour24<tauscheRB>)->Apply(threads);
-BENCHMARK(BM_Colour24<tauscheGB>)->Apply(threads);
-BENCHMARK(BM_Colour24<invertiereR>)->Apply(threads);
-BENCHMARK(BM_Colour24<invertiereG>)->Apply(threads);
-BENCHMARK(BM_Colour24<invertiereB>)->Apply(threads);
-BENCHMARK(BM_Invertieren32)->Apply(threads);
+BENCHMARK(BM_Colour24<graustufen>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<mittelwert>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<brightnessBy15>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<contrastBy55>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<sepia>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<nurRot>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<nurGruen>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<nurBlau>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<tauscheRG>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<tauscheRB>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<tauscheGB>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<invertiereR>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<invertiereG>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Colour24<invertiereB>)->Apply(oneThreadAndAll);
+BENCHMARK(BM_Invertieren32)->Apply(oneThreadAndAll);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "bitmap.h"
 #include "filter.h"
 #include "parallel.h"
+#include "vectorlevel.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -55,13 +56,13 @@ struct Run {
     // The picture shares its pixels with another bitmap, as the apply action's 24-bit copy of
     // the view does; the filter then writes a fresh store. Otherwise it filters in place.
     bool shared;
-    int vectorLevel; // 2 AVX-512, 1 AVX2, 0 plain C++
+    VectorLevel vectorLevel; // AVX-512 from V4, AVX2 at V3, plain C++ below
 };
 
 void filterBench(benchmark::State& state, const Run& run)
 {
     setParallelThreadLimit(run.threads);
-    setFilterVectorLimit(run.vectorLevel);
+    const VectorLimit vectorLimit(run.vectorLevel);
     const TBitmap original = randomPicture(run.width, run.height, PixelFormat::Bit24);
     TBitmap picture = original;
     picture.scanLine(0); // a store of its own
@@ -76,7 +77,6 @@ void filterBench(benchmark::State& state, const Run& run)
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     setParallelThreadLimit(0);
-    setFilterVectorLimit(2);
     const double perRun = seconds / static_cast<double>(state.iterations());
     const std::size_t bytes = bytesOf(run.width, run.height);
     state.counters["x_memcpy"] = perRun / memcpySeconds(bytes);
@@ -109,21 +109,21 @@ int main(int argc, char** argv)
             const std::string on = threads == 1 ? "/threads:1" : "/threads:all";
             for (const auto& [optionName, option] : options) {
                 add(std::string("Filter/") + optionName + "/Hipass/" + size + on,
-                    { option, kHipass, 1, w, h, threads, false, 2 });
+                    { option, kHipass, 1, w, h, threads, false, VectorLevel::Vbmi });
                 add(std::string("Filter/") + optionName + "/Wide/" + size + on,
-                    { option, kWide, 7, w, h, threads, false, 2 });
+                    { option, kWide, 7, w, h, threads, false, VectorLevel::Vbmi });
             }
             add("Filter/Erweitern/Hipass/" + size + "/shared" + on,
-                { BorderOption::Erweitern, kHipass, 1, w, h, threads, true, 2 });
+                { BorderOption::Erweitern, kHipass, 1, w, h, threads, true, VectorLevel::Vbmi });
         }
         // The same loops on processors without AVX-512, and without AVX2.
         add("Filter/Erweitern/Hipass/" + size + "/avx2/threads:1",
-            { BorderOption::Erweitern, kHipass, 1, w, h, 1, false, 1 });
+            { BorderOption::Erweitern, kHipass, 1, w, h, 1, false, VectorLevel::V3 });
         add("Filter/Erweitern/Wide/" + size + "/avx2/threads:1",
-            { BorderOption::Erweitern, kWide, 7, w, h, 1, false, 1 });
+            { BorderOption::Erweitern, kWide, 7, w, h, 1, false, VectorLevel::V3 });
         if (w * h < 1000000) {
             add("Filter/Erweitern/Hipass/" + size + "/plain/threads:1",
-                { BorderOption::Erweitern, kHipass, 1, w, h, 1, false, 0 });
+                { BorderOption::Erweitern, kHipass, 1, w, h, 1, false, VectorLevel::Baseline });
         }
     }
     benchmark::Initialize(&argc, argv);

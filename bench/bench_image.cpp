@@ -10,24 +10,12 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
 TBitmap picture(PixelFormat format)
 {
     TBitmap bitmap;
-    bitmap.allocate(kWidth, kHeight, format);
-    std::memset(bitmap.scanLine(kHeight - 1), 0x5A, bitmap.stride() * kHeight);
+    bitmap.allocate(kPhotoWidth, kPhotoHeight, format);
+    std::memset(bitmap.scanLine(kPhotoHeight - 1), 0x5A, bitmap.stride() * kPhotoHeight);
     return bitmap;
-}
-
-void BM_Memcpy24(benchmark::State& state)
-{
-    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit24);
-}
-void BM_Memcpy32(benchmark::State& state)
-{
-    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit32);
 }
 
 // The view assigned from the saved copy, then written through one row: the copy on first change.

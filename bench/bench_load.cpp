@@ -16,18 +16,15 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
 // The files are written once, on first use, into a folder that lives as long as the program.
 class Pictures {
 public:
     Pictures()
     {
-        QImage image(kWidth, kHeight, QImage::Format_RGB888);
-        for (int y = 0; y < kHeight; ++y) {
+        QImage image(kPhotoWidth, kPhotoHeight, QImage::Format_RGB888);
+        for (int y = 0; y < kPhotoHeight; ++y) {
             uchar* row = image.scanLine(y);
-            for (int x = 0; x < 3 * kWidth; ++x)
+            for (int x = 0; x < 3 * kPhotoWidth; ++x)
                 row[x] = static_cast<uchar>((x * 7 + y * 3) & 0xFF);
         }
         image.save(bmpPath(), "BMP");
@@ -48,11 +45,6 @@ const Pictures& pictures()
     return files;
 }
 
-void BM_Memcpy24(benchmark::State& state)
-{
-    memcpyOfPicture(state, kWidth, kHeight, PixelFormat::Bit24);
-}
-
 void loadEach(benchmark::State& state, const QString& path)
 {
     FaultCount faults(state);
@@ -61,7 +53,8 @@ void loadEach(benchmark::State& state, const QString& path)
         benchmark::DoNotOptimize(graphic.get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
-        * static_cast<std::int64_t>(TBitmap::strideFor(kWidth, PixelFormat::Bit24)) * kHeight);
+        * static_cast<std::int64_t>(TBitmap::strideFor(kPhotoWidth, PixelFormat::Bit24))
+        * kPhotoHeight);
 }
 
 void BM_LoadBmp24(benchmark::State& state) { loadEach(state, pictures().bmpPath()); }

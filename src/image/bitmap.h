@@ -159,6 +159,8 @@ private:
     struct Store;
 
     void resize(int width, int height);
+    // Shares the other bitmap's store, and its mark of shared words, as one consistent pair.
+    void copyStoreOf(const TBitmap& other);
     void detach();
     // Bring unpacked words (see unpackedWords) into the 24-bit layout: pack() into a new store
     // on every thread, packInPlace() in the shared store, for readers that cannot replace it.

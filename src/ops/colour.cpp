@@ -52,7 +52,7 @@ FARBLABOR_VECTOR_CLONES void grayRow(std::uint8_t* row, int width)
     for (int x = 0; x < width; ++x, row += 3) {
         const unsigned sum = kGrayRed * unsigned { row[kRed] }
             + kGrayGreen * unsigned { row[kGreen] } + kGrayBlue * unsigned { row[kBlue] };
-        const auto g = static_cast<std::uint8_t>(sum >> 8);
+        const auto g = static_cast<std::uint8_t>(sum >> kGrayShift);
         row[kBlue] = g;
         row[kGreen] = g;
         row[kRed] = g;
@@ -122,8 +122,8 @@ constexpr std::array<std::uint8_t, kMaskBytes> kSepiaAddend = [] {
     std::array<std::uint8_t, kMaskBytes> a {};
     for (std::size_t j = 0; j < kMaskBytes; ++j) {
         const auto channel = static_cast<int>(j % 3);
-        a[j] = static_cast<std::uint8_t>(channel == kRed ? 2 * kSepiaDepth
-                : channel == kGreen                      ? kSepiaDepth
+        a[j] = static_cast<std::uint8_t>(channel == kRed ? kSepiaRed
+                : channel == kGreen                      ? kSepiaGreen
                                                          : 0);
     }
     return a;
@@ -190,7 +190,7 @@ FARBLABOR_BYTE_PERMUTE_TARGET void swapRowPermute(std::uint8_t* row, int width)
 template <int A, int B> void swapChannels(TBitmap& bitmap)
 {
 #ifdef FARBLABOR_BYTE_PERMUTE
-    if (hasBytePermute()) {
+    if (vectorLevel() >= VectorLevel::Vbmi) {
         forEachRow(bitmap, swapRowPermute<A, B>);
         bitmap.notifyChanged();
         return;
@@ -231,15 +231,16 @@ FARBLABOR_BYTE_PERMUTE_TARGET void lookUpRowPermute(
 }
 #endif
 
-void lookUpRow(std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
+using LookUpRow = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t, const Table&);
+
+// The row look-up for the level in use, chosen once for all rows of a picture.
+LookUpRow pickLookUpRow()
 {
 #ifdef FARBLABOR_BYTE_PERMUTE
-    if (hasBytePermute()) {
-        lookUpRowPermute(target, source, n, table);
-        return;
-    }
+    if (vectorLevel() >= VectorLevel::Vbmi)
+        return lookUpRowPermute;
 #endif
-    lookUpRowPlain(target, source, n, table);
+    return lookUpRowPlain;
 }
 
 // `from` may be `to` itself.
@@ -291,6 +292,7 @@ void helligkeit(TBitmap& target, const TBitmap& source, std::int32_t amount)
     // The spare bytes behind the pixels come along from the pixels as they were.
     const std::uint8_t* const spareTop = previous.empty() ? nullptr : previous.constScanLine(0);
     const std::size_t spare = static_cast<std::size_t>(targetStride) - n;
+    const LookUpRow lookUpRow = pickLookUpRow();
     parallelFor(target.height(), n, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             std::uint8_t* row = targetTop - y * targetStride;
@@ -314,7 +316,8 @@ void kontrast(TBitmap& bitmap, std::uint8_t amount)
         table[static_cast<std::size_t>(i)]
             = static_cast<std::uint8_t>(std::clamp(rounded + kContrastCentre, 0, 255));
     }
-    forEachRow(bitmap, [&table](std::uint8_t* row, int width) {
+    const LookUpRow lookUpRow = pickLookUpRow();
+    forEachRow(bitmap, [&table, lookUpRow](std::uint8_t* row, int width) {
         lookUpRow(row, row, 3 * static_cast<std::size_t>(width), table);
     });
 }

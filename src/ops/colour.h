@@ -7,10 +7,16 @@
 // Colour operations, in place, one pass over the rows. All but invertieren take a 24-bit picture.
 // Those marked "notice" end with the change notice; the others leave the redraw to the caller.
 
-inline constexpr int kGrayRed = 77; // grayscale weights; they add up to 256
+// Grayscale weights of red, green and blue; they add up to 1 << kGrayShift.
+inline constexpr int kGrayRed = 77;
 inline constexpr int kGrayGreen = 151;
 inline constexpr int kGrayBlue = 28;
+inline constexpr int kGrayShift = 8;
+static_assert(kGrayRed + kGrayGreen + kGrayBlue == 1 << kGrayShift);
+// Sepia raises the channel mean by the depth in green and by twice the depth in red.
 inline constexpr int kSepiaDepth = 34;
+inline constexpr int kSepiaGreen = kSepiaDepth;
+inline constexpr int kSepiaRed = 2 * kSepiaDepth;
 inline constexpr int kContrastCentre = 128;
 
 // R, G, B := (77 R + 151 G + 28 B) >> 8. Notice.

@@ -1,5 +1,6 @@
 #include "explain.h"
 
+#include "colour.h"
 #include "error.h"
 
 #include <algorithm>
@@ -172,7 +173,9 @@ Formula colourFormula(PixelOperation operation, int r, int g, int b)
     auto invert = [&](int channel) { return "255 − " + keep(channel); };
     switch (operation) {
     case PixelOperation::Graustufen:
-        all("(77·" + R + " + 151·" + G + " + 28·" + B + ") >> 8", (77 * r + 151 * g + 28 * b) >> 8);
+        all('(' + number(kGrayRed) + "·" + R + " + " + number(kGrayGreen) + "·" + G + " + "
+                + number(kGrayBlue) + "·" + B + ") >> " + number(kGrayShift),
+            (kGrayRed * r + kGrayGreen * g + kGrayBlue * b) >> kGrayShift);
         break;
     case PixelOperation::Mittelwert:
         all("(" + R + " + " + G + " + " + B + ") / 3", (r + g + b) / 3);
@@ -180,8 +183,9 @@ Formula colourFormula(PixelOperation operation, int r, int g, int b)
     case PixelOperation::Sepia: {
         const std::string mean = "(" + R + " + " + G + " + " + B + ") / 3";
         const int a = (r + g + b) / 3;
-        f.text = { "min(" + mean + " + 68, 255)", "min(" + mean + " + 34, 255)", mean };
-        f.value = { std::min(a + 68, 255), std::min(a + 34, 255), a };
+        f.text = { "min(" + mean + " + " + number(kSepiaRed) + ", 255)",
+            "min(" + mean + " + " + number(kSepiaGreen) + ", 255)", mean };
+        f.value = { std::min(a + kSepiaRed, 255), std::min(a + kSepiaGreen, 255), a };
         break;
     }
     case PixelOperation::Invertieren:
@@ -198,13 +202,16 @@ Formula colourFormula(PixelOperation operation, int r, int g, int b)
         const auto factor = static_cast<float>(55 / 100.0 + 1.0);
         for (int c = 0; c < 3; ++c) {
             const int v = std::array { r, g, b }[static_cast<std::size_t>(c)];
-            const double product = (v - 128) * static_cast<double>(factor);
+            const double product = (v - kContrastCentre) * static_cast<double>(factor);
             f.value[static_cast<std::size_t>(c)]
-                = std::clamp(static_cast<int>(std::nearbyint(product)) + 128, 0, 255);
+                = std::clamp(static_cast<int>(std::nearbyint(product)) + kContrastCentre, 0, 255);
             std::string& text = f.text[static_cast<std::size_t>(c)];
             text = '(';
             text += number(v);
-            text += " − 128) · 1,55 + 128";
+            text += " − ";
+            text += number(kContrastCentre);
+            text += ") · 1,55 + ";
+            text += number(kContrastCentre);
         }
         break;
     }

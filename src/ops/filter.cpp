@@ -2,9 +2,9 @@
 
 #include "error.h"
 #include "parallel.h"
+#include "vectorlevel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -442,31 +442,16 @@ template <typename V> SpanFunction spanOfWidth(const Prepared& p, std::ptrdiff_t
 
 #endif
 
-std::atomic<int> g_vectorLimit { 2 };
-
-int vectorLevel()
-{
-#ifdef FARBLABOR_FILTER_X86
-    static const int supported
-        = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 2
-        : __builtin_cpu_supports("avx2")                                          ? 1
-                                                                                  : 0;
-    return std::min(supported, g_vectorLimit.load());
-#else
-    return 0;
-#endif
-}
-
-// The fastest loop for spans of `bytes` bytes: the widest vectors the processor offers and the
-// span fills, else the plain loop.
+// The fastest loop for spans of `bytes` bytes: the widest vectors the level in use allows (AVX2
+// from V3, AVX-512 from V4) and the span fills, else the plain loop.
 SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
 {
 #ifdef FARBLABOR_FILTER_X86
-    const int level = vectorLevel();
+    const VectorLevel level = vectorLevel();
     SpanFunction span = nullptr;
-    if (level >= 2)
+    if (level >= VectorLevel::V4)
         span = spanOfWidth<Avx512Lanes>(p, bytes);
-    if (!span && level >= 1)
+    if (!span && level >= VectorLevel::V3)
         span = spanOfWidth<Avx2Lanes>(p, bytes);
     if (span)
         return span;
@@ -696,12 +681,3 @@ void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& 
 {
     filter(option, kernel, factor, picture);
 }
-
-int setFilterVectorLimit(int level)
-{
-    const int previous = vectorLevel();
-    g_vectorLimit.store(std::clamp(level, 0, 2));
-    return previous;
-}
-
-int filterVectorLevel() { return vectorLevel(); }

@@ -36,6 +36,7 @@ constexpr std::uint16_t factorFromValue(std::int32_t value)
 // factor (1..65535) truncating toward zero, then begrenzen. Spare bytes at row ends keep their
 // values. A picture that shares its pixels gets a store of its own without a copy and without the
 // change notice. An empty picture is left alone; one of another pixel format throws AppError.
+// The vector loops follow vectorLevel() (vectorlevel.h).
 void filternSpiegeln(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 void filternErweitern(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 // Pictures narrower or lower than 3 pixels come back unchanged.
@@ -43,9 +44,3 @@ void filternIgnorieren(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 
 // The filter of the given border option.
 void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& picture);
-
-// For tests and benchmarks: the widest vector instructions the filter may use, 0 for none, 1 for
-// AVX2, 2 for AVX-512 (default); the processor may offer fewer. Returns the level in use before.
-int setFilterVectorLimit(int level);
-// The level the filter uses now: the limit, or less where the processor lacks it.
-int filterVectorLevel();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -253,26 +252,7 @@ FARBLABOR_AVX512BW_TARGET __attribute__((flatten)) void turnStripShuffle(std::ui
 }
 #endif
 
-std::atomic<int> g_turnVectorLimit { 2 };
-
 } // namespace
-
-int setTurnVectorLimit(int level)
-{
-    const int previous = turnVectorLevel();
-    g_turnVectorLimit = level;
-    return previous;
-}
-
-int turnVectorLevel()
-{
-#ifdef FARBLABOR_BYTE_PERMUTE
-    const int available = hasBytePermute() ? 2 : hasAvx512Bw() ? 1 : 0;
-    return std::min(g_turnVectorLimit.load(), available);
-#else
-    return 0;
-#endif
-}
 
 void spiegelnHorizontal(TBitmap& bitmap)
 {
@@ -282,7 +262,7 @@ void spiegelnHorizontal(TBitmap& bitmap)
         const std::size_t n = 3 * static_cast<std::size_t>(width);
         const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
 #ifdef FARBLABOR_BYTE_PERMUTE
-        const auto mirror = hasBytePermute() ? mirrorRowPermute : mirrorRow;
+        const auto mirror = vectorLevel() >= VectorLevel::Vbmi ? mirrorRowPermute : mirrorRow;
 #else
         const auto mirror = mirrorRow;
 #endif
@@ -367,9 +347,9 @@ void drehen(TBitmap& bitmap)
             = h % kStripRows == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
         const int strips = static_cast<int>((h + kStripRows - 1) / kStripRows);
 #ifdef FARBLABOR_BYTE_PERMUTE
-        const int level = turnVectorLevel();
-        if (packed && level > 0) {
-            const auto turnStrip = level == 2 ? turnStripPermute : turnStripShuffle;
+        const VectorLevel level = vectorLevel();
+        if (packed && level >= VectorLevel::V4) {
+            const auto turnStrip = level >= VectorLevel::Vbmi ? turnStripPermute : turnStripShuffle;
             parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
                 for (int strip = firstStrip; strip < endStrip; ++strip) {
                     const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;

@@ -11,11 +11,6 @@ void spiegelnHorizontal(TBitmap& bitmap);
 void spiegelnVertikal(TBitmap& bitmap);
 // Turns the picture a quarter turn clockwise: it becomes a 32-bit picture H wide and W high with
 // new (x, y) = old (y, H-1-x), the fourth byte moving with its pixel (0 from a 24-bit picture).
+// A 24-bit picture is turned with AVX-512 from VectorLevel::V4 on (vectorlevel.h), with its byte
+// permutes at Vbmi.
 void drehen(TBitmap& bitmap);
-
-// For tests and benchmarks: the vector instructions a 24-bit picture is turned with, 0 for none
-// beyond SSE2, 1 for AVX-512, 2 for AVX-512 with byte permutes (default); the processor may offer
-// fewer. Returns the level in use before.
-int setTurnVectorLimit(int level);
-// The level the turn uses now: the limit, or less where the processor lacks it.
-int turnVectorLevel();

@@ -528,7 +528,7 @@ template <int Bpp> void countRow(CountTables& t, const std::uint8_t* p, int widt
         ++t[kHistogramBlue][b];
         ++t[kHistogramGreen][g];
         ++t[kHistogramRed][r];
-        ++t[kHistogramBrightness][(kGrayRed * r + kGrayGreen * g + kGrayBlue * b) >> 8];
+        ++t[kHistogramBrightness][(kGrayRed * r + kGrayGreen * g + kGrayBlue * b) >> kGrayShift];
     }
 }
 

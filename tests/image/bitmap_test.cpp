@@ -1,6 +1,7 @@
 #include "bitmap.h"
 #include "error.h"
 #include "picture.h"
+#include "storecache.h"
 #include "test_support.h"
 #include "uebertragen.h"
 
@@ -515,6 +516,41 @@ TEST(TBitmap, WordsSharedWithAThirtyTwoBitPictureArePackedOnceForConcurrentReade
     EXPECT_TRUE(pixelBytes(original) == words);
 }
 
+TEST(TBitmap, CopiesTakenWhileAReaderPacksSharedWordsHoldThePixels)
+{
+    // The first reader of a 24-bit bitmap whose words a 32-bit one shares gives it a packed
+    // store; bitmaps copied or assigned from it meanwhile must get either the words with their
+    // mark or the packed store, never the one without the other. Many rounds, as the packing
+    // is short.
+    constexpr int kWidth = 61;
+    constexpr int kHeight = 23;
+    const TBitmap original = numbered(kWidth, kHeight, PixelFormat::Bit32);
+    const std::vector<std::uint8_t> expected
+        = pixelBytes(numbered(kWidth, kHeight, PixelFormat::Bit24));
+    for (int round = 0; round < 200; ++round) {
+        TBitmap shared(original);
+        shared.setPixelFormat(PixelFormat::Bit24);
+        std::vector<std::uint8_t> seen[4];
+        std::thread threads[4];
+        threads[0] = std::thread([&] { seen[0] = pixelBytes(shared); });
+        threads[1] = std::thread([&] { seen[1] = pixelBytes(shared); });
+        threads[2] = std::thread([&] {
+            const TBitmap copy(shared);
+            seen[2] = pixelBytes(copy);
+        });
+        threads[3] = std::thread([&] {
+            TBitmap assigned;
+            assigned = shared;
+            seen[3] = pixelBytes(assigned);
+        });
+        for (auto& thread : threads)
+            thread.join();
+        for (const auto& bytes : seen)
+            ASSERT_TRUE(bytes == expected) << "round " << round;
+    }
+    EXPECT_TRUE(pixelBytes(original) == pixelBytes(numbered(kWidth, kHeight, PixelFormat::Bit32)));
+}
+
 TEST(TBitmap, UnpackedWordsAreTheThirtyTwoBitRows)
 {
     TBitmap bitmap = numbered(3, 2, PixelFormat::Bit32);
@@ -571,9 +607,11 @@ TEST(TBitmap, StoresReadiedForASizeComeWithTheirPagesInMemory)
 TEST(TBitmap, AReadiedStoreTakenIsReadiedAgainOnlyOnceTakingPauses)
 {
     // Above 32 MiB, so that the allocator maps a store it makes afresh, with no page in memory
-    // until written.
+    // until written. The cache starts empty, as in a fresh process: blocks that earlier runs of
+    // this test gave back would serve the second take with their pages in memory.
     constexpr int kWidth = 4000;
     constexpr int kHeight = 3001;
+    resetStoreCache();
     TBitmap::readyStores(kWidth, kHeight);
     TBitmap readied;
     readied.allocate(kWidth, kHeight, PixelFormat::Bit24);

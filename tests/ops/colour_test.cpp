@@ -1,3 +1,4 @@
+#include "at_vector_level.h"
 #include "colour.h"
 #include "error.h"
 #include "test_support.h"
@@ -115,7 +116,11 @@ TBitmap layOut(const std::vector<Mapping>& mappings, int width, int height)
     return bitmap;
 }
 
-TEST(ColourOperations, MapPixelsAsDefinedAtEveryWidthWithoutTouchingSpareBytes)
+// The colour operations at each vector level they have loops for: the byte permutes of the
+// channel swaps and the table look-ups at Vbmi, plain loops below.
+class ColourAtLevel : public AtVectorLevel { };
+
+TEST_P(ColourAtLevel, MapPixelsAsDefinedAtEveryWidthWithoutTouchingSpareBytes)
 {
     // Widths 1 to 5 give every row padding; 63, 70 and 133 reach the vectorised loops, 63 ending
     // exactly where a 21-pixel step does.
@@ -143,6 +148,9 @@ TEST(ColourOperations, MapPixelsAsDefinedAtEveryWidthWithoutTouchingSpareBytes)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, ColourAtLevel,
+    testing::Values(VectorLevel::Baseline, VectorLevel::Vbmi), vectorLevelTestName);
 
 // The contrast table read back from a picture of 256 pixels whose blue, green and red run through
 // every value at different places, so that a channel left out or mixed up shows.

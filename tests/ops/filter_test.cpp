@@ -1,3 +1,4 @@
+#include "at_vector_level.h"
 #include "bitmap.h"
 #include "filter.h"
 #include "presets.h"
@@ -19,33 +20,16 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-// The vector levels of the filter, by number.
-const char* const kLevelNames[] = { "plain C++", "AVX2", "AVX-512" };
+// The filter at each vector level it has loops for: plain C++, AVX2 from V3, AVX-512 from V4.
+class FilterAtLevel : public AtVectorLevel { };
 
-// A test run with the filter held to one vector level, and skipped where the processor lacks
-// that level instead of quietly running a lower one; the widest level is restored afterwards.
-class FilterAtLevel : public testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
-        setFilterVectorLimit(GetParam());
-        if (filterVectorLevel() < GetParam())
-            GTEST_SKIP() << "this processor has no " << kLevelNames[GetParam()];
-    }
-    void TearDown() override { setFilterVectorLimit(2); }
-};
-
-// The same, for tests of the vector levels alone.
+// The same, for tests of the vector loops alone.
 class VectorFilterAtLevel : public FilterAtLevel { };
 
-std::string levelName(const testing::TestParamInfo<int>& info)
-{
-    const char* const names[] = { "Plain", "Avx2", "Avx512" };
-    return names[info.param];
-}
-
-INSTANTIATE_TEST_SUITE_P(Level, FilterAtLevel, testing::Values(0, 1, 2), levelName);
-INSTANTIATE_TEST_SUITE_P(Level, VectorFilterAtLevel, testing::Values(1, 2), levelName);
+INSTANTIATE_TEST_SUITE_P(Level, FilterAtLevel,
+    testing::Values(VectorLevel::Baseline, VectorLevel::V3, VectorLevel::V4), vectorLevelTestName);
+INSTANTIATE_TEST_SUITE_P(Level, VectorFilterAtLevel,
+    testing::Values(VectorLevel::V3, VectorLevel::V4), vectorLevelTestName);
 
 // Every stored byte, spare bytes included, row 0 first.
 std::vector<std::uint8_t> bytesOf(const TBitmap& picture)

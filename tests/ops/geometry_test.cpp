@@ -1,3 +1,4 @@
+#include "at_vector_level.h"
 #include "geometry.h"
 #include "picture.h"
 #include "test_support.h"
@@ -236,18 +237,9 @@ TEST(Geometry, RandomPicturesMatchTheSlowVersions)
     }
 }
 
-// The turn of a 24-bit picture held to one vector level, and skipped where the processor lacks
-// that level instead of quietly running a lower one; the widest level is restored afterwards.
-class TurnAtLevel : public testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
-        setTurnVectorLimit(GetParam());
-        if (turnVectorLevel() < GetParam())
-            GTEST_SKIP() << "this processor lacks the level";
-    }
-    void TearDown() override { setTurnVectorLimit(2); }
-};
+// The turn of a 24-bit picture at each vector level it has loops for: 4 x 4 blocks of packed
+// words below V4, 16 x 16 blocks with a byte shuffle per lane at V4, with the byte permute at Vbmi.
+class TurnAtLevel : public AtVectorLevel { };
 
 TEST_P(TurnAtLevel, RandomPicturesMatchTheSlowVersion)
 {
@@ -261,13 +253,34 @@ TEST_P(TurnAtLevel, RandomPicturesMatchTheSlowVersion)
     }
 }
 
-std::string turnLevelName(const testing::TestParamInfo<int>& info)
+INSTANTIATE_TEST_SUITE_P(Levels, TurnAtLevel,
+    testing::Values(VectorLevel::Baseline, VectorLevel::V4, VectorLevel::Vbmi),
+    vectorLevelTestName);
+
+// The mirror at each vector level it has loops for: 4-byte moves, 21 pixels a byte permute at
+// Vbmi; from a store it shares and in a store of its own.
+class MirrorAtLevel : public AtVectorLevel { };
+
+TEST_P(MirrorAtLevel, RandomPicturesMatchTheSlowVersion)
 {
-    const char* const names[] = { "Sse2", "Avx512", "Avx512BytePermute" };
-    return names[info.param];
+    std::mt19937 random(11);
+    for (const auto& [width, height] : kAwkwardSizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const TBitmap original = randomPicture(width, height, PixelFormat::Bit24, random);
+        TBitmap shared(original);
+        spiegelnHorizontal(shared);
+        expectSamePixels(shared, mirroredSlowly(original));
+        EXPECT_TRUE(spareBytesMarked(shared));
+        TBitmap own(original);
+        own.scanLine(0);
+        spiegelnHorizontal(own);
+        expectSamePixels(own, mirroredSlowly(original));
+        EXPECT_TRUE(spareBytesMarked(own));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, TurnAtLevel, testing::Values(0, 1, 2), turnLevelName);
+INSTANTIATE_TEST_SUITE_P(Levels, MirrorAtLevel,
+    testing::Values(VectorLevel::Baseline, VectorLevel::Vbmi), vectorLevelTestName);
 
 TEST(Geometry, TurnsTheWordsItSharesWithAThirtyTwoBitPictureAsItsPackedPixels)
 {
