@@ -95,6 +95,10 @@ PngFacts scanPng(QIODevice& device)
             break;
         const qint64 length = bigEndian32(head);
         const qint64 data = offset + 8;
+        if (std::memcmp(head + 4, "IEND", 4) != 0 && data + length + 4 > device.size()) {
+            facts.cutShort = true;
+            break;
+        }
         if (std::memcmp(head + 4, "eXIf", 4) == 0) {
             facts.orientation = exifAt(device, data, length);
         } else if (std::memcmp(head + 4, "tRNS", 4) == 0 && bitDepth == 16 && colourType == 2

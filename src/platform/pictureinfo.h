@@ -32,6 +32,9 @@ struct PngFacts {
     std::optional<std::array<std::uint16_t, 3>> keyColour16;
     qint64 keyChunkOffset = 0;
     qint64 keyChunkBytes = 0;
+    // A chunk before IEND claims more bytes than the file holds. libpng allocates what a chunk
+    // claims before it finds the bytes missing; such a file cannot be read anyway.
+    bool cutShort = false;
 };
 
 // Walks a PNG file's chunks from the device's start (at most a bounded number of them, reading

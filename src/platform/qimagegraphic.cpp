@@ -219,6 +219,10 @@ TBitmap readThroughQt(
 {
     // What the file says beside its pixels is looked for by content, as Qt finds the format.
     const PngFacts png = scanPng(device);
+    if (png.cutShort) {
+        reason = QStringLiteral("PNG chunk runs past the end of the file");
+        return TBitmap();
+    }
     Orientation orientation = png.orientation;
     if (orientation.upright())
         orientation = scanWebP(device);

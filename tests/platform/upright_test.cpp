@@ -423,3 +423,15 @@ TEST(LoadPictureFile, RefusesADamagedHeifFileWithLibheifsReason)
         EXPECT_GT(message.size(), prefix.size());
     }
 }
+
+TEST(LoadPictureFile, RefusesAPngWhoseChunkClaimsMoreThanTheFileHolds)
+{
+    // 49 bytes found by the fuzzer: after IHDR an eXIf chunk claims 2 GB, which libpng would
+    // allocate before finding the bytes missing.
+    TempFiles files;
+    const QString path = files.write(QStringLiteral("kurz.png"),
+        QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000060000000408"
+                            "06000000ad044e437e00000765584966e8965f0000006082"));
+    EXPECT_EQ(loadError(path),
+        "Cannot read picture " + path.toStdString() + ": PNG chunk runs past the end of the file");
+}
