@@ -352,13 +352,7 @@ TEST(LoadPictureFile, ShowsTheTransparentColourOfA16BitPngOnWhite)
 
 TEST(LoadPictureFile, ReadsHeicAndAvifUprightOnWhite)
 {
-    const bool haveHevc = heif_have_encoder_for_format(heif_compression_HEVC) != 0;
-    const bool haveAv1 = heif_have_encoder_for_format(heif_compression_AV1) != 0;
-    if (!haveHevc || !haveAv1)
-        GTEST_SKIP() << "libheif here has no HEVC or no AV1 encoder to make the test files";
-
     // 4 x 2 pixels: distinct colours, and in 10 bits values whose rounding to 8 bits shows.
-    // (libheif 1.15's AV1 encoder here fails on 10-bit pictures, so the deep one is a HEIC.)
     const auto picture = [](int bits, bool alpha, int orientation) {
         HeifPicture p { 4, 2, {}, bits, alpha, orientation };
         const std::uint16_t top = bits > 8 ? 1023 : 255;
@@ -400,6 +394,15 @@ TEST(LoadPictureFile, ReadsHeicAndAvifUprightOnWhite)
         { "gespiegelt.avif", heif_compression_AV1, { picture(8, false, 5) } },
         { "zwei.heic", heif_compression_HEVC, { picture(8, false, 8), picture(8, false, 2) } },
     };
+    // A 10-bit AVIF made elsewhere (tests/data/README.md): libheif's AV1 encoder here fails on
+    // 10-bit pictures.
+    EXPECT_EQ(shownColours(*loadPictureFile(
+                  QStringLiteral(FARBLABOR_SOURCE_DIR "/tests/data/deep-alpha.avif"))),
+        shown(picture(10, true, 1)));
+
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)
+        || !heif_have_encoder_for_format(heif_compression_AV1))
+        GTEST_SKIP() << "libheif here has no HEVC or no AV1 encoder to make the test files";
     TempFiles files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
