@@ -2,8 +2,8 @@
 // the call to the moment the view panel has been painted, beside a memcpy of the picture's bytes.
 // Also loading a 24 MP BMP, JPEG and PNG (beside djpeg and pngtopnm decoding the same files, from
 // scripts/install-deps.sh --bench), the JPEG lying with EXIF orientation 6, and a 24 MP HEIC
-// beside libheif decoding it into interleaved RGB, the first press after loading a picture of a new size, and
-// building and showing the window. Each figure also gives the minor page faults per press
+// beside libheif decoding it into interleaved RGB, the first press after loading a picture of a new
+// size, and building and showing the window. Each figure also gives the minor page faults per press
 // ("faults", getrusage, every thread of the process).
 #include "baseline.h"
 #include "betrachter.h"
@@ -31,11 +31,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
-#include <libheif/heif.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <libheif/heif.h>
 #include <memory>
 #include <vector>
 
@@ -83,7 +83,8 @@ void writeFiles()
     QFile jpeg(g_jpeg);
     jpeg.open(QIODevice::ReadOnly);
     QByteArray turned = jpeg.readAll();
-    const QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    const QByteArray exif(
+        "Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
     turned.insert(2, QByteArray("\xFF\xE1\0\x22", 4) + exif);
     g_jpegTurned = g_files->filePath(QStringLiteral("hochkant.jpg"));
     QFile out(g_jpegTurned);
@@ -118,7 +119,8 @@ const QString& heicFile()
                 3 * static_cast<std::size_t>(kWidth));
         QByteArray bytes;
         heif_writer writer { 1, appendTo };
-        if (heif_context_encode_image(context, heif, encoder, nullptr, nullptr).code != heif_error_Ok
+        if (heif_context_encode_image(context, heif, encoder, nullptr, nullptr).code
+                != heif_error_Ok
             || heif_context_write(context, &writer, &bytes).code != heif_error_Ok)
             std::fprintf(stderr, "cannot encode the HEIC\n");
         heif_image_release(heif);
@@ -466,8 +468,8 @@ void Libheif_Heic24MP(benchmark::State& state)
         heif_image* image = nullptr;
         if (heif_context_read_from_file(context, path.constData(), nullptr).code != heif_error_Ok
             || heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok
-            || heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                   nullptr)
+            || heif_decode_image(
+                   handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
                     .code
                 != heif_error_Ok)
             state.SkipWithError("libheif cannot decode the file");

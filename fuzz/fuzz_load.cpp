@@ -34,8 +34,8 @@ void readAs(const QByteArray& bytes, const char* extension)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     try {
-        const TBitmap bitmap = readPicture(buffer, QString::fromLatin1(extension),
-            QStringLiteral("fuzz"), kFuzzPixelBytes);
+        const TBitmap bitmap = readPicture(
+            buffer, QString::fromLatin1(extension), QStringLiteral("fuzz"), kFuzzPixelBytes);
         if (static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height())
             > kFuzzPixels)
             std::abort();
@@ -54,8 +54,8 @@ void readAs(const QByteArray& bytes, const char* extension)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray bytes
-        = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes = QByteArray::fromRawData(
+        reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     // Every extension Qt reads leads to the same reading, which finds the format in the bytes.
     readAs(bytes, "png");
     readAs(bytes, "heic");

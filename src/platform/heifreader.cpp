@@ -102,7 +102,8 @@ TBitmap readHeif(const std::uint8_t* data, std::size_t size, std::size_t maxPixe
     const int height = heif_image_handle_get_height(handle.get());
     if (width <= 0 || height <= 0)
         throw HeifError("image has no size");
-    if (TBitmap::strideFor(width, PixelFormat::Bit32) > maxPixelBytes / static_cast<std::size_t>(height))
+    if (TBitmap::strideFor(width, PixelFormat::Bit32)
+        > maxPixelBytes / static_cast<std::size_t>(height))
         throw AppError("Out of memory");
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -120,7 +121,8 @@ TBitmap readHeif(const std::uint8_t* data, std::size_t size, std::size_t maxPixe
         = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int shownWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int shownHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
-    const int bits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    const int bits
+        = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
     if (!plane || shownWidth <= 0 || shownHeight <= 0 || bits < 8 || bits > 16)
         throw HeifError("no decoded image");
 

@@ -11,7 +11,8 @@
 // samples (10 or 12 bits) reduced to 8 bits by rounding, alpha composited on white. Throws
 // "Out of memory" when the picture needs more than maxPixelBytes at 32 bits a pixel, before it is
 // decoded, and HeifError with libheif's reason when libheif refuses the file.
-TBitmap readHeif(const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes = kMaxPixelBytes);
+TBitmap readHeif(
+    const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes = kMaxPixelBytes);
 
 class HeifError : public std::exception {
 public:

@@ -129,8 +129,8 @@ QString pictureFileExtension(const QString& fileName)
 
 bool isPictureExtension(const QString& extension) { return kindOf(extension) != Kind::Unknown; }
 
-TBitmap readPicture(QIODevice& device, const QString& extension, const QString& fileName,
-    std::size_t maxPixelBytes)
+TBitmap readPicture(
+    QIODevice& device, const QString& extension, const QString& fileName, std::size_t maxPixelBytes)
 {
     switch (kindOf(extension)) {
     case Kind::Bmp: {

@@ -36,8 +36,8 @@ Orientation exifAt(QIODevice& device, qint64 offset, qint64 length)
     QByteArray block(static_cast<qsizetype>(std::min(length, kMaxExifBytes)), Qt::Uninitialized);
     if (!readAt(device, offset, reinterpret_cast<std::uint8_t*>(block.data()), block.size()))
         return {};
-    return exifOrientation(
-        reinterpret_cast<const std::uint8_t*>(block.constData()), static_cast<std::size_t>(block.size()));
+    return exifOrientation(reinterpret_cast<const std::uint8_t*>(block.constData()),
+        static_cast<std::size_t>(block.size()));
 }
 
 } // namespace

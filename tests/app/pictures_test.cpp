@@ -19,7 +19,8 @@ TEST_F(PicturesTest, APhonePhotographStandsUprightAndADamagedHeicChangesNothing)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             stored.setPixel(x, y, qRgb(255, 0, 0));
-    load(writeBytes(QStringLiteral("IMG_0001.JPG"), pictures::jpegWithOrientation(stored, 6, true)));
+    load(
+        writeBytes(QStringLiteral("IMG_0001.JPG"), pictures::jpegWithOrientation(stored, 6, true)));
     ASSERT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
     ASSERT_EQ(view().width(), 32);
     ASSERT_EQ(view().height(), 48);

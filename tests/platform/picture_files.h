@@ -172,11 +172,13 @@ inline heif_error appendTo(heif_context*, const void* data, size_t size, void* u
 
 // A HEIF file of the given pictures, the last one named primary; lossless, with the colours kept
 // as red, green and blue planes where the encoder can.
-inline QByteArray heifFile(heif_compression_format compression, const std::vector<HeifPicture>& images)
+inline QByteArray heifFile(
+    heif_compression_format compression, const std::vector<HeifPicture>& images)
 {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
-    EXPECT_EQ(heif_context_get_encoder_for_format(context, compression, &encoder).code, heif_error_Ok);
+    EXPECT_EQ(
+        heif_context_get_encoder_for_format(context, compression, &encoder).code, heif_error_Ok);
     heif_encoder_set_lossless(encoder, 1);
     heif_encoder_set_parameter_string(encoder, "chroma", "444");
     heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
@@ -188,7 +190,8 @@ inline QByteArray heifFile(heif_compression_format compression, const std::vecto
         const int height = picture.height;
         const bool deep = picture.bits > 8;
         const heif_chroma chroma = deep
-            ? (picture.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+            ? (picture.alpha ? heif_chroma_interleaved_RRGGBBAA_LE
+                             : heif_chroma_interleaved_RRGGBB_LE)
             : (picture.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
         heif_image* image = nullptr;
         heif_image_create(width, height, heif_colorspace_RGB, chroma, &image);
@@ -202,9 +205,8 @@ inline QByteArray heifFile(heif_compression_format compression, const std::vecto
             std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(y) * stride;
             for (int x = 0; x < width; ++x) {
                 for (int c = 0; c < channels; ++c) {
-                    const std::uint16_t value
-                        = picture.samples[static_cast<std::size_t>(y * width + x)]
-                                         [static_cast<std::size_t>(c)];
+                    const std::uint16_t value = picture.samples[static_cast<std::size_t>(
+                        y * width + x)][static_cast<std::size_t>(c)];
                     if (deep) {
                         row[2 * (channels * x + c)] = static_cast<std::uint8_t>(value & 0xFF);
                         row[2 * (channels * x + c) + 1] = static_cast<std::uint8_t>(value >> 8);

@@ -25,9 +25,8 @@ bool haveSuite()
 
 std::uint32_t onWhite(QRgb pixel)
 {
-    const auto blend = [a = static_cast<unsigned>(qAlpha(pixel))](unsigned c) {
-        return (c * a + 255u * (255u - a) + 127u) / 255u;
-    };
+    const auto blend = [a = static_cast<unsigned>(qAlpha(pixel))](
+                           unsigned c) { return (c * a + 255u * (255u - a) + 127u) / 255u; };
     return blend(static_cast<unsigned>(qRed(pixel))) << 16
         | blend(static_cast<unsigned>(qGreen(pixel))) << 8
         | blend(static_cast<unsigned>(qBlue(pixel)));

@@ -82,9 +82,8 @@ Rows coloursOf(const QImage& image)
 // The reference blend over white, rounded.
 std::uint32_t onWhite(QRgb pixel)
 {
-    const auto blend = [a = static_cast<unsigned>(qAlpha(pixel))](unsigned c) {
-        return (c * a + 255u * (255u - a) + 127u) / 255u;
-    };
+    const auto blend = [a = static_cast<unsigned>(qAlpha(pixel))](
+                           unsigned c) { return (c * a + 255u * (255u - a) + 127u) / 255u; };
     return blend(static_cast<unsigned>(qRed(pixel))) << 16
         | blend(static_cast<unsigned>(qGreen(pixel))) << 8
         | blend(static_cast<unsigned>(qBlue(pixel)));
@@ -159,7 +158,8 @@ QByteArray bmpCarrying(const QByteArray& embedded, int width, int height, bool p
     bmp.compression = png ? 5 : 4;
     bmp.pixels.assign(embedded.begin(), embedded.end());
     const std::vector<std::uint8_t> bytes = bmp.bytes();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return QByteArray(
+        reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 } // namespace
@@ -236,12 +236,14 @@ TEST(UprightPictures, EveryLayoutTurnsAcrossBandsOfRows)
     QImage words(301, 157, QImage::Format_ARGB32);
     for (int y = 0; y < words.height(); ++y)
         for (int x = 0; x < words.width(); ++x)
-            words.setPixel(x, y, static_cast<QRgb>(random() | (random() % 3 == 0 ? 0xFF000000u : 0)));
+            words.setPixel(
+                x, y, static_cast<QRgb>(random() | (random() % 3 == 0 ? 0xFF000000u : 0)));
     for (const QImage::Format format :
         { QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGBA64 }) {
         const QImage image = words.convertToFormat(format);
         for (int orientation = 1; orientation <= 8; ++orientation) {
-            SCOPED_TRACE(testing::Message() << "format " << format << ", orientation " << orientation);
+            SCOPED_TRACE(
+                testing::Message() << "format " << format << ", orientation " << orientation);
             EXPECT_EQ(shownColours(bitmapOnWhite(image, Orientation { orientation })),
                 qtOnWhite(image, orientation));
         }
@@ -251,8 +253,8 @@ TEST(UprightPictures, EveryLayoutTurnsAcrossBandsOfRows)
 TEST(ExifOrientation, ReadsTheTagOfTheFirstDirectoryOnly)
 {
     const auto orientationOf = [](const QByteArray& block) {
-        return exifOrientation(
-            reinterpret_cast<const std::uint8_t*>(block.constData()), static_cast<std::size_t>(block.size()))
+        return exifOrientation(reinterpret_cast<const std::uint8_t*>(block.constData()),
+            static_cast<std::size_t>(block.size()))
             .value;
     };
     QByteArray wrongType = pictures::exifBlock(6, false);
@@ -295,8 +297,9 @@ TEST(BitmapOnWhite, ShowsEveryLayoutAsQtsOwn32BitConversionOnWhite)
         for (int y = 0; y < source.height(); ++y)
             for (int x = 0; x < width; ++x) {
                 const int alpha = (y * width + x) % 4 == 0 ? 255 : static_cast<int>(random() % 256);
-                source.setPixel(x, y, qRgba(static_cast<int>(random() % 256), static_cast<int>(random() % 256),
-                    static_cast<int>(random() % 256), alpha));
+                source.setPixel(x, y,
+                    qRgba(static_cast<int>(random() % 256), static_cast<int>(random() % 256),
+                        static_cast<int>(random() % 256), alpha));
             }
         QImage indexed = source.convertToFormat(QImage::Format_Indexed8);
         QVector<QRgb> translucentTable = indexed.colorTable();
@@ -323,7 +326,8 @@ TEST(BitmapOnWhite, ShowsEveryLayoutAsQtsOwn32BitConversionOnWhite)
             { "Mono", source.convertToFormat(QImage::Format_Mono) },
             { "MonoLSB", source.convertToFormat(QImage::Format_MonoLSB) },
             { "RGB16", source.convertToFormat(QImage::Format_RGB16) },
-            { "A2BGR30 premultiplied", source.convertToFormat(QImage::Format_A2BGR30_Premultiplied) },
+            { "A2BGR30 premultiplied",
+                source.convertToFormat(QImage::Format_A2BGR30_Premultiplied) },
             { "RGBA32FPx4", source.convertToFormat(QImage::Format_RGBA32FPx4) },
         };
         for (const Case& c : cases) {
@@ -358,9 +362,9 @@ TEST(LoadPictureFile, ReadsHeicAndAvifUprightOnWhite)
         const std::uint16_t top = bits > 8 ? 1023 : 255;
         for (int i = 0; i < 8; ++i) {
             const auto v = static_cast<std::uint16_t>(bits > 8 ? 2 + 145 * i : 1 + 36 * i);
-            p.samples.push_back(
-                { v, static_cast<std::uint16_t>(top - v), static_cast<std::uint16_t>(i < 4 ? top : 0),
-                    static_cast<std::uint16_t>(alpha && i % 2 ? v : top) });
+            p.samples.push_back({ v, static_cast<std::uint16_t>(top - v),
+                static_cast<std::uint16_t>(i < 4 ? top : 0),
+                static_cast<std::uint16_t>(alpha && i % 2 ? v : top) });
         }
         return p;
     };
@@ -377,7 +381,8 @@ TEST(LoadPictureFile, ReadsHeicAndAvifUprightOnWhite)
                 const QPoint at = shownAt(p.orientation, x, y, p.width, p.height);
                 rows[static_cast<std::size_t>(at.y())][static_cast<std::size_t>(at.x())]
                     = onWhite(qRgba(static_cast<int>(eight(s[0])), static_cast<int>(eight(s[1])),
-                        static_cast<int>(eight(s[2])), static_cast<int>(p.alpha ? eight(s[3]) : 255)));
+                        static_cast<int>(eight(s[2])),
+                        static_cast<int>(p.alpha ? eight(s[3]) : 255)));
             }
         return rows;
     };
@@ -406,7 +411,8 @@ TEST(LoadPictureFile, ReadsHeicAndAvifUprightOnWhite)
     TempFiles files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = files.write(QString::fromUtf8(c.name), pictures::heifFile(c.compression, c.images));
+        const QString path
+            = files.write(QString::fromUtf8(c.name), pictures::heifFile(c.compression, c.images));
         EXPECT_EQ(shownColours(*loadPictureFile(path)), shown(c.images.back()));
     }
 }
@@ -415,10 +421,12 @@ TEST(LoadPictureFile, RefusesADamagedHeifFileWithLibheifsReason)
 {
     if (!heif_have_encoder_for_format(heif_compression_HEVC))
         GTEST_SKIP() << "libheif here has no HEVC encoder to make the test file";
-    HeifPicture picture { 2, 2, { { 1, 2, 3, 255 }, { 4, 5, 6, 255 }, { 7, 8, 9, 255 }, { 1, 1, 1, 255 } } };
+    HeifPicture picture { 2, 2,
+        { { 1, 2, 3, 255 }, { 4, 5, 6, 255 }, { 7, 8, 9, 255 }, { 1, 1, 1, 255 } } };
     const QByteArray whole = pictures::heifFile(heif_compression_HEVC, { picture });
     TempFiles files;
-    for (const QByteArray& bytes : { whole.left(whole.size() / 2), QByteArray("kein Bild"), QByteArray() }) {
+    for (const QByteArray& bytes :
+        { whole.left(whole.size() / 2), QByteArray("kein Bild"), QByteArray() }) {
         const QString path = files.write(QStringLiteral("kaputt.heic"), bytes);
         const std::string message = loadError(path);
         const std::string prefix = "Cannot read picture " + path.toStdString() + ": ";
