@@ -8,10 +8,14 @@ FUZZ := $(BUILD_DIR)/fuzz
 JOBS ?= $(shell nproc)
 # The public BMP Suite, where this checkout has it beside it; its test is skipped otherwise.
 BMPSUITE ?= $(abspath $(wildcard ../shared/testdata/bmpsuite))
+# The public PNG suite's basic set, likewise; its test is skipped where it is missing.
+PNGSUITE ?= $(abspath $(wildcard ../shared/testdata/pngsuite))
 FUZZ_SECONDS ?= 300
-# fuzz_bmp (the BMP reader, seeds in fuzz/seeds) or fuzz_model (the model of the work).
+# fuzz_bmp (the BMP reader, seeds in fuzz/seeds), fuzz_load (every other kind the program reads,
+# seeds in fuzz/load_seeds and the PNG suite) or fuzz_model (the model of the work).
 FUZZ_TARGET ?= fuzz_bmp
-FUZZ_SEEDS := $(if $(filter fuzz_model,$(FUZZ_TARGET)),fuzz/model_seeds,fuzz/seeds)
+FUZZ_SEEDS := $(if $(filter fuzz_model,$(FUZZ_TARGET)),fuzz/model_seeds,$(if \
+	$(filter fuzz_load,$(FUZZ_TARGET)),fuzz/load_seeds $(PNGSUITE),fuzz/seeds))
 
 .PHONY: all deps build run test format bench fuzz install package clean
 
@@ -21,11 +25,11 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)" -DFARBLABOR_PNGSUITE="$(PNGSUITE)"
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: deps
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)" -DFARBLABOR_PNGSUITE="$(PNGSUITE)"
 	cmake --build $(RELEASE) -j $(JOBS) --target farblabor
 	$(RELEASE)/src/app/farblabor
 
@@ -34,7 +38,7 @@ run: deps
 test: build
 	scripts/check-format.sh
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=address -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=address -DFARBLABOR_BMPSUITE="$(BMPSUITE)" -DFARBLABOR_PNGSUITE="$(PNGSUITE)"
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=thread
@@ -65,7 +69,7 @@ install: build
 # The Debian package farblabor_<version>_<arch>.deb in $(RELEASE); only the program is built.
 package:
 	@scripts/install-deps.sh --package
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)"
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)" -DFARBLABOR_PNGSUITE="$(PNGSUITE)"
 	cmake --build $(RELEASE) -j $(JOBS) --target farblabor man_page
 	cd $(RELEASE) && cpack -G DEB
 

@@ -1,8 +1,9 @@
 // What the user waits for: each handler of the real window on a loaded 6000 x 4000 picture, from
 // the call to the moment the view panel has been painted, beside a memcpy of the picture's bytes.
 // Also loading a 24 MP BMP, JPEG and PNG (beside djpeg and pngtopnm decoding the same files, from
-// scripts/install-deps.sh --bench), the first press after loading a picture of a new size, and
-// building and showing the window. Each figure also gives the minor page faults per press
+// scripts/install-deps.sh --bench), the JPEG lying with EXIF orientation 6, and a 24 MP HEIC
+// beside libheif decoding it into interleaved RGB, the first press after loading a picture of a new
+// size, and building and showing the window. Each figure also gives the minor page faults per press
 // ("faults", getrusage, every thread of the process).
 #include "baseline.h"
 #include "betrachter.h"
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <libheif/heif.h>
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,7 @@ QTemporaryDir* g_files = nullptr;
 QString g_bmp;
 QString g_jpeg;
 QString g_png;
+QString g_jpegTurned;
 QString g_dialogAnswer;
 
 // A photograph-like picture: smooth gradients with some texture, so JPEG has work to do.
@@ -78,6 +81,62 @@ void writeFiles()
     g_png = g_files->filePath(QStringLiteral("gross.png"));
     if (!image.save(g_bmp, "BMP") || !image.save(g_jpeg, "JPG", 90) || !image.save(g_png, "PNG"))
         std::fprintf(stderr, "cannot write the pictures\n");
+
+    // The same JPEG as a phone writes a portrait photograph: lying, with EXIF orientation 6 in an
+    // APP1 segment right after the start marker.
+    QFile jpeg(g_jpeg);
+    jpeg.open(QIODevice::ReadOnly);
+    QByteArray turned = jpeg.readAll();
+    const QByteArray exif(
+        "Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    turned.insert(2, QByteArray("\xFF\xE1\0\x22", 4) + exif);
+    g_jpegTurned = g_files->filePath(QStringLiteral("hochkant.jpg"));
+    QFile out(g_jpegTurned);
+    if (!out.open(QIODevice::WriteOnly) || out.write(turned) != turned.size())
+        std::fprintf(stderr, "cannot write the turned JPEG\n");
+}
+
+heif_error appendTo(heif_context*, const void* data, size_t size, void* userdata)
+{
+    static_cast<QByteArray*>(userdata)->append(
+        static_cast<const char*>(data), static_cast<qsizetype>(size));
+    return { heif_error_Ok, heif_suberror_Unspecified, "" };
+}
+
+// The picture as a phone's HEIC, 8 bits, encoded once on first use (it takes a while).
+const QString& heicFile()
+{
+    static const QString path = [] {
+        const QImage image = makePicture().convertToFormat(QImage::Format_RGB888);
+        heif_context* context = heif_context_alloc();
+        heif_encoder* encoder = nullptr;
+        heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
+        heif_encoder_set_lossy_quality(encoder, 80);
+        heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
+        heif_image* heif = nullptr;
+        heif_image_create(kWidth, kHeight, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &heif);
+        heif_image_add_plane(heif, heif_channel_interleaved, kWidth, kHeight, 8);
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(heif, heif_channel_interleaved, &stride);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, image.constScanLine(y),
+                3 * static_cast<std::size_t>(kWidth));
+        QByteArray bytes;
+        heif_writer writer { 1, appendTo };
+        if (heif_context_encode_image(context, heif, encoder, nullptr, nullptr).code
+                != heif_error_Ok
+            || heif_context_write(context, &writer, &bytes).code != heif_error_Ok)
+            std::fprintf(stderr, "cannot encode the HEIC\n");
+        heif_image_release(heif);
+        heif_encoder_release(encoder);
+        heif_context_free(context);
+        const QString file = g_files->filePath(QStringLiteral("gross.heic"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            std::fprintf(stderr, "cannot write the HEIC\n");
+        return file;
+    }();
+    return path;
 }
 
 // Resident memory in bytes from /proc/self/status: the current size, or the peak since the last
@@ -412,6 +471,31 @@ void loadFile(benchmark::State& state, const QString& path)
 void B1C_Bmp24MP(benchmark::State& state) { loadFile(state, g_bmp); }
 void B1C_Jpeg24MP(benchmark::State& state) { loadFile(state, g_jpeg); }
 void B1C_Png24MP(benchmark::State& state) { loadFile(state, g_png); }
+// Orientation 6: the same JPEG turned upright while its words are packed.
+void B1C_JpegTurned24MP(benchmark::State& state) { loadFile(state, g_jpegTurned); }
+void B1C_Heic24MP(benchmark::State& state) { loadFile(state, heicFile()); }
+
+// libheif alone: the file read and decoded into interleaved 8-bit RGB, nothing shown.
+void Libheif_Heic24MP(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(heicFile());
+    for (auto _ : state) {
+        heif_context* context = heif_context_alloc();
+        heif_image_handle* handle = nullptr;
+        heif_image* image = nullptr;
+        if (heif_context_read_from_file(context, path.constData(), nullptr).code != heif_error_Ok
+            || heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok
+            || heif_decode_image(
+                   handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+                    .code
+                != heif_error_Ok)
+            state.SkipWithError("libheif cannot decode the file");
+        benchmark::DoNotOptimize(image);
+        heif_image_release(image);
+        heif_image_handle_release(handle);
+        heif_context_free(context);
+    }
+}
 
 void Djpeg_Jpeg24MP(benchmark::State& state)
 {
@@ -808,6 +892,9 @@ BENCHMARK(B1C_Bmp24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(B1C_Jpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Djpeg_Jpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(B1C_Png24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(B1C_JpegTurned24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(B1C_Heic24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Libheif_Heic24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Pngtopnm_Png24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 #define FIRST_PRESS(fn)                                                                            \
     BENCHMARK(fn)->Arg(500)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
-// Pictures up to this size are decoded in full; larger ones must be refused before allocating,
-// which is exercised just the same at a size that keeps every run fast.
-constexpr std::size_t kFuzzPixelBytes = std::size_t { 64 } << 20;
+// Pictures up to a few megapixels (at 32 bits a pixel) are decoded in full; larger ones must be
+// refused before allocating, which is exercised just the same at a size that keeps every run
+// fast: a bound of 64 MB let a 783-byte file carry a JPEG of 227 x 65027 pixels that took
+// seconds a run.
+constexpr std::size_t kFuzzPixelBytes = std::size_t { 4 } << 22;
 
 volatile unsigned g_rowSum; // keeps the row reads below from being optimised away
 

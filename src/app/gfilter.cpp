@@ -38,8 +38,9 @@ constexpr int kComboItemHeight = 14;
 constexpr ViewPlace kViewLayoutPlace { 55, 52, 532, 478 };
 
 const QString kDialogFilter = QStringLiteral(
-    "Abbildungen|*.gif;*.jpg;*.jpeg;*.bmp;*.png;*.ico;*.tif;*.tiff;*.webp|GIF Image (*.gif)|*.gif|"
-    "JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp");
+    "Abbildungen|*.gif;*.jpg;*.jpeg;*.bmp;*.png;*.ico;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif|"
+    "GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp|"
+    "HEIF-Bilder (*.heic *.heif *.avif)|*.heic;*.heif;*.avif");
 
 void setBackground(QWidget* widget, const QColor& colour)
 {

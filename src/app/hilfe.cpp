@@ -28,7 +28,7 @@ const char* const kIntroduction = R"(
 <h1>Farblabor – Kurzanleitung</h1>
 <p>Farblabor zeigt an einem Bild, was elementare Bildverarbeitung tut. Beim Start steht das
 eingebaute Foto in der Ansicht; „Abbildung laden“ öffnet ein eigenes (BMP, GIF, JPEG, PNG, ICO,
-TIFF, WebP), „Zurücksetzen“ zeigt wieder das geladene Bild unverändert.</p>
+TIFF, WebP, HEIC, HEIF, AVIF; aufrecht, wie die Datei es angibt), „Zurücksetzen“ zeigt wieder das geladene Bild unverändert.</p>
 
 <h2>Die Transformationsmatrix</h2>
 <p>Der Filter rechnet jedes Pixel neu aus sich selbst und seinen acht Nachbarn. Die neun Zahlen
@@ -288,8 +288,8 @@ UeberFarblabor::UeberFarblabor(const QFont& font)
 Farb- und Geometrieoperationen, die Rechnung an einem Pixel in der Pixel-Lupe.</p>
 <h3>Lizenzen</h3>
 <p>Das Demonstrationsfoto ist gemeinfrei. Die Knopfsymbole und das Programmsymbol sind für
-Farblabor gezeichnet und frei zur Verwendung darin. Farblabor verwendet Qt %2 unter der
-GNU Lesser General Public License, Version 3.</p>
+Farblabor gezeichnet und frei zur Verwendung darin. Farblabor verwendet Qt %2 und, für HEIC,
+HEIF und AVIF, libheif, beide unter der GNU Lesser General Public License, Version 3.</p>
 <h3>Bildnachweise</h3>
 <p><b>Demonstrationsfoto</b>: Astronaut Eileen Collins. Photo: NASA (public domain), via
 scikit-image. Offizielles NASA-Porträt aus der Datei <i>astronaut.png</i> von Debians Paket

@@ -624,7 +624,7 @@ TBitmap readRunLength(const Header& header, BmpInput& input, std::size_t maxPixe
     return bitmap;
 }
 
-// A PNG or JPEG inside the file is decoded by Qt's reader and shown on white.
+// A PNG or JPEG inside the file is decoded by Qt's reader, upright and on white.
 TBitmap readEmbedded(const Header& header, BmpInput& input, std::size_t maxPixelBytes)
 {
     const std::size_t available = input.size() - header.pixelOffset;
@@ -633,14 +633,17 @@ TBitmap readEmbedded(const Header& header, BmpInput& input, std::size_t maxPixel
     input.read(header.pixelOffset, reinterpret_cast<std::uint8_t*>(bytes.data()), length);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, header.compression == Compression::Png ? "png" : "jpeg");
-    reader.setAutoTransform(false);
-    const QSize dimensions = reader.size();
-    if (!dimensions.isValid() || dimensions.isEmpty())
-        notValid();
-    checkPixelBytes(dimensions.width(), dimensions.height(), PixelFormat::Bit32, maxPixelBytes);
-    reader.setAllocationLimit(static_cast<int>(std::max<std::size_t>(1, maxPixelBytes >> 20)));
-    TBitmap bitmap = readOnWhite(reader);
+    const QByteArray format = header.compression == Compression::Png ? "png" : "jpeg";
+    {
+        QImageReader reader(&buffer, format);
+        const QSize dimensions = reader.size();
+        if (!dimensions.isValid() || dimensions.isEmpty())
+            notValid();
+        checkPixelBytes(dimensions.width(), dimensions.height(), PixelFormat::Bit32, maxPixelBytes);
+    }
+    buffer.seek(0);
+    QString reason;
+    TBitmap bitmap = readThroughQt(buffer, format, maxPixelBytes, reason);
     if (bitmap.empty())
         notValid();
     return bitmap;

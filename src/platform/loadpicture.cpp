@@ -2,10 +2,10 @@
 
 #include "bmpreader.h"
 #include "error.h"
+#include "heifreader.h"
 #include "qimagegraphic.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <cerrno>
 #include <mutex>
 #include <unistd.h>
@@ -14,15 +14,36 @@ namespace {
 
 [[noreturn]] void fail(const QString& message) { throw AppError(message.toStdString()); }
 
-std::unique_ptr<TGraphic> readWithQt(QFile& file, const QString& fileName)
+enum class Kind { Unknown, Bmp, Heif, Qt };
+
+Kind kindOf(const QString& extension)
 {
-    QImageReader reader(&file);
-    // The same bound as the project's own pixel store, not Qt's smaller default.
-    reader.setAllocationLimit(static_cast<int>(kMaxPixelBytes >> 20));
-    auto bitmap = std::make_unique<TBitmap>(readOnWhite(reader));
-    if (bitmap->empty())
-        fail(QStringLiteral("Cannot read picture %1: %2").arg(fileName, reader.errorString()));
-    return bitmap;
+    const QString kind = extension.toLower();
+    if (kind == QLatin1String("bmp"))
+        return Kind::Bmp;
+    if (kind == QLatin1String("heic") || kind == QLatin1String("heif")
+        || kind == QLatin1String("avif"))
+        return Kind::Heif;
+    if (kind == QLatin1String("gif") || kind == QLatin1String("jpg")
+        || kind == QLatin1String("jpeg") || kind == QLatin1String("png")
+        || kind == QLatin1String("ico") || kind == QLatin1String("tif")
+        || kind == QLatin1String("tiff") || kind == QLatin1String("webp"))
+        return Kind::Qt;
+    return Kind::Unknown;
+}
+
+[[noreturn]] void cannotRead(const QString& fileName, const QString& reason)
+{
+    fail(QStringLiteral("Cannot read picture %1: %2").arg(fileName, reason));
+}
+
+// The whole of a device's content; a file larger than any picture needs is refused unread.
+QByteArray readAllBounded(QIODevice& device)
+{
+    if (static_cast<std::uint64_t>(device.size()) > kMaxBmpFileBytes)
+        fail(QStringLiteral("Out of memory"));
+    device.seek(0);
+    return device.readAll();
 }
 
 // An open file read at given offsets, from any thread. Read, not mapped: a file cut short by
@@ -106,23 +127,56 @@ QString pictureFileExtension(const QString& fileName)
     return after;
 }
 
+bool isPictureExtension(const QString& extension) { return kindOf(extension) != Kind::Unknown; }
+
+TBitmap readPicture(
+    QIODevice& device, const QString& extension, const QString& fileName, std::size_t maxPixelBytes)
+{
+    switch (kindOf(extension)) {
+    case Kind::Bmp: {
+        const QByteArray bytes = readAllBounded(device);
+        return readBmp(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size()), maxPixelBytes);
+    }
+    case Kind::Heif: {
+        const QByteArray bytes = readAllBounded(device);
+        try {
+            return readHeif(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                static_cast<std::size_t>(bytes.size()), maxPixelBytes);
+        } catch (const HeifError& error) {
+            cannotRead(fileName, QString::fromUtf8(error.what()));
+        }
+    }
+    case Kind::Qt: {
+        // The format is found from the content, so that a picture under another kind's
+        // extension still loads.
+        QString reason;
+        TBitmap bitmap = readThroughQt(device, QByteArray(), maxPixelBytes, reason);
+        if (bitmap.empty())
+            cannotRead(fileName, reason);
+        return bitmap;
+    }
+    case Kind::Unknown:
+        break;
+    }
+    fail(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+}
+
 std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName)
 {
     const QString extension = pictureFileExtension(fileName);
-    const QString kind = extension.toLower();
-    const bool bmp = kind == QLatin1String("bmp");
-    const bool qtKind = kind == QLatin1String("gif") || kind == QLatin1String("jpg")
-        || kind == QLatin1String("jpeg") || kind == QLatin1String("png")
-        || kind == QLatin1String("ico") || kind == QLatin1String("tif")
-        || kind == QLatin1String("tiff") || kind == QLatin1String("webp");
-    if (!bmp && !qtKind)
+    if (!isPictureExtension(extension))
         fail(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Cannot open file %1").arg(fileName));
     bool storesReadied = false;
-    auto graphic = bmp ? readBmpFile(file, storesReadied) : readWithQt(file, fileName);
+    std::unique_ptr<TGraphic> graphic;
+    if (kindOf(extension) == Kind::Bmp)
+        graphic = readBmpFile(file, storesReadied);
+    else
+        graphic = std::make_unique<TBitmap>(readPicture(file, extension, fileName));
     // While the new picture is being shown, the stores its first operation needs are readied,
     // unless the BMP reader asked for them as soon as the picture's own store was allocated
     // (asked for first, they would make the reader wait for them).

@@ -1,7 +1,9 @@
 #include "qimagegraphic.h"
 
+#include "error.h"
 #include "parallel.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
@@ -10,6 +12,9 @@ namespace {
 
 // Rows of other images are converted in bands of about this many bytes of 32-bit words.
 constexpr std::size_t kBandBytes = std::size_t { 256 } << 10;
+// Rows of 32-bit words placed as one band: as columns of the target, each row's next pixel
+// stays in the cache for the next target row.
+constexpr int kWordBandRows = 64;
 
 // Colour c seen through alpha a on white, rounded: the blend drawOnto makes over white.
 inline std::uint8_t onWhite(unsigned c, unsigned a)
@@ -17,7 +22,20 @@ inline std::uint8_t onWhite(unsigned c, unsigned a)
     return static_cast<std::uint8_t>((c * a + 255u * (255u - a) + 127u) / 255u);
 }
 
-// One row of 32-bit words (blue, green, red, alpha in memory) to 24-bit pixels.
+// One 32-bit word (blue, green, red, alpha in memory) as a 24-bit pixel on white.
+inline void wordOnWhite(std::uint8_t* dst, const std::uint8_t* src)
+{
+    const unsigned a = src[3];
+    if (a == 255) {
+        std::memcpy(dst, src, 3);
+    } else {
+        dst[0] = onWhite(src[0], a);
+        dst[1] = onWhite(src[1], a);
+        dst[2] = onWhite(src[2], a);
+    }
+}
+
+// One row of 32-bit words to 24-bit pixels.
 void wordsToPixels(std::uint8_t* dst, const std::uint8_t* src, int width, bool alpha)
 {
     if (!alpha) {
@@ -29,15 +47,19 @@ void wordsToPixels(std::uint8_t* dst, const std::uint8_t* src, int width, bool a
             std::memcpy(dst + 3 * x, src + 4 * x, 3);
         return;
     }
-    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
-        const unsigned a = src[3];
-        if (a == 255) {
+    for (int x = 0; x < width; ++x, src += 4, dst += 3)
+        wordOnWhite(dst, src);
+}
+
+// The same, the last word becoming the first pixel.
+void wordsToPixelsReversed(std::uint8_t* dst, const std::uint8_t* src, int width, bool alpha)
+{
+    src += 4 * static_cast<std::ptrdiff_t>(width - 1);
+    for (int x = 0; x < width; ++x, src -= 4, dst += 3) {
+        if (alpha)
+            wordOnWhite(dst, src);
+        else
             std::memcpy(dst, src, 3);
-        } else {
-            dst[0] = onWhite(src[0], a);
-            dst[1] = onWhite(src[1], a);
-            dst[2] = onWhite(src[2], a);
-        }
     }
 }
 
@@ -46,12 +68,136 @@ bool isWords(QImage::Format format)
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
 }
 
+// Where the rows of 32-bit words [first, first + rows) of a width x height picture land in the
+// target (its top row at `top`, rows `stride` apart going down in memory) for the orientation.
+struct Placement {
+    std::uint8_t* top;
+    std::ptrdiff_t stride;
+    int width;
+    int height;
+    Orientation orientation;
+    bool alpha;
+
+    void band(const std::uint8_t* words, std::ptrdiff_t wordStride, int first, int rows) const
+    {
+        if (!orientation.transposed()) {
+            for (int k = 0; k < rows; ++k) {
+                const int y = orientation.flipped() ? height - 1 - (first + k) : first + k;
+                std::uint8_t* dst = top - y * stride;
+                const std::uint8_t* src = words + k * wordStride;
+                if (orientation.mirrored())
+                    wordsToPixelsReversed(dst, src, width, alpha);
+                else
+                    wordsToPixels(dst, src, width, alpha);
+            }
+            return;
+        }
+        // Source row first + k becomes target column first + k, or height - 1 - (first + k) when
+        // mirrored; source column x becomes target row x, or width - 1 - x when flipped.
+        const int column = orientation.mirrored() ? height - first - rows : first;
+        for (int x = 0; x < width; ++x) {
+            const int y = orientation.flipped() ? width - 1 - x : x;
+            std::uint8_t* dst = top - y * stride + 3 * static_cast<std::ptrdiff_t>(column);
+            const std::uint8_t* src = words + 4 * static_cast<std::ptrdiff_t>(x);
+            for (int j = 0; j < rows; ++j, dst += 3) {
+                const int k = orientation.mirrored() ? rows - 1 - j : j;
+                const std::uint8_t* word = src + k * wordStride;
+                if (alpha)
+                    wordOnWhite(dst, word);
+                else
+                    std::memcpy(dst, word, 3);
+            }
+        }
+    }
+};
+
+// A 16-bit RGB picture decoded without its tRNS chunk: the key colour becomes transparent.
+QImage withKeyColour(QImage image, const std::array<std::uint16_t, 3>& key)
+{
+    if (image.format() != QImage::Format_RGBX64)
+        return image;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixel = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, ++pixel) {
+            if (pixel->red() == key[0] && pixel->green() == key[1] && pixel->blue() == key[2])
+                pixel->setAlpha(0);
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGBA64);
+    return image;
+}
+
+Orientation orientationOf(QImageIOHandler::Transformations transformation)
+{
+    switch (transformation) {
+    case QImageIOHandler::TransformationMirror:
+        return { 2 };
+    case QImageIOHandler::TransformationRotate180:
+        return { 3 };
+    case QImageIOHandler::TransformationFlip:
+        return { 4 };
+    case QImageIOHandler::TransformationFlipAndRotate90:
+        return { 5 };
+    case QImageIOHandler::TransformationRotate90:
+        return { 6 };
+    case QImageIOHandler::TransformationMirrorAndRotate90:
+        return { 7 };
+    case QImageIOHandler::TransformationRotate270:
+        return { 8 };
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
-TBitmap readOnWhite(QImageReader& reader)
+TBitmap bitmapOnWhite(const QImage& image, Orientation orientation)
+{
+    const int width = image.width();
+    const int height = image.height();
+    if (image.isNull())
+        return TBitmap();
+    TBitmap bitmap;
+    if (orientation.transposed())
+        bitmap.allocate(height, width, PixelFormat::Bit24);
+    else
+        bitmap.allocate(width, height, PixelFormat::Bit24);
+    const bool words = isWords(image.format());
+    const bool alpha = words ? image.format() == QImage::Format_ARGB32 : image.hasAlphaChannel();
+    const Placement placement { bitmap.scanLine(0), static_cast<std::ptrdiff_t>(bitmap.stride()),
+        width, height, orientation, alpha };
+
+    // 32-bit words are placed as they are; any other format goes through Qt's conversion, a
+    // band of rows at a time, so that no second picture-sized image is made.
+    const std::size_t rowWords = 4 * static_cast<std::size_t>(width);
+    const int bandRows = words
+        ? kWordBandRows
+        : static_cast<int>(std::clamp<std::size_t>(kBandBytes / rowWords, 1, kWordBandRows));
+    const int bands = (height + bandRows - 1) / bandRows;
+    const QImage::Format target = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    parallelFor(bands, rowWords * static_cast<std::size_t>(bandRows), [&](int begin, int end) {
+        for (int band = begin; band < end; ++band) {
+            const int first = band * bandRows;
+            const int rows = std::min(bandRows, height - first);
+            if (words) {
+                placement.band(image.constScanLine(first), image.bytesPerLine(), first, rows);
+                continue;
+            }
+            QImage part(
+                image.constScanLine(first), width, rows, image.bytesPerLine(), image.format());
+            part.setColorTable(image.colorTable());
+            const QImage converted = part.convertToFormat(target);
+            placement.band(converted.constScanLine(0), converted.bytesPerLine(), first, rows);
+        }
+    });
+    return bitmap;
+}
+
+TBitmap readOnWhite(QImageReader& reader, Orientation orientation)
 {
     // Qt decodes into an image that already has the picture's size and format, so it is handed
-    // one over a store of ours: rows top-down from the store's start.
+    // one over a store of ours: rows top-down from the store's start. Qt turns nothing here
+    // (auto-transform off); the pass below turns the words as it packs them.
     const QSize size = reader.size();
     const QImage::Format announced = reader.imageFormat();
     TBitmap words;
@@ -65,38 +211,52 @@ TBitmap readOnWhite(QImageReader& reader)
     }
     if (!reader.read(&image) || image.isNull())
         return TBitmap();
+    return bitmapOnWhite(image, orientation);
+}
 
-    const int width = image.width();
-    const int height = image.height();
+TBitmap readThroughQt(
+    QIODevice& device, const QByteArray& format, std::size_t maxPixelBytes, QString& reason)
+{
+    // What the file says beside its pixels is looked for by content, as Qt finds the format.
+    const PngFacts png = scanPng(device);
+    if (png.cutShort) {
+        reason = QStringLiteral("PNG chunk runs past the end of the file");
+        return TBitmap();
+    }
+    Orientation orientation = png.orientation;
+    if (orientation.upright())
+        orientation = scanWebP(device);
+
+    QIODevice* source = &device;
+    QByteArray withoutKey;
+    QBuffer buffer;
+    if (png.keyColour16) {
+        withoutKey = device.readAll();
+        withoutKey.remove(png.keyChunkOffset, png.keyChunkBytes);
+        buffer.setBuffer(&withoutKey);
+        buffer.open(QIODevice::ReadOnly);
+        source = &buffer;
+    }
+    QImageReader reader(source, format);
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(static_cast<int>(std::max<std::size_t>(1, maxPixelBytes >> 20)));
+    if (const QSize size = reader.size(); size.isValid() && !size.isEmpty()
+        && TBitmap::strideFor(size.width(), PixelFormat::Bit32)
+            > maxPixelBytes / static_cast<std::size_t>(size.height()))
+        throw AppError("Out of memory");
+    if (orientation.upright())
+        orientation = orientationOf(reader.transformation());
+
     TBitmap bitmap;
-    bitmap.allocate(width, height, PixelFormat::Bit24);
-    std::uint8_t* const top = bitmap.scanLine(0);
-    const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
-    if (isWords(image.format())) {
-        // Decoded straight into our store, or into Qt's own 32-bit image: one pass either way.
-        const bool alpha = image.format() == QImage::Format_ARGB32;
-        const QImage& source = image;
-        parallelFor(height, 4 * static_cast<std::size_t>(width), [&](int begin, int end) {
-            for (int y = begin; y < end; ++y)
-                wordsToPixels(top - y * stride, source.constScanLine(y), width, alpha);
-        });
-        return bitmap;
+    if (png.keyColour16) {
+        QImage image;
+        if (reader.read(&image))
+            bitmap = bitmapOnWhite(withKeyColour(std::move(image), *png.keyColour16), orientation);
+    } else {
+        bitmap = readOnWhite(reader, orientation);
     }
-
-    // Any other format goes through Qt's conversion, a band of rows at a time, so that no second
-    // picture-sized image is made.
-    const bool alpha = image.hasAlphaChannel();
-    const QImage::Format target = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const int bandRows = static_cast<int>(std::clamp<std::size_t>(
-        kBandBytes / (4 * static_cast<std::size_t>(width)), 1, static_cast<std::size_t>(height)));
-    for (int first = 0; first < height; first += bandRows) {
-        const int rows = std::min(bandRows, height - first);
-        QImage band(image.constScanLine(first), width, rows, image.bytesPerLine(), image.format());
-        band.setColorTable(image.colorTable());
-        const QImage converted = band.convertToFormat(target);
-        for (int k = 0; k < rows; ++k)
-            wordsToPixels(top - (first + k) * stride, converted.constScanLine(k), width, alpha);
-    }
+    if (bitmap.empty())
+        reason = reader.errorString();
     return bitmap;
 }
 

@@ -108,8 +108,9 @@ TEST_F(ViewsTest, CancelledDialogChangesNothingAndTheDialogOffersTheFilter)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(dialogFilters,
         QStringList { QStringLiteral(
-            "Abbildungen|*.gif;*.jpg;*.jpeg;*.bmp;*.png;*.ico;*.tif;*.tiff;*.webp|"
-            "GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp") });
+            "Abbildungen|*.gif;*.jpg;*.jpeg;*.bmp;*.png;*.ico;*.tif;*.tiff;*.webp;*.heic;*.heif;"
+            "*.avif|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp|"
+            "HEIF-Bilder (*.heic *.heif *.avif)|*.heic;*.heif;*.avif") });
 }
 
 TEST_F(ViewsTest, ExtensionInCapitalsLoadsAsBitmap)
