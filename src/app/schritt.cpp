@@ -18,11 +18,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStaticText>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 using Kanal = SchrittFuerSchritt::Kanal;
 
@@ -90,46 +92,95 @@ QString weightText(std::int32_t weight)
     return weight < 0 ? QStringLiteral("·(%1)").arg(weight) : QStringLiteral("·%1").arg(weight);
 }
 
-// The largest pixel size, up to three quarters of `height`, at which `text` fits `width`.
-int fitSize(QFont font, const QString& text, int width, int height)
-{
-    int size = std::max(6, height * 3 / 4);
-    font.setPixelSize(size);
-    const int wide = QFontMetrics(font).horizontalAdvance(text);
-    if (wide > width)
-        size = std::max(6, size * width / wide);
-    return size;
-}
+// Laid-out texts kept between paints, by pixel size and text: the values repeat from cell to
+// cell and from paint to paint.
+using TextCache = std::unordered_map<QString, QStaticText>;
 
-// Lines of text in equal bands of `area`, at one pixel size.
-void drawLines(
-    QPainter& painter, const QRect& area, const QStringList& lines, const QColor& ink, int size)
-{
-    if (lines.isEmpty())
-        return;
-    const int band = area.height() / static_cast<int>(lines.size());
-    QFont font = painter.font();
-    font.setPixelSize(size);
-    painter.setFont(font);
-    painter.setPen(ink);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QRect line(area.left(), area.top() + static_cast<int>(i) * band, area.width(), band);
-        painter.drawText(line, Qt::AlignCenter, lines[i]);
+// The short texts of the cells, each line centred in an equal band of its area. Widths are
+// measured once at a reference size and scaled, the font changes only with the size, and each
+// text is laid out once: "Ende" paints over a thousand of them.
+class CellText {
+public:
+    CellText(QPainter& painter, const QFont& font, TextCache& cache)
+        : m_painter(painter)
+        , m_font(font)
+        , m_reference(sized(font, kReference))
+        , m_cache(cache)
+    {
+        if (m_cache.size() > kMaxCached)
+            m_cache.clear();
     }
-}
 
-// As drawLines, as large as the bands allow with every line fitting the width (a product may
-// have twelve digits).
-void drawFitted(QPainter& painter, const QRect& area, const QStringList& lines, const QColor& ink)
-{
-    if (lines.isEmpty())
-        return;
-    const int band = area.height() / static_cast<int>(lines.size());
-    int size = band;
-    for (const QString& line : lines)
-        size = std::min(size, fitSize(painter.font(), line, area.width() - 2, band));
-    drawLines(painter, area, lines, ink, size);
-}
+    // The largest pixel size, up to three quarters of `height`, at which `text` fits `width`.
+    int fit(const QString& text, int width, int height) const
+    {
+        int size = std::max(6, height * 3 / 4);
+        const double wide = m_reference.horizontalAdvance(text) * size / kReference;
+        if (wide > width)
+            size = std::max(6, static_cast<int>(size * width / wide));
+        return size;
+    }
+
+    void draw(const QRect& area, const QStringList& lines, const QColor& ink, int size)
+    {
+        if (lines.isEmpty())
+            return;
+        if (size != m_size) {
+            m_font.setPixelSize(size);
+            m_painter.setFont(m_font);
+            m_size = size;
+        }
+        m_painter.setPen(ink);
+        const double band = static_cast<double>(area.height()) / static_cast<double>(lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QStaticText& text = laidOut(lines[i], size);
+            const QSizeF extent = text.size();
+            const QPointF centre(area.left() + area.width() / 2.0,
+                area.top() + band * (static_cast<double>(i) + 0.5));
+            m_painter.drawStaticText(
+                centre - QPointF(extent.width() / 2, extent.height() / 2), text);
+        }
+    }
+
+    // As large as the bands allow with every line fitting the width (a product may have twelve
+    // digits).
+    void drawFitted(const QRect& area, const QStringList& lines, const QColor& ink)
+    {
+        if (lines.isEmpty())
+            return;
+        const int band = area.height() / static_cast<int>(lines.size());
+        int size = band;
+        for (const QString& line : lines)
+            size = std::min(size, fit(line, area.width() - 2, band));
+        draw(area, lines, ink, size);
+    }
+
+private:
+    static constexpr int kReference = 64;
+    static constexpr std::size_t kMaxCached = 4096;
+    static QFont sized(QFont font, int size)
+    {
+        font.setPixelSize(size);
+        return font;
+    }
+
+    const QStaticText& laidOut(const QString& line, int size)
+    {
+        auto [place, added]
+            = m_cache.try_emplace(QString::number(size) + QLatin1Char('|') + line, line);
+        if (added) {
+            place->second.setTextFormat(Qt::PlainText);
+            place->second.prepare(QTransform(), m_font);
+        }
+        return place->second;
+    }
+
+    QPainter& m_painter;
+    QFont m_font;
+    QFontMetricsF m_reference;
+    TextCache& m_cache;
+    int m_size = 0;
+};
 
 QString rgbText(const std::array<std::uint8_t, 3>& rgb)
 {
@@ -256,13 +307,17 @@ protected:
         QPainter painter(this);
         painter.setFont(font());
 
-        // Titles and coordinates.
+        // Titles and coordinates, where they are to be painted.
         const QColor text = palette().color(QPalette::WindowText);
         painter.setPen(text);
-        painter.drawText(QRect(layout.vorher.x(), kMargin, (walk.width + 2) * layout.cell, kTitle),
+        auto label = [&painter, &dirty](const QRect& area, int flags, const QString& caption) {
+            if (dirty.intersects(area))
+                painter.drawText(area, flags, caption);
+        };
+        label(QRect(layout.vorher.x(), kMargin, (walk.width + 2) * layout.cell, kTitle),
             Qt::AlignLeft | Qt::AlignVCenter,
             QStringLiteral("Ausschnitt (vorher) mit dem Ring, den der Rahmen liest"));
-        painter.drawText(QRect(layout.nachher.x(), kMargin, walk.width * layout.cell, kTitle),
+        label(QRect(layout.nachher.x(), kMargin, walk.width * layout.cell, kTitle),
             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ergebnis (nachher)"));
         QFont small = font();
         small.setPixelSize(std::clamp(layout.cell / 4, 9, 12));
@@ -270,28 +325,27 @@ protected:
         for (int column = -1; column <= walk.width; ++column) {
             QRect above = layout.vorherCell(column, -1).translated(0, -kLabels);
             above.setHeight(kLabels);
-            painter.drawText(above, Qt::AlignCenter, QString::number(walk.left + column));
+            label(above, Qt::AlignCenter, QString::number(walk.left + column));
             if (column >= 0 && column < walk.width) {
                 QRect overResult = layout.nachherCell(column, 0).translated(0, -kLabels);
                 overResult.setHeight(kLabels);
-                painter.drawText(overResult, Qt::AlignCenter, QString::number(walk.left + column));
+                label(overResult, Qt::AlignCenter, QString::number(walk.left + column));
             }
         }
         for (int row = -1; row <= walk.height; ++row) {
             const QRect cell = layout.vorherCell(-1, row);
-            painter.drawText(QRect(cell.left() - kLabels, cell.top(), kLabels - 2, cell.height()),
+            label(QRect(cell.left() - kLabels, cell.top(), kLabels - 2, cell.height()),
                 Qt::AlignRight | Qt::AlignVCenter, QString::number(walk.top + row));
             if (row >= 0 && row < walk.height) {
                 const QRect result = layout.nachherCell(0, row);
-                painter.drawText(
-                    QRect(result.left() - kLabels, result.top(), kLabels - 2, result.height()),
+                label(QRect(result.left() - kLabels, result.top(), kLabels - 2, result.height()),
                     Qt::AlignRight | Qt::AlignVCenter, QString::number(walk.top + row));
             }
         }
-        painter.setFont(font());
+        CellText cellText(painter, font(), m_texts);
         // One size for every value, so that none looks more important than another.
         const int band = m_kanal == Kanal::Alle ? (layout.cell - 4) / 3 : (layout.cell - 4) * 2 / 3;
-        m_valueSize = fitSize(font(), QStringLiteral("888"), layout.cell - 6, band);
+        m_valueSize = cellText.fit(QStringLiteral("888"), layout.cell - 6, band);
 
         // The step shown: the frame over the cell computed last.
         const FilterExplanation* step
@@ -308,7 +362,7 @@ protected:
                 if (step && !step->unchanged && std::abs(column - stepColumn) <= 1
                     && std::abs(row - stepRow) <= 1)
                     under = (row - stepRow + 1) * 3 + column - stepColumn + 1;
-                paintCell(painter, r, walk.cell(column, row), step, under);
+                paintCell(painter, cellText, r, walk.cell(column, row), step, under);
             }
         }
         // The region's edge: inside it the pixels computed, outside it the ring only read.
@@ -332,8 +386,8 @@ protected:
             const auto& c = walk.steps[static_cast<std::size_t>(i)].channels;
             const std::array<std::uint8_t, 3> rgb { c[0].result, c[1].result, c[2].result };
             painter.fillRect(inner, colourOf(rgb));
-            drawLines(painter, inner.adjusted(1, 1, -1, -1), valueLines(rgb, m_kanal), inkFor(rgb),
-                m_valueSize);
+            cellText.draw(
+                inner.adjusted(1, 1, -1, -1), valueLines(rgb, m_kanal), inkFor(rgb), m_valueSize);
         }
 
         if (step) {
@@ -356,7 +410,7 @@ private:
 
     // A cell of the region or ring; `under` >= 0 for one of the nine under the frame, which shows
     // its weight and product below its value.
-    void paintCell(QPainter& painter, const QRect& r, const WalkCell& cell,
+    void paintCell(QPainter& painter, CellText& cellText, const QRect& r, const WalkCell& cell,
         const FilterExplanation* step, int under) const
     {
         QRect inner = r.adjusted(0, 0, -1, -1);
@@ -365,7 +419,7 @@ private:
             painter.fillRect(inner, QColor(225, 225, 225));
             painter.fillRect(inner, QBrush(QColor(120, 120, 120), Qt::BDiagPattern));
             if (cell.kind == WalkCellKind::NotRead) {
-                drawLines(painter, inner, { QStringLiteral("–") }, QColor(90, 90, 90), m_valueSize);
+                cellText.draw(inner, { QStringLiteral("–") }, QColor(90, 90, 90), m_valueSize);
                 return;
             }
             // Under the frame, room for the weight and the product.
@@ -382,8 +436,7 @@ private:
         if (under < 0) {
             // A border cell's value stands inset, smaller.
             const int size = cell.kind == WalkCellKind::Border ? m_valueSize * 5 / 7 : m_valueSize;
-            drawLines(
-                painter, inner.adjusted(1, 1, -1, -1), valueLines(cell.rgb, m_kanal), ink, size);
+            cellText.draw(inner.adjusted(1, 1, -1, -1), valueLines(cell.rgb, m_kanal), ink, size);
             return;
         }
         // Under the frame: the value (or the weight, for all three channels) on its colour, the
@@ -396,15 +449,15 @@ private:
         painter.fillRect(plate, QColor(255, 255, 255, 235));
         QStringList below;
         if (m_kanal == Kanal::Alle) {
-            drawFitted(painter, head, { weightText(weight) }, ink);
+            cellText.drawFitted(head, { weightText(weight) }, ink);
             for (const ChannelArithmetic& c : step->channels)
                 below << QString::number(c.products[i]);
         } else {
             const ChannelArithmetic& c = step->channels[static_cast<std::size_t>(m_kanal)];
-            drawFitted(painter, head, { QString::number(c.values[i]) }, ink);
+            cellText.drawFitted(head, { QString::number(c.values[i]) }, ink);
             below << weightText(weight) << QStringLiteral("=%1").arg(c.products[i]);
         }
-        drawFitted(painter, plate, below, Qt::black);
+        cellText.drawFitted(plate, below, Qt::black);
     }
 
     QRegion frameArea(const Layout& layout, int done) const
@@ -426,6 +479,7 @@ private:
     int m_done = 0;
     Kanal m_kanal = Kanal::Rot;
     int m_valueSize = 12; // pixels, set at each paint
+    TextCache m_texts;
 };
 
 namespace {
