@@ -7,6 +7,7 @@
 #include "rows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -147,6 +148,7 @@ private:
     QImage m_frame; // reused from paint to paint: fresh pages cost more than the painting
     Drag m_drag = Drag::None;
     QPointF m_last;
+    QPoint m_pressedAt; // a release near it is a click, not a drag
 };
 
 void BetrachterCanvas::resizeEvent(QResizeEvent*)
@@ -326,6 +328,7 @@ void BetrachterCanvas::mousePressEvent(QMouseEvent* event)
         return;
     m_drag = nearDivider(event->position().toPoint().x()) ? Drag::Divider : Drag::Pan;
     m_last = event->position();
+    m_pressedAt = event->position().toPoint();
     if (m_drag == Drag::Pan)
         setCursor(Qt::ClosedHandCursor);
 }
@@ -348,6 +351,12 @@ void BetrachterCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    const QPoint at = event->position().toPoint();
+    if (m_drag == Drag::Pan
+        && (at - m_pressedAt).manhattanLength() < QApplication::startDragDistance()) {
+        if (const std::optional<QPoint> pixel = m_owner.pixelAt(at))
+            emit m_owner.pixelClicked(*pixel);
+    }
     m_drag = Drag::None;
     setCursor(nearDivider(event->position().toPoint().x()) ? Qt::SplitHCursor : Qt::ArrowCursor);
 }

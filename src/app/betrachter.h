@@ -79,6 +79,10 @@ public:
     BetrachterPictures& pictures() { return m_pictures; }
     void pointerAt(std::optional<QPoint> canvasPoint);
 
+signals:
+    // A click (a press and release without dragging) on a picture pixel, in its coordinates.
+    void pixelClicked(QPoint pixel);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -192,6 +192,8 @@ void Tgfilter::buildMenu()
         = item(viewMenu, QStringLiteral("&Betrachter"), "BetrachterZeigen", { Qt::Key_F3 });
     histogrammItem
         = item(viewMenu, QStringLiteral("&Histogramm"), "HistogrammZeigen", { Qt::Key_F4 });
+    schrittItem = item(
+        viewMenu, QStringLiteral("&Schritt für Schritt"), "SchrittFuerSchritt", { Qt::Key_F5 });
 
     // Rightmost: built after every other menu.
     helpMenu = MM1->addMenu(QStringLiteral("&Hilfe"));
@@ -405,6 +407,7 @@ void Tgfilter::connectHandlers()
     onTriggerDo(lupeItem, [&tools] { tools.showLupe(); });
     onTriggerDo(betrachterItem, [&tools] { tools.showBetrachter(); });
     onTriggerDo(histogrammItem, [&tools] { tools.showHistogramm(); });
+    onTriggerDo(schrittItem, [&tools] { tools.showSchritt(); });
     onTriggerDo(kurzanleitungItem, [&tools] { tools.showKurzanleitung(); });
     onTriggerDo(ueberItem, [&tools] { tools.showUeber(); });
 }

@@ -90,6 +90,7 @@ public:
     QAction* lupeItem = nullptr;
     QAction* betrachterItem = nullptr;
     QAction* histogrammItem = nullptr;
+    QAction* schrittItem = nullptr;
     // The menu "Hilfe", rightmost, with the Kurzanleitung (F1) and "Über Farblabor".
     QMenu* helpMenu = nullptr;
     QAction* kurzanleitungItem = nullptr;

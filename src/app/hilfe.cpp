@@ -117,6 +117,26 @@ QString workedExample()
     return page;
 }
 
+QString schrittFuerSchritt()
+{
+    return QStringLiteral("<h2>Schritt für Schritt</h2><p>")
+        + html("Das Fenster „Schritt für Schritt“ (Menü „Ansicht“, F5) zeigt, wie der Filter über "
+               "das Bild wandert. Links steht ein Ausschnitt des Bildes, das „Filter anwenden“ als "
+               "Nächstes liest (8 × 6 Pixel, wählbar von 4 × 3 bis 16 × 12), groß als Kästchen "
+               "mit dem Wert des gewählten Kanals; ringsum die Pixel, die der Rahmen am Rand "
+               "mitliest. Jenseits des Bildrands sind sie schraffiert und gestrichelt: so füllt "
+               "sie die Randoption, und der Mauszeiger darauf sagt, woher jedes kommt; bei "
+               "„Ignorieren“ bleiben sie leer. Der 3×3-Rahmen rückt Pixel für Pixel in "
+               "Lesereihenfolge vor; in den neun Kästchen unter ihm stehen Gewicht und Produkt, "
+               "darunter die Rechnung in den Worten der Pixel-Lupe, und rechts füllt sich das "
+               "Ergebnis. Am Ende steht dort genau, was „Filter anwenden“ berechnet. Ein Klick "
+               "in die Ansicht oder den Betrachter setzt die linke obere Ecke des Ausschnitts; "
+               "jede Änderung an Matrix, Faktor oder Randoption beginnt von vorn. „Kopieren“ "
+               "legt Ausschnitt und Ergebnis als Tabelle für die Tafel in die Zwischenablage. "
+               "Die Tasten des Fensters stehen unten unter „Tasten“.")
+        + QStringLiteral("</p>");
+}
+
 bool isGeometric(const Operation& operation)
 {
     return operation.kind == OperationKind::Turn
@@ -232,7 +252,8 @@ void closeButton(QWidget* window, QVBoxLayout* layout)
 
 QString kurzanleitungHtml(const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys)
 {
-    return QString::fromUtf8(kIntroduction) + workedExample() + operationsSection() + keysSection(menuBar, toolKeys);
+    return QString::fromUtf8(kIntroduction) + workedExample() + schrittFuerSchritt()
+        + operationsSection() + keysSection(menuBar, toolKeys);
 }
 
 namespace {

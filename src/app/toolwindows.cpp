@@ -4,6 +4,7 @@
 #include "hilfe.h"
 #include "histogramm.h"
 #include "lupe.h"
+#include "schritt.h"
 
 #include "placement.h"
 
@@ -50,13 +51,15 @@ ToolWindows::~ToolWindows()
     delete m_lupe;
     delete m_betrachter;
     delete m_histogramm;
+    delete m_schritt;
     delete m_kurzanleitung;
     delete m_ueber;
 }
 
 std::vector<ToolWindowKeys> ToolWindows::keys()
 {
-    return { Lupe::keys, Betrachter::keys, Histogramm::keys, Kurzanleitung::keys };
+    return { Lupe::keys, Betrachter::keys, Histogramm::keys, SchrittFuerSchritt::keys,
+        Kurzanleitung::keys };
 }
 
 void ToolWindows::showLupe()
@@ -73,6 +76,11 @@ void ToolWindows::showBetrachter()
 {
     if (!m_betrachter) {
         m_betrachter = new Betrachter(m_model);
+        // A click on a picture pixel there places the region of "Schritt für Schritt".
+        connect(m_betrachter, &Betrachter::pixelClicked, this, [this](QPoint pixel) {
+            if (m_schritt)
+                m_schritt->pixelClicked(pixel);
+        });
         place(*m_betrachter);
     }
     bringUp(*m_betrachter);
@@ -85,6 +93,19 @@ void ToolWindows::showHistogramm()
         place(*m_histogramm);
     }
     bringUp(*m_histogramm);
+}
+
+void ToolWindows::showSchritt()
+{
+    if (!m_schritt) {
+        // It starts at the pixel pinned in the Pixel-Lupe, if any.
+        const std::optional<QPoint> pinned
+            = m_lupe && m_lupe->pinned() ? m_lupe->pixel() : std::nullopt;
+        m_schritt = new SchrittFuerSchritt(m_model, m_panel, m_viewControl, pinned);
+        m_schritt->setFont(m_window.font());
+        place(*m_schritt);
+    }
+    bringUp(*m_schritt);
 }
 
 void ToolWindows::showKurzanleitung()
@@ -118,7 +139,7 @@ void ToolWindows::place(QWidget& tool)
         QList<QRect> open;
         for (const QWidget* other :
             { static_cast<QWidget*>(m_lupe), static_cast<QWidget*>(m_betrachter),
-                static_cast<QWidget*>(m_histogramm) }) {
+                static_cast<QWidget*>(m_histogramm), static_cast<QWidget*>(m_schritt) }) {
             if (other && other != &tool && other->isVisible())
                 open.append(other->frameGeometry());
         }

@@ -11,6 +11,7 @@ class Histogramm;
 class Kurzanleitung;
 class Lupe;
 class Model;
+class SchrittFuerSchritt;
 class QMenuBar;
 class QWidget;
 class TImage;
@@ -32,6 +33,7 @@ public:
     void showLupe();
     void showBetrachter();
     void showHistogramm();
+    void showSchritt();
     void showKurzanleitung();
     void showUeber();
 
@@ -39,6 +41,7 @@ public:
     Lupe* lupe() const { return m_lupe; }
     Betrachter* betrachter() const { return m_betrachter; }
     Histogramm* histogramm() const { return m_histogramm; }
+    SchrittFuerSchritt* schritt() const { return m_schritt; }
     Kurzanleitung* kurzanleitung() const { return m_kurzanleitung; }
     UeberFarblabor* ueber() const { return m_ueber; }
 
@@ -66,6 +69,7 @@ private:
     Lupe* m_lupe = nullptr;
     Betrachter* m_betrachter = nullptr;
     Histogramm* m_histogramm = nullptr;
+    SchrittFuerSchritt* m_schritt = nullptr;
     Kurzanleitung* m_kurzanleitung = nullptr;
     UeberFarblabor* m_ueber = nullptr;
 };

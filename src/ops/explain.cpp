@@ -44,6 +44,11 @@ std::string coefficient(std::int32_t k)
 
 } // namespace
 
+NeighbourSource neighbourSource(int nx, int ny, int width, int height, BorderOption border)
+{
+    return sourceOf(nx, ny, width, height, border);
+}
+
 FilterExplanation explainFilter(const TBitmap& picture, int x, int y, const Kernel& kernel,
     std::uint16_t factor, BorderOption border)
 {

@@ -17,6 +17,10 @@ struct NeighbourSource {
     bool fromElsewhere = false;
 };
 
+// Where the filter reads neighbour (nx, ny), which may lie one place outside a picture of the
+// given size, under "Spiegeln" or "Erweitern" ("Ignorieren" never reads outside).
+NeighbourSource neighbourSource(int nx, int ny, int width, int height, BorderOption border);
+
 // One channel: the nine values in row order from the top-left, their products with the
 // coefficients, the sum after 32-bit wrap-around, the quotient truncated toward zero, the clamp.
 struct ChannelArithmetic {

@@ -1,0 +1,888 @@
+#include "schritt.h"
+
+#include "error.h"
+#include "filterpanel.h"
+#include "model.h"
+#include "timage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStaticText>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+
+using Kanal = SchrittFuerSchritt::Kanal;
+
+namespace {
+
+constexpr int kMargin = 6;
+constexpr int kTitle = 20; // the titles above the grids
+constexpr int kLabels = 18; // the band of coordinates above and left of a grid
+constexpr int kGap = 28; // between the two grids
+constexpr int kMinCell = 14;
+constexpr int kMaxCell = 72;
+
+// Where the two grids lie in the canvas: the region with its ring ("vorher") and the results.
+struct Layout {
+    int cell = 0;
+    QPoint vorher; // the top-left ring cell
+    QPoint nachher; // the first result cell
+
+    QRect vorherCell(int column, int row) const
+    {
+        return { vorher.x() + (column + 1) * cell, vorher.y() + (row + 1) * cell, cell, cell };
+    }
+    QRect nachherCell(int column, int row) const
+    {
+        return { nachher.x() + column * cell, nachher.y() + row * cell, cell, cell };
+    }
+    // The nine cells under the frame centred on region cell (column, row).
+    QRect frame(int column, int row) const
+    {
+        return { vorher.x() + column * cell, vorher.y() + row * cell, 3 * cell, 3 * cell };
+    }
+};
+
+Layout layoutFor(QSize area, int width, int height)
+{
+    const int across = (area.width() - 2 * kMargin - 2 * kLabels - kGap) / (2 * width + 2);
+    const int down = (area.height() - 2 * kMargin - kTitle - kLabels) / (height + 2);
+    Layout layout;
+    layout.cell = std::clamp(std::min(across, down), kMinCell, kMaxCell);
+    layout.vorher = { kMargin + kLabels, kMargin + kTitle + kLabels };
+    layout.nachher = { layout.vorher.x() + (width + 2) * layout.cell + kGap + kLabels,
+        layout.vorher.y() + layout.cell };
+    return layout;
+}
+
+QColor colourOf(const std::array<std::uint8_t, 3>& rgb) { return QColor(rgb[0], rgb[1], rgb[2]); }
+
+QColor inkFor(const std::array<std::uint8_t, 3>& rgb)
+{
+    const int brightness = (77 * rgb[0] + 151 * rgb[1] + 28 * rgb[2]) >> 8;
+    return brightness >= 128 ? Qt::black : Qt::white;
+}
+
+// The cell's value in the chosen channel, or all three as three lines (as the Betrachter writes
+// them).
+QStringList valueLines(const std::array<std::uint8_t, 3>& rgb, Kanal kanal)
+{
+    if (kanal == Kanal::Alle)
+        return { QString::number(rgb[0]), QString::number(rgb[1]), QString::number(rgb[2]) };
+    return { QString::number(rgb[static_cast<std::size_t>(kanal)]) };
+}
+
+QString weightText(std::int32_t weight)
+{
+    return weight < 0 ? QStringLiteral("·(%1)").arg(weight) : QStringLiteral("·%1").arg(weight);
+}
+
+// Laid-out texts kept between paints, by pixel size and text: the values repeat from cell to
+// cell and from paint to paint.
+using TextCache = std::unordered_map<QString, QStaticText>;
+
+// The short texts of the cells, each line centred in an equal band of its area. Widths are
+// measured once at a reference size and scaled, the font changes only with the size, and each
+// text is laid out once: "Ende" paints over a thousand of them.
+class CellText {
+public:
+    CellText(QPainter& painter, const QFont& font, TextCache& cache)
+        : m_painter(painter)
+        , m_font(font)
+        , m_reference(sized(font, kReference))
+        , m_cache(cache)
+    {
+        if (m_cache.size() > kMaxCached)
+            m_cache.clear();
+    }
+
+    // The largest pixel size, up to three quarters of `height`, at which `text` fits `width`.
+    int fit(const QString& text, int width, int height) const
+    {
+        int size = std::max(6, height * 3 / 4);
+        const double wide = m_reference.horizontalAdvance(text) * size / kReference;
+        if (wide > width)
+            size = std::max(6, static_cast<int>(size * width / wide));
+        return size;
+    }
+
+    void draw(const QRect& area, const QStringList& lines, const QColor& ink, int size)
+    {
+        if (lines.isEmpty())
+            return;
+        if (size != m_size) {
+            m_font.setPixelSize(size);
+            m_painter.setFont(m_font);
+            m_size = size;
+        }
+        m_painter.setPen(ink);
+        const double band = static_cast<double>(area.height()) / static_cast<double>(lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QStaticText& text = laidOut(lines[i], size);
+            const QSizeF extent = text.size();
+            const QPointF centre(area.left() + area.width() / 2.0,
+                area.top() + band * (static_cast<double>(i) + 0.5));
+            m_painter.drawStaticText(
+                centre - QPointF(extent.width() / 2, extent.height() / 2), text);
+        }
+    }
+
+    // As large as the bands allow with every line fitting the width (a product may have twelve
+    // digits).
+    void drawFitted(const QRect& area, const QStringList& lines, const QColor& ink)
+    {
+        if (lines.isEmpty())
+            return;
+        const int band = area.height() / static_cast<int>(lines.size());
+        int size = band;
+        for (const QString& line : lines)
+            size = std::min(size, fit(line, area.width() - 2, band));
+        draw(area, lines, ink, size);
+    }
+
+private:
+    static constexpr int kReference = 64;
+    static constexpr std::size_t kMaxCached = 4096;
+    static QFont sized(QFont font, int size)
+    {
+        font.setPixelSize(size);
+        return font;
+    }
+
+    const QStaticText& laidOut(const QString& line, int size)
+    {
+        auto [place, added]
+            = m_cache.try_emplace(QString::number(size) + QLatin1Char('|') + line, line);
+        if (added) {
+            place->second.setTextFormat(Qt::PlainText);
+            place->second.prepare(QTransform(), m_font);
+        }
+        return place->second;
+    }
+
+    QPainter& m_painter;
+    QFont m_font;
+    QFontMetricsF m_reference;
+    TextCache& m_cache;
+    int m_size = 0;
+};
+
+QString rgbText(const std::array<std::uint8_t, 3>& rgb)
+{
+    return QStringLiteral("R %1  G %2  B %3").arg(rgb[0]).arg(rgb[1]).arg(rgb[2]);
+}
+
+// Where a ring cell beyond the picture's edge comes from, for its tooltip.
+QString originText(const WalkCell& cell, const FilterWalk& walk)
+{
+    const QString where
+        = QStringLiteral("Außerhalb des Bildes bei (%1, %2): ").arg(cell.x).arg(cell.y);
+    if (cell.kind == WalkCellKind::NotRead)
+        return where
+            + QStringLiteral("„Ignorieren“ liest hier nichts – die äußersten Pixel des Bildes "
+                             "bleiben unverändert.");
+    const QString from = QStringLiteral("Pixel (%1, %2)").arg(cell.source.x).arg(cell.source.y);
+    const bool corner = (cell.x < 0 || cell.x >= walk.pictureWidth)
+        && (cell.y < 0 || cell.y >= walk.pictureHeight);
+    QString how;
+    if (walk.border == BorderOption::Erweitern)
+        how = QStringLiteral("„Erweitern“ wiederholt das nächste Randpixel, %1").arg(from);
+    else if (corner)
+        how = QStringLiteral("„Spiegeln“ nimmt an der Ecke das nächste Eckpixel, %1").arg(from);
+    else
+        how = QStringLiteral("„Spiegeln“ nimmt %1 vom gegenüberliegenden Rand").arg(from);
+    return where + how + QStringLiteral(": ") + rgbText(cell.rgb) + QLatin1Char('.');
+}
+
+} // namespace
+
+// The two grids: the region with its ring and the frame, and the results filling in.
+class SchrittCanvas : public QWidget {
+public:
+    explicit SchrittCanvas(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("Raster"));
+        setMinimumSize(520, 260);
+        setAutoFillBackground(true);
+    }
+
+    // Shows `done` steps of `walk`; only what changed is painted again unless `everything`.
+    void look(const FilterWalk* walk, int done, Kanal kanal, bool everything)
+    {
+        const int before = m_done;
+        const bool same = !everything && walk && m_walk == walk && kanal == m_kanal;
+        m_walk = walk;
+        m_done = done;
+        m_kanal = kanal;
+        if (!same) {
+            update();
+            return;
+        }
+        if (before == done)
+            return;
+        const Layout layout = layoutFor(size(), walk->width, walk->height);
+        QRegion dirty = frameArea(layout, before) + frameArea(layout, done);
+        const int first = std::min(before, done);
+        const int last = std::max(before, done);
+        for (int i = std::max(0, first - 1); i < last; ++i)
+            dirty += resultArea(layout, i);
+        update(dirty);
+    }
+
+    // What lies at a point: a cell of the region or ring, or a result cell.
+    QString describe(QPoint at) const
+    {
+        if (!m_walk)
+            return {};
+        const FilterWalk& walk = *m_walk;
+        const Layout layout = layoutFor(size(), walk.width, walk.height);
+        const int column = (at.x() - layout.vorher.x()) / layout.cell - 1;
+        const int row = (at.y() - layout.vorher.y()) / layout.cell - 1;
+        if (at.x() >= layout.vorher.x() && at.y() >= layout.vorher.y() && column <= walk.width
+            && row <= walk.height) {
+            const WalkCell& cell = walk.cell(column, row);
+            if (cell.kind != WalkCellKind::Picture)
+                return originText(cell, walk);
+            const bool ring = column < 0 || row < 0 || column == walk.width || row == walk.height;
+            return QStringLiteral("Pixel (%1, %2): %3%4")
+                .arg(cell.x)
+                .arg(cell.y)
+                .arg(rgbText(cell.rgb),
+                    ring ? QStringLiteral(" – Nachbar im Bild, den der Rahmen am Rand mitliest")
+                         : QString());
+        }
+        const int x = (at.x() - layout.nachher.x()) / layout.cell;
+        const int y = (at.y() - layout.nachher.y()) / layout.cell;
+        if (at.x() >= layout.nachher.x() && at.y() >= layout.nachher.y() && x < walk.width
+            && y < walk.height) {
+            const int index = y * walk.width + x;
+            const QString where
+                = QStringLiteral("Ergebnis bei (%1, %2): ").arg(walk.left + x).arg(walk.top + y);
+            if (index >= m_done)
+                return where + QStringLiteral("noch nicht berechnet");
+            const auto& c = walk.steps[static_cast<std::size_t>(index)].channels;
+            return where + rgbText({ c[0].result, c[1].result, c[2].result });
+        }
+        return {};
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QString text = describe(help->pos());
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_walk)
+            return;
+        const FilterWalk& walk = *m_walk;
+        const Layout layout = layoutFor(size(), walk.width, walk.height);
+        const QRegion& dirty = event->region();
+        QPainter painter(this);
+        painter.setFont(font());
+
+        // Titles and coordinates, where they are to be painted.
+        const QColor text = palette().color(QPalette::WindowText);
+        painter.setPen(text);
+        auto label = [&painter, &dirty](const QRect& area, int flags, const QString& caption) {
+            if (dirty.intersects(area))
+                painter.drawText(area, flags, caption);
+        };
+        label(QRect(layout.vorher.x(), kMargin, (walk.width + 2) * layout.cell, kTitle),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("Ausschnitt (vorher) mit dem Ring, den der Rahmen liest"));
+        label(QRect(layout.nachher.x(), kMargin, walk.width * layout.cell, kTitle),
+            Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ergebnis (nachher)"));
+        QFont small = font();
+        small.setPixelSize(std::clamp(layout.cell / 4, 9, 12));
+        painter.setFont(small);
+        for (int column = -1; column <= walk.width; ++column) {
+            QRect above = layout.vorherCell(column, -1).translated(0, -kLabels);
+            above.setHeight(kLabels);
+            label(above, Qt::AlignCenter, QString::number(walk.left + column));
+            if (column >= 0 && column < walk.width) {
+                QRect overResult = layout.nachherCell(column, 0).translated(0, -kLabels);
+                overResult.setHeight(kLabels);
+                label(overResult, Qt::AlignCenter, QString::number(walk.left + column));
+            }
+        }
+        for (int row = -1; row <= walk.height; ++row) {
+            const QRect cell = layout.vorherCell(-1, row);
+            label(QRect(cell.left() - kLabels, cell.top(), kLabels - 2, cell.height()),
+                Qt::AlignRight | Qt::AlignVCenter, QString::number(walk.top + row));
+            if (row >= 0 && row < walk.height) {
+                const QRect result = layout.nachherCell(0, row);
+                label(QRect(result.left() - kLabels, result.top(), kLabels - 2, result.height()),
+                    Qt::AlignRight | Qt::AlignVCenter, QString::number(walk.top + row));
+            }
+        }
+        CellText cellText(painter, font(), m_texts);
+        // One size for every value, so that none looks more important than another.
+        const int band = m_kanal == Kanal::Alle ? (layout.cell - 4) / 3 : (layout.cell - 4) * 2 / 3;
+        m_valueSize = cellText.fit(QStringLiteral("888"), layout.cell - 6, band);
+
+        // The step shown: the frame over the cell computed last.
+        const FilterExplanation* step
+            = m_done > 0 ? &walk.steps[static_cast<std::size_t>(m_done - 1)] : nullptr;
+        const int stepColumn = m_done > 0 ? (m_done - 1) % walk.width : 0;
+        const int stepRow = m_done > 0 ? (m_done - 1) / walk.width : 0;
+
+        for (int row = -1; row <= walk.height; ++row) {
+            for (int column = -1; column <= walk.width; ++column) {
+                const QRect r = layout.vorherCell(column, row);
+                if (!dirty.intersects(r))
+                    continue;
+                int under = -1; // the cell's place among the nine under the frame
+                if (step && !step->unchanged && std::abs(column - stepColumn) <= 1
+                    && std::abs(row - stepRow) <= 1)
+                    under = (row - stepRow + 1) * 3 + column - stepColumn + 1;
+                paintCell(painter, cellText, r, walk.cell(column, row), step, under);
+            }
+        }
+        // The region's edge: inside it the pixels computed, outside it the ring only read.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(text, 2));
+        painter.drawRect(QRect(layout.vorherCell(0, 0).topLeft(),
+            layout.vorherCell(walk.width - 1, walk.height - 1).bottomRight())
+                             .adjusted(0, 0, 1, 1));
+
+        for (int i = 0; i < static_cast<int>(walk.steps.size()); ++i) {
+            const QRect r = layout.nachherCell(i % walk.width, i / walk.width);
+            if (!dirty.intersects(r))
+                continue;
+            const QRect inner = r.adjusted(0, 0, -1, -1);
+            if (i >= m_done) {
+                painter.fillRect(inner, palette().color(QPalette::Base));
+                painter.setPen(palette().color(QPalette::Mid));
+                painter.drawRect(inner.adjusted(0, 0, -1, -1));
+                continue;
+            }
+            const auto& c = walk.steps[static_cast<std::size_t>(i)].channels;
+            const std::array<std::uint8_t, 3> rgb { c[0].result, c[1].result, c[2].result };
+            painter.fillRect(inner, colourOf(rgb));
+            cellText.draw(
+                inner.adjusted(1, 1, -1, -1), valueLines(rgb, m_kanal), inkFor(rgb), m_valueSize);
+        }
+
+        if (step) {
+            const QRect frame = step->unchanged ? layout.vorherCell(stepColumn, stepRow)
+                                                : layout.frame(stepColumn, stepRow);
+            drawFrame(painter, frame);
+            drawFrame(painter, layout.nachherCell(stepColumn, stepRow));
+        }
+    }
+
+private:
+    static void drawFrame(QPainter& painter, const QRect& area)
+    {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+        painter.setPen(QPen(QColor(255, 204, 0), 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+    }
+
+    // A cell of the region or ring; `under` >= 0 for one of the nine under the frame, which shows
+    // its weight and product below its value.
+    void paintCell(QPainter& painter, CellText& cellText, const QRect& r, const WalkCell& cell,
+        const FilterExplanation* step, int under) const
+    {
+        QRect inner = r.adjusted(0, 0, -1, -1);
+        if (cell.kind != WalkCellKind::Picture) {
+            // Not a picture pixel: hatched, the value it stands for inset with a dashed edge.
+            painter.fillRect(inner, QColor(225, 225, 225));
+            painter.fillRect(inner, QBrush(QColor(120, 120, 120), Qt::BDiagPattern));
+            if (cell.kind == WalkCellKind::NotRead) {
+                cellText.draw(inner, { QStringLiteral("–") }, QColor(90, 90, 90), m_valueSize);
+                return;
+            }
+            // Under the frame, room for the weight and the product.
+            const int inset = under >= 0 ? 3 : r.width() / 7;
+            inner = inner.adjusted(inset, inset, -inset, -inset);
+        }
+        painter.fillRect(inner, colourOf(cell.rgb));
+        if (cell.kind == WalkCellKind::Border) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+            painter.drawRect(inner.adjusted(0, 0, -1, -1));
+        }
+        const QColor ink = inkFor(cell.rgb);
+        if (under < 0) {
+            // A border cell's value stands inset, smaller.
+            const int size = cell.kind == WalkCellKind::Border ? m_valueSize * 5 / 7 : m_valueSize;
+            cellText.draw(inner.adjusted(1, 1, -1, -1), valueLines(cell.rgb, m_kanal), ink, size);
+            return;
+        }
+        // Under the frame: the value (or the weight, for all three channels) on its colour, the
+        // weight and the product on a plate below.
+        const auto i = static_cast<std::size_t>(under);
+        const std::int32_t weight = m_walk->kernel[i];
+        const int top = inner.height() / 3;
+        const QRect head(inner.left(), inner.top(), inner.width(), top);
+        const QRect plate = inner.adjusted(1, top, -1, -1);
+        painter.fillRect(plate, QColor(255, 255, 255, 235));
+        QStringList below;
+        if (m_kanal == Kanal::Alle) {
+            cellText.drawFitted(head, { weightText(weight) }, ink);
+            for (const ChannelArithmetic& c : step->channels)
+                below << QString::number(c.products[i]);
+        } else {
+            const ChannelArithmetic& c = step->channels[static_cast<std::size_t>(m_kanal)];
+            cellText.drawFitted(head, { QString::number(c.values[i]) }, ink);
+            below << weightText(weight) << QStringLiteral("=%1").arg(c.products[i]);
+        }
+        cellText.drawFitted(plate, below, Qt::black);
+    }
+
+    QRegion frameArea(const Layout& layout, int done) const
+    {
+        if (done <= 0)
+            return {};
+        const int column = (done - 1) % m_walk->width;
+        const int row = (done - 1) / m_walk->width;
+        return QRegion(layout.frame(column, row).adjusted(-3, -3, 3, 3))
+            + resultArea(layout, done - 1);
+    }
+    QRegion resultArea(const Layout& layout, int index) const
+    {
+        return QRegion(layout.nachherCell(index % m_walk->width, index / m_walk->width)
+                           .adjusted(-3, -3, 3, 3));
+    }
+
+    const FilterWalk* m_walk = nullptr;
+    int m_done = 0;
+    Kanal m_kanal = Kanal::Rot;
+    int m_valueSize = 12; // pixels, set at each paint
+    TextCache m_texts;
+};
+
+namespace {
+
+constexpr KeyHelp kSchrittKeys[] = {
+    { "Leertaste", "Start/Pause: den Rahmen laufen lassen oder anhalten" },
+    { "N, Ctrl+Rechts", "Schritt: ein Pixel weiter" },
+    { "B", "Zurück: ein Pixel zurück" },
+    { "Pos1 (Home)", "Anfang: noch kein Pixel berechnet" },
+    { "Ende (End)", "Ende: alle Pixel auf einmal" },
+    { "Pfeiltasten", "den Ausschnitt um ein Pixel verschieben" },
+    { "Klick in die Ansicht oder den Betrachter",
+        "die linke obere Ecke des Ausschnitts auf dieses Pixel setzen" },
+    { "Ctrl+C", "Kopieren: Ausschnitt und Ergebnis als Text für die Tafel" },
+    { "Esc", "das Fenster schließen" },
+};
+
+const char* const kKanalNames[] = { "Rot", "Grün", "Blau", "Alle drei" };
+
+} // namespace
+
+const ToolWindowKeys SchrittFuerSchritt::keys { "In „Schritt für Schritt“", kSchrittKeys };
+
+SchrittFuerSchritt::SchrittFuerSchritt(
+    Model& model, FilterPanel& panel, TImage& viewControl, std::optional<QPoint> first)
+    : m_model(model)
+    , m_panel(panel)
+    , m_viewControl(viewControl)
+{
+    setObjectName(QStringLiteral("SchrittFuerSchritt"));
+    setWindowTitle(QStringLiteral("Schritt für Schritt"));
+    // The keys belong to the window, not to a control inside it.
+    setFocusPolicy(Qt::StrongFocus);
+    auto noFocus = [](QWidget* control) {
+        control->setFocusPolicy(Qt::NoFocus);
+        return control;
+    };
+
+    m_kopf = new QLabel(this);
+    m_kopf->setObjectName(QStringLiteral("Kopf"));
+    m_groesse = new QComboBox(this);
+    m_groesse->setObjectName(QStringLiteral("Groesse"));
+    for (const RegionSize size : kRegionSizes)
+        m_groesse->addItem(QStringLiteral("%1 × %2").arg(size.width).arg(size.height));
+    m_groesse->setCurrentIndex(kDefaultRegionSize);
+    m_kanalWahl = new QComboBox(this);
+    m_kanalWahl->setObjectName(QStringLiteral("Kanal"));
+    for (const char* name : kKanalNames)
+        m_kanalWahl->addItem(QString::fromUtf8(name));
+    m_tempo = new QSpinBox(this);
+    m_tempo->setObjectName(QStringLiteral("Tempo"));
+    m_tempo->setRange(kMinSpeed, kMaxSpeed);
+    m_tempo->setValue(2);
+    m_tempo->setSuffix(QStringLiteral(" Schritte/s"));
+    m_stand = new QLabel(this);
+    m_stand->setObjectName(QStringLiteral("Stand"));
+    m_canvas = new SchrittCanvas(this);
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("Rechenweg"));
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setFixedHeight(QFontMetrics(m_text->font()).lineSpacing() * 5 + 12);
+
+    auto button = [this, &noFocus](const char* caption, const char* name, const char* tip) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(QString::fromUtf8(tip));
+        noFocus(b);
+        return b;
+    };
+    m_startPause
+        = button("Start", "StartPause", "Den Rahmen laufen lassen oder anhalten (Leertaste)");
+    m_schritt = button("Schritt", "Schritt", "Ein Pixel weiter (N oder Ctrl+Rechts)");
+    m_zurueck = button("Zurück", "Zurueck", "Ein Pixel zurück (B)");
+    m_anfang = button("Anfang", "Anfang", "Noch kein Pixel berechnet (Pos1)");
+    m_ende = button("Ende", "Ende", "Alle Pixel auf einmal (Ende)");
+    m_kopieren = button("Kopieren", "Kopieren",
+        "Ausschnitt und Ergebnis als Text in die Zwischenablage, für die Tafel (Ctrl+C)");
+    noFocus(m_groesse);
+    noFocus(m_kanalWahl);
+    noFocus(m_tempo);
+    noFocus(m_text);
+    noFocus(m_canvas);
+
+    auto* settings = new QHBoxLayout;
+    settings->addWidget(new QLabel(QStringLiteral("Ausschnitt:"), this));
+    settings->addWidget(m_groesse);
+    settings->addSpacing(12);
+    settings->addWidget(new QLabel(QStringLiteral("Kanal:"), this));
+    settings->addWidget(m_kanalWahl);
+    settings->addSpacing(12);
+    settings->addWidget(new QLabel(QStringLiteral("Tempo:"), this));
+    settings->addWidget(m_tempo);
+    settings->addStretch();
+    settings->addWidget(m_stand);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : { m_startPause, m_schritt, m_zurueck, m_anfang, m_ende })
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(m_kopieren);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_kopf);
+    layout->addLayout(settings);
+    layout->addWidget(m_canvas, 1);
+    layout->addWidget(m_text);
+    layout->addLayout(buttons);
+    resize(1180, 760);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000 / m_tempo->value());
+    connect(m_timer, &QTimer::timeout, this, &SchrittFuerSchritt::advance);
+    connect(m_tempo, &QSpinBox::valueChanged, this,
+        [this](int stepsPerSecond) { m_timer->setInterval(1000 / stepsPerSecond); });
+    connect(m_groesse, &QComboBox::currentIndexChanged, this, &SchrittFuerSchritt::setRegionSize);
+    connect(m_kanalWahl, &QComboBox::currentIndexChanged, this,
+        [this](int index) { setKanal(static_cast<Kanal>(index)); });
+    connect(m_startPause, &QPushButton::clicked, this, [this] { running() ? pause() : start(); });
+    connect(m_schritt, &QPushButton::clicked, this, &SchrittFuerSchritt::schritt);
+    connect(m_zurueck, &QPushButton::clicked, this, &SchrittFuerSchritt::zurueck);
+    connect(m_anfang, &QPushButton::clicked, this, &SchrittFuerSchritt::anfang);
+    connect(m_ende, &QPushButton::clicked, this, &SchrittFuerSchritt::ende);
+    connect(m_kopieren, &QPushButton::clicked, this, &SchrittFuerSchritt::copy);
+    m_modelListener = m_model.subscribe([this](const Changes&) { rebuild(); });
+    connect(&m_panel, &FilterPanel::edited, this, &SchrittFuerSchritt::rebuild);
+    m_viewControl.installEventFilter(this);
+
+    const TBitmap& view = m_model.view();
+    m_topLeft = first ? *first : QPoint(view.width() / 2, view.height() / 2);
+}
+
+QRect SchrittFuerSchritt::region() const
+{
+    if (!m_walk)
+        return {};
+    return { m_walk->left, m_walk->top, m_walk->width, m_walk->height };
+}
+
+bool SchrittFuerSchritt::running() const { return m_timer->isActive(); }
+
+int SchrittFuerSchritt::speed() const { return m_tempo->value(); }
+
+QString SchrittFuerSchritt::rechenweg() const { return m_text->toPlainText(); }
+
+QString SchrittFuerSchritt::tafelText() const
+{
+    return m_walk ? QString::fromStdString(walkText(*m_walk, m_done)) : QString();
+}
+
+void SchrittFuerSchritt::moveRegionTo(QPoint topLeft)
+{
+    m_topLeft = topLeft;
+    rebuild();
+}
+
+void SchrittFuerSchritt::setRegionSize(int index)
+{
+    m_regionSize = std::clamp(index, 0, static_cast<int>(kRegionSizes.size()) - 1);
+    if (m_groesse->currentIndex() != m_regionSize)
+        m_groesse->setCurrentIndex(m_regionSize); // comes back here
+    else
+        rebuild();
+}
+
+void SchrittFuerSchritt::setKanal(Kanal kanal)
+{
+    m_kanal = kanal;
+    if (m_kanalWahl->currentIndex() != static_cast<int>(kanal))
+        m_kanalWahl->setCurrentIndex(static_cast<int>(kanal));
+    showState(true);
+}
+
+void SchrittFuerSchritt::setSpeed(int stepsPerSecond) { m_tempo->setValue(stepsPerSecond); }
+
+void SchrittFuerSchritt::start()
+{
+    if (!m_walk)
+        return;
+    if (m_done >= static_cast<int>(m_walk->steps.size()))
+        m_done = 0;
+    m_timer->start();
+    advance();
+}
+
+void SchrittFuerSchritt::pause()
+{
+    m_timer->stop();
+    showState(false);
+}
+
+void SchrittFuerSchritt::schritt()
+{
+    m_timer->stop();
+    goTo(m_done + 1);
+}
+
+void SchrittFuerSchritt::zurueck()
+{
+    m_timer->stop();
+    goTo(m_done - 1);
+}
+
+void SchrittFuerSchritt::anfang()
+{
+    m_timer->stop();
+    goTo(0);
+}
+
+void SchrittFuerSchritt::ende()
+{
+    m_timer->stop();
+    goTo(m_walk ? static_cast<int>(m_walk->steps.size()) : 0);
+}
+
+void SchrittFuerSchritt::copy()
+{
+    if (m_walk)
+        QApplication::clipboard()->setText(tafelText());
+}
+
+void SchrittFuerSchritt::pixelClicked(QPoint pixel)
+{
+    if (isVisible())
+        moveRegionTo(pixel);
+}
+
+void SchrittFuerSchritt::advance()
+{
+    if (!m_walk)
+        return;
+    const int count = static_cast<int>(m_walk->steps.size());
+    if (m_done < count)
+        ++m_done;
+    if (m_done >= count)
+        m_timer->stop();
+    showState(false);
+}
+
+void SchrittFuerSchritt::goTo(int done)
+{
+    m_done = m_walk ? std::clamp(done, 0, static_cast<int>(m_walk->steps.size())) : 0;
+    showState(false);
+}
+
+bool SchrittFuerSchritt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_viewControl && isVisible() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        moveRegionTo(static_cast<QMouseEvent*>(event)->position().toPoint());
+    return QWidget::eventFilter(watched, event);
+}
+
+void SchrittFuerSchritt::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (key == Qt::Key_Right && modifiers == Qt::ControlModifier) {
+        schritt();
+        return;
+    }
+    if (modifiers != Qt::NoModifier) {
+        ToolWindow::keyPressEvent(event);
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Space:
+        running() ? pause() : start();
+        return;
+    case Qt::Key_N:
+        schritt();
+        return;
+    case Qt::Key_B:
+        zurueck();
+        return;
+    case Qt::Key_Home:
+        anfang();
+        return;
+    case Qt::Key_End:
+        ende();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const QPoint from = m_walk ? QPoint(m_walk->left, m_walk->top) : m_topLeft;
+        const QPoint by = key == Qt::Key_Left ? QPoint(-1, 0)
+            : key == Qt::Key_Right            ? QPoint(1, 0)
+            : key == Qt::Key_Up               ? QPoint(0, -1)
+                                              : QPoint(0, 1);
+        moveRegionTo(from + by);
+        return;
+    }
+    default:
+        ToolWindow::keyPressEvent(event);
+    }
+}
+
+void SchrittFuerSchritt::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
+void SchrittFuerSchritt::hideEvent(QHideEvent* event)
+{
+    m_timer->stop();
+    QWidget::hideEvent(event);
+}
+
+void SchrittFuerSchritt::rebuild()
+{
+    // Hidden, it reads nothing; it catches up when shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
+    const Model& model = m_model;
+    // What the next "Filter anwenden" reads.
+    const TBitmap& picture = model.autoReset() ? model.sicherung() : model.view();
+    std::optional<FilterWalk> next;
+    try {
+        const FilterSettings settings = m_panel.read();
+        const RegionSize size = kRegionSizes[static_cast<std::size_t>(m_regionSize)];
+        const TRect region = placeRegion(m_topLeft.x(), m_topLeft.y(), size.width, size.height,
+            picture.width(), picture.height());
+        if (region.right > region.left) {
+            next = walkFilter(picture, region, settings.kernel, settings.factor, settings.border);
+            m_topLeft = { region.left, region.top };
+            m_message.clear();
+        } else {
+            m_message = QStringLiteral("Kein Bild: laden Sie ein Bild, dann zeigt dieses Fenster "
+                                       "den Filter Schritt für Schritt.");
+        }
+    } catch (const AppError& error) {
+        m_message = QString::fromStdString(error.what()) + QLatin1Char('.');
+    }
+    if (!next) {
+        m_timer->stop();
+        m_walk.reset();
+        m_done = 0;
+    } else {
+        if (!m_walk || !sameWalk(*m_walk, *next))
+            m_done = 0; // what it reads changed: the walk starts again
+        m_walk = std::move(next);
+    }
+    showState(true);
+}
+
+void SchrittFuerSchritt::showState(bool everything)
+{
+    const FilterWalk* walk = this->walk();
+    const int count = walk ? static_cast<int>(walk->steps.size()) : 0;
+    m_canvas->look(walk, m_done, m_kanal, everything);
+    m_startPause->setText(running() ? QStringLiteral("Pause") : QStringLiteral("Start"));
+    m_startPause->setEnabled(walk != nullptr);
+    m_schritt->setEnabled(m_done < count);
+    m_ende->setEnabled(m_done < count);
+    m_zurueck->setEnabled(m_done > 0);
+    m_anfang->setEnabled(m_done > 0);
+    m_kopieren->setEnabled(walk != nullptr);
+    if (!walk) {
+        m_kopf->setText(QString());
+        m_stand->setText(QString());
+        m_text->setPlainText(m_message);
+        return;
+    }
+    if (everything) {
+        m_kopf->setText(
+            QStringLiteral("Pixel (%1, %2) bis (%3, %4) – Rand: %5 – Faktor %6 – liest %7")
+                .arg(walk->left)
+                .arg(walk->top)
+                .arg(walk->left + walk->width - 1)
+                .arg(walk->top + walk->height - 1)
+                .arg(QString::fromUtf8(borderName(walk->border)))
+                .arg(walk->factor)
+                .arg(m_model.autoReset() ? QStringLiteral("das geladene Bild (Autozurücksetzen)")
+                                         : QStringLiteral("die Ansicht")));
+    }
+    m_stand->setText(QStringLiteral("Schritt %1 von %2").arg(m_done).arg(count));
+    if (m_done == 0) {
+        m_text->setPlainText(QStringLiteral(
+            "Noch kein Pixel berechnet. „Start“ (Leertaste) lässt den Rahmen laufen, „Schritt“ (N) "
+            "setzt ihn auf das erste Pixel oben links."));
+        return;
+    }
+    // The Lupe's words for the cell computed last, the chosen channel's line.
+    const FilterExplanation& step = walk->steps[static_cast<std::size_t>(m_done - 1)];
+    const QStringList lines
+        = QString::fromStdString(filterText(step, walk->kernel, walk->factor, walk->border))
+              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString text = lines.value(0);
+    for (int c = 0; c < 3; ++c) {
+        if (m_kanal == Kanal::Alle || static_cast<int>(m_kanal) == c)
+            text += QLatin1Char('\n') + lines.value(1 + c);
+    }
+    if (m_done == count)
+        text += QStringLiteral("\nFertig: alle %1 Pixel berechnet, so wie „Filter anwenden“ sie "
+                               "berechnet.")
+                    .arg(count);
+    m_text->setPlainText(text);
+}

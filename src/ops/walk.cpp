@@ -1,0 +1,138 @@
+#include "walk.h"
+
+#include "error.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kByteOf[3] = { 2, 1, 0 }; // red, green, blue in a stored pixel
+
+std::array<std::uint8_t, 3> rgbAt(const TBitmap& picture, int x, int y)
+{
+    const std::uint8_t* p
+        = picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
+    return { p[kByteOf[0]], p[kByteOf[1]], p[kByteOf[2]] };
+}
+
+void appendRows(
+    std::string& text, const FilterWalk& walk, std::size_t channel, int done, bool results)
+{
+    for (int row = 0; row < walk.height; ++row) {
+        for (int column = 0; column < walk.width; ++column) {
+            if (column > 0)
+                text += '\t';
+            const int index = row * walk.width + column;
+            if (!results)
+                text += std::to_string(walk.cell(column, row).rgb[channel]);
+            else if (index < done)
+                text += std::to_string(
+                    walk.steps[static_cast<std::size_t>(index)].channels[channel].result);
+        }
+        text += '\n';
+    }
+}
+
+} // namespace
+
+TRect placeRegion(int x, int y, int width, int height, int pictureWidth, int pictureHeight)
+{
+    const int w = std::clamp(width, 0, std::max(0, pictureWidth));
+    const int h = std::clamp(height, 0, std::max(0, pictureHeight));
+    if (w == 0 || h == 0)
+        return {};
+    const int left = std::clamp(x, 0, pictureWidth - w);
+    const int top = std::clamp(y, 0, pictureHeight - h);
+    return { left, top, left + w, top + h };
+}
+
+FilterWalk walkFilter(const TBitmap& picture, const TRect& region, const Kernel& kernel,
+    std::uint16_t factor, BorderOption border)
+{
+    const int pictureWidth = picture.width();
+    const int pictureHeight = picture.height();
+    if (region.left < 0 || region.top < 0 || region.right > pictureWidth
+        || region.bottom > pictureHeight || region.left >= region.right
+        || region.top >= region.bottom)
+        throw AppError("Region outside the picture");
+    FilterWalk walk;
+    walk.pictureWidth = pictureWidth;
+    walk.pictureHeight = pictureHeight;
+    walk.left = region.left;
+    walk.top = region.top;
+    walk.width = region.right - region.left;
+    walk.height = region.bottom - region.top;
+    walk.kernel = kernel;
+    walk.factor = factor;
+    walk.border = border;
+
+    // The ring first: each cell as the filter's bordered copy holds it.
+    walk.cells.reserve(static_cast<std::size_t>((walk.width + 2) * (walk.height + 2)));
+    for (int y = walk.top - 1; y <= walk.top + walk.height; ++y) {
+        for (int x = walk.left - 1; x <= walk.left + walk.width; ++x) {
+            WalkCell cell;
+            cell.x = x;
+            cell.y = y;
+            cell.source = { x, y, false };
+            if (x >= 0 && y >= 0 && x < pictureWidth && y < pictureHeight) {
+                cell.rgb = rgbAt(picture, x, y);
+            } else if (border == BorderOption::Ignorieren) {
+                cell.kind = WalkCellKind::NotRead;
+            } else {
+                cell.kind = WalkCellKind::Border;
+                cell.source = neighbourSource(x, y, pictureWidth, pictureHeight, border);
+                cell.rgb = rgbAt(picture, cell.source.x, cell.source.y);
+            }
+            walk.cells.push_back(cell);
+        }
+    }
+
+    // Then the steps, each the filter's own arithmetic at that pixel.
+    walk.steps.reserve(static_cast<std::size_t>(walk.width * walk.height));
+    for (int y = walk.top; y < walk.top + walk.height; ++y) {
+        for (int x = walk.left; x < walk.left + walk.width; ++x)
+            walk.steps.push_back(explainFilter(picture, x, y, kernel, factor, border));
+    }
+    return walk;
+}
+
+bool sameWalk(const FilterWalk& a, const FilterWalk& b)
+{
+    if (a.pictureWidth != b.pictureWidth || a.pictureHeight != b.pictureHeight || a.left != b.left
+        || a.top != b.top || a.width != b.width || a.height != b.height || a.kernel != b.kernel
+        || a.factor != b.factor || a.border != b.border || a.cells.size() != b.cells.size())
+        return false;
+    // Each step reads only cells of the region and its ring: equal cells, equal steps.
+    return std::equal(
+        a.cells.begin(), a.cells.end(), b.cells.begin(), [](const WalkCell& p, const WalkCell& q) {
+            return p.x == q.x && p.y == q.y && p.kind == q.kind && p.rgb == q.rgb
+                && p.source.x == q.source.x && p.source.y == q.source.y;
+        });
+}
+
+std::string walkText(const FilterWalk& walk, int done)
+{
+    static const char* const names[3] = { "Rot", "Grün", "Blau" };
+    std::string text = "Schritt für Schritt: Pixel (";
+    text += std::to_string(walk.left);
+    text += ", ";
+    text += std::to_string(walk.top);
+    text += ") bis (";
+    text += std::to_string(walk.left + walk.width - 1);
+    text += ", ";
+    text += std::to_string(walk.top + walk.height - 1);
+    text += ") – Rand: ";
+    text += borderName(walk.border);
+    text += " – Faktor ";
+    text += std::to_string(walk.factor == 0 ? 1 : walk.factor);
+    text += '\n';
+    for (std::size_t c = 0; c < 3; ++c) {
+        text += names[c];
+        text += " vorher\n";
+        appendRows(text, walk, c, done, false);
+        text += names[c];
+        text += " nachher\n";
+        appendRows(text, walk, c, done, true);
+    }
+    return text;
+}

@@ -1,0 +1,415 @@
+// "Schritt für Schritt": the 3x3 frame walked over a region of what the next "Filter anwenden"
+// reads, placed by clicks and the arrow keys, stepped by its keys, restarted by every change of
+// what it reads, and ending with exactly the filter's pixels; the text it copies for the board.
+
+#include "betrachter.h"
+#include "hilfe.h"
+#include "schritt.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <random>
+
+class SchrittTest : public WindowTest {
+protected:
+    SchrittFuerSchritt& openSchritt() { return openWith(Qt::Key_F5, &ToolWindows::schritt); }
+
+    // The rows of one block of the copied text ("Rot vorher", "Blau nachher" …), each cell's text.
+    static std::vector<QStringList> block(const QString& text, const QString& title)
+    {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        std::vector<QStringList> rows;
+        const qsizetype at = lines.indexOf(title);
+        for (qsizetype i = at + 1; at >= 0 && i < lines.size(); ++i) {
+            if (lines[i].endsWith(QStringLiteral(" vorher"))
+                || lines[i].endsWith(QStringLiteral(" nachher")) || lines[i].isEmpty())
+                break;
+            rows.push_back(lines[i].split(QLatin1Char('\t')));
+        }
+        return rows;
+    }
+    // How many result cells the copied text shows filled, and whether they come first in reading
+    // order.
+    static std::pair<int, bool> filled(const QString& text)
+    {
+        int count = 0;
+        bool gap = false;
+        bool inOrder = true;
+        for (const QStringList& row : block(text, QStringLiteral("Rot nachher"))) {
+            for (const QString& cell : row) {
+                if (cell.isEmpty()) {
+                    gap = true;
+                } else {
+                    ++count;
+                    inOrder = inOrder && !gap;
+                }
+            }
+        }
+        return { count, inOrder };
+    }
+    void loadRandomPicture(int width, int height, unsigned seed)
+    {
+        std::mt19937 random(seed);
+        load(writePicture(QStringLiteral("zufall%1.bmp").arg(seed), width, height,
+            [&random](int, int) { return static_cast<QRgb>(random()) | 0xff000000u; }));
+    }
+};
+
+TEST_F(SchrittTest, F5OpensItAtTheViewsCentreOrAtThePixelPinnedInTheLupeAndEscHidesIt)
+{
+    EXPECT_EQ(window->schrittItem->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_TRUE(window->viewMenu->actions().contains(window->schrittItem));
+    SchrittFuerSchritt& schritt = openSchritt();
+    EXPECT_EQ(schritt.windowTitle(), QStringLiteral("Schritt für Schritt"));
+    const TBitmap& shown = view();
+    EXPECT_EQ(schritt.region(), QRect(shown.width() / 2, shown.height() / 2, 8, 6));
+    EXPECT_EQ(schritt.done(), 0);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(schritt.isVisible());
+    EXPECT_TRUE(window->isVisible());
+
+    startWindow();
+    window->toolWindows().showLupe();
+    QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(30, 40));
+    EXPECT_EQ(openSchritt().region(), QRect(30, 40, 8, 6));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SchrittTest, ClicksInTheViewOrTheBetrachterAndTheArrowKeysPlaceTheRegionInsideThePicture)
+{
+    loadRandomPicture(40, 30, 1);
+    SchrittFuerSchritt& schritt = openSchritt();
+    QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(3, 4));
+    EXPECT_EQ(schritt.region(), QRect(3, 4, 8, 6));
+    QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(38, 29));
+    EXPECT_EQ(schritt.region(), QRect(32, 24, 8, 6)); // kept inside
+
+    schritt.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&schritt));
+    press(Qt::Key_Right); // at the edge already
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Up);
+    EXPECT_EQ(schritt.region(), QRect(30, 23, 8, 6));
+
+    // The larger sizes; one larger than the picture covers it.
+    schritt.setRegionSize(4);
+    EXPECT_EQ(schritt.region(), QRect(24, 18, 16, 12));
+    schritt.setRegionSize(0);
+    EXPECT_EQ(schritt.region(), QRect(24, 18, 4, 3));
+    loadRandomPicture(3, 2, 2);
+    EXPECT_EQ(schritt.region(), QRect(0, 0, 3, 2));
+    loadRandomPicture(40, 30, 1);
+
+    // In the Betrachter a click places it, a drag does not.
+    Betrachter& betrachter = openWith(Qt::Key_F3, &ToolWindows::betrachter);
+    QTRY_VERIFY(betrachter.upToDate());
+    QWidget* canvas = betrachter.canvas();
+    const QPoint at = canvas->rect().center();
+    const std::optional<QPoint> pixel = betrachter.pixelAt(at);
+    ASSERT_TRUE(pixel.has_value());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    EXPECT_EQ(schritt.region().topLeft(), *pixel);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at + QPoint(-40, -30));
+    QTest::mouseMove(canvas, at + QPoint(-10, -10));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at + QPoint(-10, -10));
+    EXPECT_EQ(schritt.region().topLeft(), *pixel);
+
+    // Hidden, it leaves the clicks alone.
+    schritt.hide();
+    QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    window->toolWindows().showSchritt();
+    EXPECT_EQ(schritt.region().topLeft(), *pixel);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SchrittTest, AfterEndEveryResultIsThePixelFilterAnwendenMakesThere)
+{
+    loadRandomPicture(29, 17, 3);
+    SchrittFuerSchritt& schritt = openSchritt();
+    std::mt19937 random(7);
+    struct Place {
+        const char* name;
+        QPoint at;
+    };
+    const Place places[] = {
+        { "top-left", { 0, 0 } },
+        { "top-right", { 28, 0 } },
+        { "bottom-left", { 0, 16 } },
+        { "bottom-right", { 28, 16 } },
+        { "bottom edge", { 9, 16 } },
+        { "inside", { 10, 5 } },
+    };
+    // 24 bits: the loaded picture as "Zurücksetzen" keeps it; 32 bits: the inverted view read
+    // without the automatic reset.
+    for (const bool bits32 : { false, true }) {
+        window->CB1->setChecked(!bits32);
+        click(window->D3);
+        if (bits32) {
+            click(window->D5);
+            ASSERT_EQ(view().pixelFormat(), PixelFormat::Bit32);
+        }
+        for (int border = 0; border < 3; ++border) {
+            for (const Place& place : places) {
+                QStringList kernel;
+                for (int i = 0; i < 9; ++i) {
+                    const auto kind = random() % 3;
+                    kernel << QString::number(kind == 0 ? static_cast<std::int32_t>(random())
+                            : kind == 1                 ? static_cast<int>(random() % 21) - 10
+                            : random() % 2              ? 2147483647
+                                                        : -2147483647 - 1);
+                }
+                const QString factor = QString::number(random() % 2 ? 65535 : 1 + random() % 300);
+                SCOPED_TRACE(std::string(bits32 ? "32" : "24") + " bits, border "
+                    + std::to_string(border) + ", " + place.name + ", kernel "
+                    + kernel.join(QLatin1Char(' ')).toStdString() + " / " + factor.toStdString());
+                if (bits32) {
+                    ASSERT_EQ(view().pixelFormat(), PixelFormat::Bit32);
+                }
+                setKernel(kernel, factor);
+                window->filterPanel().setBorderOption(border);
+                schritt.moveRegionTo(place.at);
+                schritt.ende();
+                const QString text = schritt.tafelText();
+                const QRect region = schritt.region();
+                ASSERT_TRUE(region.contains(place.at));
+                ASSERT_EQ(filled(text).first, region.width() * region.height());
+
+                click(window->D2);
+                const TBitmap& after = view();
+                int c = 0;
+                for (const char* channel : { "Rot", "Grün", "Blau" }) {
+                    const auto rows
+                        = block(text, QString::fromUtf8(channel) + QStringLiteral(" nachher"));
+                    ASSERT_EQ(static_cast<int>(rows.size()), region.height());
+                    for (int y = 0; y < region.height(); ++y) {
+                        for (int x = 0; x < region.width(); ++x) {
+                            const QRgb expected = pixelOf(after, region.x() + x, region.y() + y);
+                            const int value = c == 0 ? qRed(expected)
+                                : c == 1             ? qGreen(expected)
+                                                     : qBlue(expected);
+                            ASSERT_EQ(rows[static_cast<std::size_t>(y)][x].toInt(), value)
+                                << channel << " at " << region.x() + x << ", " << region.y() + y;
+                        }
+                    }
+                    ++c;
+                }
+                // Without the automatic reset the next round reads the same picture again.
+                if (bits32)
+                    window->model().undo();
+            }
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SchrittTest, ItsKeysStepTheFrameAndAfterNStepsTheFirstNCellsAreFilled)
+{
+    loadRandomPicture(20, 12, 4);
+    setKernel({ "1", "2", "-1", "0", "3", "1", "-2", "1", "4" }, "3");
+    window->filterPanel().setBorderOption(2); // Ignorieren
+    SchrittFuerSchritt& schritt = openSchritt();
+    schritt.moveRegionTo(QPoint(0, 0)); // a click at (0, 0) would be taken as one at the centre
+    schritt.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&schritt));
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int done; // cells filled after the key
+    };
+    const Step steps[] = {
+        { Qt::Key_N, Qt::NoModifier, 1 },
+        { Qt::Key_Right, Qt::ControlModifier, 2 },
+        { Qt::Key_N, Qt::NoModifier, 3 },
+        { Qt::Key_B, Qt::NoModifier, 2 },
+        { Qt::Key_End, Qt::NoModifier, 48 },
+        { Qt::Key_N, Qt::NoModifier, 48 },
+        { Qt::Key_Home, Qt::NoModifier, 0 },
+        { Qt::Key_B, Qt::NoModifier, 0 },
+    };
+    for (int i = 0; i < 12; ++i)
+        press(Qt::Key_N);
+    EXPECT_EQ(schritt.done(), 12);
+    EXPECT_EQ(filled(schritt.tafelText()), std::make_pair(12, true));
+    press(Qt::Key_Home);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        press(step.key, step.modifiers);
+        EXPECT_EQ(schritt.done(), step.done);
+        EXPECT_EQ(filled(schritt.tafelText()), std::make_pair(step.done, true));
+    }
+    EXPECT_EQ(schritt.region(), QRect(0, 0, 8, 6)); // Ctrl+Right stepped, not moved
+
+    // The step's arithmetic in the Lupe's words; the outer ring under "Ignorieren" is unchanged.
+    press(Qt::Key_N);
+    EXPECT_EQ(schritt.rechenweg().section(QLatin1Char('\n'), 0, 1),
+        QStringLiteral("Pixel (0, 0) – Rand: Ignorieren – Faktor 3\n"
+                       "Rot: Randpixel bleibt unverändert; Ergebnis %1")
+            .arg(qRed(pixelOf(window->model().sicherung(), 0, 0))));
+    for (int i = 0; i < 9; ++i)
+        press(Qt::Key_N); // to (1, 1)
+    const QString line = schritt.rechenweg().section(QLatin1Char('\n'), 1, 1);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Rot: 1·"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(" / 3 = "))) << line.toStdString();
+    schritt.setKanal(SchrittFuerSchritt::Kanal::Alle);
+    EXPECT_EQ(schritt.rechenweg().count(QStringLiteral("; Ergebnis ")), 3);
+    schritt.setKanal(SchrittFuerSchritt::Kanal::Blau);
+    EXPECT_TRUE(
+        schritt.rechenweg().section(QLatin1Char('\n'), 1, 1).startsWith(QStringLiteral("Blau: ")));
+    EXPECT_EQ(schritt.done(), 10); // the channel shown is no change of the walk
+
+    // A sum that wraps says so.
+    setKernel({ "2147483647", "0", "0", "0", "2147483647", "0", "0", "0", "0" }, "1");
+    schritt.ende();
+    EXPECT_TRUE(schritt.rechenweg().contains(QStringLiteral(" (Überlauf); ")));
+
+    // Space runs the frame at the chosen speed and pauses it.
+    schritt.setSpeed(20);
+    press(Qt::Key_Home);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(schritt.running());
+    EXPECT_EQ(schritt.findChild<QPushButton*>(QStringLiteral("StartPause"))->text(),
+        QStringLiteral("Pause"));
+    QTRY_VERIFY(schritt.done() >= 3);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(schritt.running());
+    const int paused = schritt.done();
+    QTest::qWait(150);
+    EXPECT_EQ(schritt.done(), paused);
+    EXPECT_EQ(filled(schritt.tafelText()), std::make_pair(paused, true));
+    // Started at the end, it starts from the first cell; it stops by itself at the last.
+    press(Qt::Key_End);
+    press(Qt::Key_Space);
+    EXPECT_EQ(schritt.done(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!schritt.running(), 5000);
+    EXPECT_EQ(schritt.done(), 48);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SchrittTest, CtrlCCopiesTheRegionAndTheResultsSoFarForTheBoard)
+{
+    // Red 10 * (y * 4 + x + 1), green 200, blue 3 at pixel (x, y) of a 4 x 3 picture.
+    load(writePicture(QStringLiteral("klein.bmp"), 4, 3,
+        [](int x, int y) { return qRgb(10 * (y * 4 + x + 1), 200, 3); }));
+    // Twice the pixel less its right neighbour; "Erweitern" repeats the right column.
+    setKernel({ "0", "0", "0", "0", "2", "-1", "0", "0", "0" }, "1");
+    window->filterPanel().setBorderOption(1);
+    SchrittFuerSchritt& schritt = openSchritt();
+    schritt.setRegionSize(0); // 4 x 3: the whole picture
+    schritt.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&schritt));
+    for (int i = 0; i < 6; ++i)
+        press(Qt::Key_N);
+    QApplication::clipboard()->clear();
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+        QStringLiteral("Schritt für Schritt: Pixel (0, 0) bis (3, 2) – Rand: Erweitern – Faktor 1\n"
+                       "Rot vorher\n"
+                       "10\t20\t30\t40\n"
+                       "50\t60\t70\t80\n"
+                       "90\t100\t110\t120\n"
+                       "Rot nachher\n"
+                       "0\t10\t20\t40\n"
+                       "40\t50\t\t\n"
+                       "\t\t\t\n"
+                       "Grün vorher\n"
+                       "200\t200\t200\t200\n"
+                       "200\t200\t200\t200\n"
+                       "200\t200\t200\t200\n"
+                       "Grün nachher\n"
+                       "200\t200\t200\t200\n"
+                       "200\t200\t\t\n"
+                       "\t\t\t\n"
+                       "Blau vorher\n"
+                       "3\t3\t3\t3\n"
+                       "3\t3\t3\t3\n"
+                       "3\t3\t3\t3\n"
+                       "Blau nachher\n"
+                       "3\t3\t3\t3\n"
+                       "3\t3\t\t\n"
+                       "\t\t\t\n"));
+    // "Kopieren" puts the same.
+    QApplication::clipboard()->clear();
+    click(schritt.findChild<QPushButton*>(QStringLiteral("Kopieren")));
+    EXPECT_EQ(QApplication::clipboard()->text(), schritt.tafelText());
+}
+
+TEST_F(SchrittTest, AChangeOfWhatItReadsStartsTheWalkAgain)
+{
+    loadRandomPicture(30, 20, 5);
+    SchrittFuerSchritt& schritt = openSchritt();
+    const auto fiveSteps = [&schritt] {
+        schritt.anfang();
+        for (int i = 0; i < 5; ++i)
+            schritt.schritt();
+        ASSERT_EQ(schritt.done(), 5);
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+        bool restarts;
+    };
+    const Change changes[] = {
+        { "a cell", [this] { window->SG1->setCell(0, 0, QStringLiteral("7")); }, true },
+        { "the same value typed again", [this] { window->SG1->setCell(0, 0, QStringLiteral("7")); },
+            false },
+        { "the factor", [this] { window->Edit1->setText(QStringLiteral("4")); }, true },
+        { "the border option", [this] { window->filterPanel().setBorderOption(0); }, true },
+        { "a preset", [this] { choosePreset(7); }, true },
+        { "the region", [this] { QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(2, 2)); },
+            true },
+        // With the automatic reset the filter reads the loaded picture, which a press leaves.
+        { "Filter anwenden", [this] { click(window->D2); }, false },
+        { "another picture", [this] { loadRandomPicture(30, 20, 6); }, true },
+        { "Autozurücksetzen off after a change of the view",
+            [this] {
+                click(window->D5);
+                window->CB1->setChecked(false);
+            },
+            true },
+        { "the view, read without the automatic reset", [this] { click(window->D2); }, true },
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        fiveSteps();
+        c.change();
+        EXPECT_EQ(schritt.done(), c.restarts ? 0 : 5);
+        EXPECT_EQ(filled(schritt.tafelText()).first, schritt.done());
+    }
+
+    // An entry that does not convert is named in the window, with no box and no walk.
+    fiveSteps();
+    window->SG1->setCell(2, 2, QStringLiteral("x"));
+    EXPECT_EQ(schritt.walk(), nullptr);
+    EXPECT_EQ(schritt.done(), 0);
+    EXPECT_EQ(schritt.rechenweg(), QStringLiteral("'x' is not a valid integer value."));
+    schritt.schritt();
+    schritt.start();
+    EXPECT_FALSE(schritt.running());
+    EXPECT_TRUE(schritt.tafelText().isEmpty());
+    window->SG1->setCell(2, 2, QStringLiteral("1"));
+    ASSERT_NE(schritt.walk(), nullptr);
+    EXPECT_EQ(schritt.done(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SchrittTest, TheKurzanleitungDescribesTheWindowAndListsItsKeys)
+{
+    Kurzanleitung& hilfe = openWith(Qt::Key_F1, &ToolWindows::kurzanleitung);
+    const QString text = hilfe.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Schritt für Schritt")));
+    EXPECT_TRUE(text.contains(QStringLiteral("In „Schritt für Schritt“")));
+    for (const KeyHelp& key : SchrittFuerSchritt::keys.keys) {
+        SCOPED_TRACE(key.keys);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(key.keys)));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(key.meaning)));
+    }
+}
