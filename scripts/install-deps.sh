@@ -6,7 +6,7 @@
 # package's dependencies (dpkg-shlibdeps, file).
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev qt6-image-formats-plugins libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+packages=(cmake make g++ qt6-base-dev qt6-image-formats-plugins libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core poppler-utils)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 elif [[ "${1:-}" == "--bench" ]]; then

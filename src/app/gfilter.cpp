@@ -1,5 +1,6 @@
 #include "gfilter.h"
 
+#include "arbeitsblattdialog.h"
 #include "errorbox.h"
 #include "filecommands.h"
 #include "filterpanel.h"
@@ -162,6 +163,8 @@ void Tgfilter::buildMenu()
         { QKeySequence(Qt::CTRL | Qt::Key_S) });
     saveAsItem = item(M5, QStringLiteral("Abbildung speichern &unter …"), "SpeichernUnter",
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) });
+    arbeitsblattItem
+        = item(M5, QStringLiteral("Arbeitsblatt &erstellen …"), "ArbeitsblattErstellen");
     recentMenu = M5->addMenu(QStringLiteral("&Zuletzt geöffnet"));
     recentMenu->setObjectName(QStringLiteral("ZuletztGeoeffnet"));
     clearRecentItem = new QAction(QStringLiteral("&Liste leeren"), this);
@@ -383,6 +386,8 @@ void Tgfilter::connectHandlers()
     onTriggerDo(saveAsItem, [&files] { files.saveAs(); });
     onTriggerDo(clearRecentItem, [&files] { files.clearRecent(); });
     ToolWindows& tools = *m_toolWindows;
+    onTriggerDo(arbeitsblattItem,
+        [this, &tools] { ArbeitsblattDialog::open(m_model, *m_filterPanel, tools, *I1, *this); });
     onTriggerDo(lupeItem, [&tools] { tools.showLupe(); });
     onTriggerDo(betrachterItem, [&tools] { tools.showBetrachter(); });
     onTriggerDo(histogrammItem, [&tools] { tools.showHistogramm(); });

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char** argv)
 {
@@ -12,6 +13,12 @@ int main(int argc, char** argv)
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (isCommandLine(arguments) && writesWorksheet(arguments)) {
+            // A worksheet's text needs fonts: a GUI application, on a platform without display.
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication application(argc, argv);
+            return runCommandLine(QCoreApplication::arguments());
+        }
         if (isCommandLine(arguments)) {
             QCoreApplication application(argc, argv);
             return runCommandLine(QCoreApplication::arguments());

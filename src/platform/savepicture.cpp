@@ -69,7 +69,7 @@ QString systemReason(int error) { return qt_error_string(error); }
 
 // As QSaveFile, without waiting for the disk: a temporary file beside the target, renamed over
 // it once complete; it takes the permissions of the file it replaces.
-void saveBySystem(const TBitmap& bitmap, const QString& fileName, const QString& kind,
+void saveBySystem(const QString& fileName, const std::function<void(QIODevice&)>& write,
     const std::function<void(const QString&)>& fail)
 {
     const QByteArray target = QFile::encodeName(fileName);
@@ -104,7 +104,7 @@ void saveBySystem(const TBitmap& bitmap, const QString& fileName, const QString&
             discard(file.errorString());
         }
         try {
-            writeKind(bitmap, file, kind);
+            write(file);
         } catch (const AppError& error) {
             file.close();
             discard(QString::fromStdString(error.what()));
@@ -135,20 +135,25 @@ void savePictureFile(const TBitmap& bitmap, const QString& fileName, SaveSync sy
         throw AppError(
             QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());
     const QString kind = extension.toLower();
+    saveFileAtomically(fileName, QStringLiteral("Cannot save picture %1").arg(fileName), sync,
+        [&](QIODevice& file) { writeKind(bitmap, file, kind); });
+}
 
+void saveFileAtomically(const QString& fileName, const QString& failure, SaveSync sync,
+    const std::function<void(QIODevice&)>& write)
+{
     const auto fail = [&](const QString& reason) {
-        throw AppError(
-            QStringLiteral("Cannot save picture %1: %2").arg(fileName, reason).toStdString());
+        throw AppError(QStringLiteral("%1: %2").arg(failure, reason).toStdString());
     };
     if (sync == SaveSync::BySystem) {
-        saveBySystem(bitmap, fileName, kind, fail);
+        saveBySystem(fileName, write, fail);
         return;
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
     try {
-        writeKind(bitmap, file, kind);
+        write(file);
     } catch (const AppError& error) {
         file.cancelWriting();
         fail(QString::fromStdString(error.what()));

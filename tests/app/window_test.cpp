@@ -83,7 +83,8 @@ TEST_F(WindowTest, MenuShowsItsItemsWithTheirAccessKeysAndEscBesideBeenden)
     }
     EXPECT_EQ(shown,
         QStringList({ "&Abbildung laden|", "Abbildung &speichern|Ctrl+S",
-            "Abbildung speichern &unter …|Ctrl+Shift+S", "&Zuletzt geöffnet|", "&Beenden|Esc" }));
+            "Abbildung speichern &unter …|Ctrl+Shift+S", "Arbeitsblatt &erstellen …|",
+            "&Zuletzt geöffnet|", "&Beenden|Esc" }));
     EXPECT_EQ(window->M5->title(), QStringLiteral("&Datei"));
 }
 
