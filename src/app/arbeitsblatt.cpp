@@ -348,6 +348,9 @@ public:
         QFont font(kFontFamily);
         font.setPointSizeF(points);
         font.setBold(bold);
+        // Any letter spacing turns off ligatures, which a reader would copy as one character
+        // ("ﬁ"), so that "gefiltert" could not be found; this one moves nothing visibly.
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.05);
         m_painter.setFont(font);
     }
 
