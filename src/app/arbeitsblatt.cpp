@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -62,7 +62,8 @@ std::vector<int> samples(int from, int to, int count)
     places.push_back((from + to) / 2);
     const int span = to - from;
     for (int i = 0; i < count && span > 0; ++i) {
-        const int place = from + span * i / std::max(1, count - 1);
+        const auto place
+            = static_cast<int>(from + std::int64_t { span } * i / std::max(1, count - 1));
         if (std::find(places.begin(), places.end(), place) == places.end())
             places.push_back(place);
     }
@@ -237,7 +238,6 @@ struct Task {
     int number = 0;
     QPoint pixel;
     QString place;
-    FilterExplanation explanation;
     Table values; // the channel's neighbourhood, border cells shaded with their source
     Table products; // filled in for the solutions
     QString sum;
@@ -254,8 +254,8 @@ Task makeTask(const Arbeitsblatt& blatt, int number, QPoint p)
     task.number = number;
     task.pixel = p;
     task.place = placeName(blatt.before, p);
-    task.explanation = explainFilter(blatt.before, p.x(), p.y(), s.kernel, s.factor, s.border);
-    const FilterExplanation& e = task.explanation;
+    const FilterExplanation e
+        = explainFilter(blatt.before, p.x(), p.y(), s.kernel, s.factor, s.border);
     const ChannelArithmetic& channel = e.channels[c];
     for (std::size_t i = 0; i < 9; ++i) {
         const QPoint n = p + QPoint(static_cast<int>(i % 3) - 1, static_cast<int>(i / 3) - 1);
@@ -560,7 +560,10 @@ Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
                        "(Nachkommastellen fallen weg: -7 / 2 ergibt -3) und auf 0 bis 255 "
                        "begrenzen (Ergebnis)."),
     };
-    if (fromBorder)
+    // "Ignorieren" takes no value from elsewhere: its grey cells only lie outside.
+    if (fromBorder && s.border == BorderOption::Ignorieren)
+        paragraphs << QStringLiteral("Grau: ein Nachbar außerhalb des Bildes.");
+    else if (fromBorder)
         paragraphs << QStringLiteral("Grau: ein Nachbar außerhalb des Bildes; darunter steht, "
                                      "von welchem Pixel die Randoption den Wert nimmt.");
     double textHeight = 0;
