@@ -56,7 +56,8 @@ private:
 
     Model& m_model;
     FilterPanel& m_panel;
-    QPointer<TImage> m_viewControl;
+    // As a plain object: its last events come while it is destroyed, no TImage any more.
+    QPointer<QObject> m_viewControl;
     Listeners::Subscription m_modelListener;
     std::vector<QPoint> m_pixels;
     QString m_defaultTitle; // what the title field was given, while nobody typed in it
