@@ -14,7 +14,7 @@
 // The colour channel the students compute.
 enum class Channel { Rot, Gruen, Blau };
 
-// At most this many pixels, as one page holds three and the solutions four a page.
+// At most this many tasks; three fit on the first page, beside the pictures.
 inline constexpr int kMaxAufgaben = 8;
 
 struct Arbeitsblatt {
@@ -50,6 +50,7 @@ std::vector<QPoint> proposePixels(
 // with the task pixels numbered, the kernel, factor and border option, per task the channel's
 // neighbourhood and empty fields for the products, the sum, the quotient and the result; then,
 // when asked, the solutions with the Pixel-Lupe's lines. Needs a QGuiApplication. Throws
-// AppError "Cannot save worksheet <file>: <reason>", or "Pixel outside the picture".
+// AppError "Cannot save worksheet <file>: <reason>", or before writing anything for a pixel
+// outside the picture or a number of pixels outside 1 to kMaxAufgaben.
 void writeArbeitsblatt(
     const Arbeitsblatt& blatt, const QString& fileName, SaveSync sync = SaveSync::ToDisk);
