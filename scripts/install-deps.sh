@@ -7,7 +7,7 @@
 # package's dependencies (dpkg-shlibdeps, file).
 set -euo pipefail
 
-packages=(cmake make g++ clang-format qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libheif-dev libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+packages=(cmake make g++ clang-format qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libheif-dev libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core poppler-utils)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 elif [[ "${1:-}" == "--bench" ]]; then

@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "arbeitsblatt.h"
 #include "convert.h"
 #include "error.h"
 #include "loadpicture.h"
@@ -28,6 +29,9 @@ constexpr const char* kUsage
     = "Aufruf: farblabor --apply OP … [--kernel a,b,c,d,e,f,g,h,i] [--factor N] [--border RAND]\n"
       "                  (-o AUSGABE | --out-dir ORDNER) [--force] [--sync] [--jobs N]\n"
       "                  [--verbose] EINGABE…\n"
+      "       farblabor --arbeitsblatt BLATT.pdf [--pixel X,Y]… [--kanal KANAL] [--titel TEXT]\n"
+      "                  [--ohne-loesungen] [--apply OP …] [--kernel a,…,i] [--factor N]\n"
+      "                  [--border RAND] [--force] [--sync] EINGABE\n"
       "       farblabor --list | --help | --version\n";
 
 constexpr const char* kHelp
@@ -60,6 +64,18 @@ constexpr const char* kHelp
       "                    Prozessorkern. Eine allein rechnet auf allen Kernen.\n"
       "  --verbose         eine Zeile je Abbildung mit den Zeiten für Lesen, Operationen und\n"
       "                    Schreiben\n"
+      "  --arbeitsblatt BLATT.pdf\n"
+      "                    schreibt statt einer Abbildung ein Arbeitsblatt (PDF, A4): Aufgaben\n"
+      "                    zum Filter an einzelnen Pixeln, danach die Lösungen mit den Zeilen\n"
+      "                    der Pixel-Lupe. „vorher“ ist die eine EINGABE nach den Operationen\n"
+      "                    aus --apply; gerechnet wird mit Matrix und Faktor der letzten\n"
+      "                    Vorgabe oder aus --kernel und --factor, mit dem Rand aus --border.\n"
+      "  --pixel X,Y       ein Pixel als Aufgabe, gezählt von links oben, bis zu 8-mal; ohne\n"
+      "                    die Option drei Vorschläge: eines im Inneren, eines am Rand, eine Ecke\n"
+      "  --kanal KANAL     der Farbkanal der Aufgaben: rot, gruen oder blau; ohne die Option rot\n"
+      "  --titel TEXT      der Titel des Arbeitsblatts; ohne die Option „Arbeitsblatt: “ und der\n"
+      "                    Name der Vorgabe oder „eigener Filter“\n"
+      "  --ohne-loesungen  das Arbeitsblatt ohne die Seite mit den Lösungen\n"
       "  --list            listet die Operationen: Kennung, Tabulator, Beschriftung\n"
       "  --help            diese Hilfe\n"
       "  --version         die Version des Programms\n"
@@ -77,7 +93,9 @@ constexpr const char* kHelp
       "Beispiele:\n"
       "  farblabor --apply gauss --apply kontrast -o ergebnis.png foto.jpg\n"
       "  farblabor --apply filter --kernel 0,-1,0,-1,5,-1,0,-1,0 --border spiegeln \\\n"
-      "            --out-dir geschaerft *.jpg\n";
+      "            --out-dir geschaerft *.jpg\n"
+      "  farblabor --arbeitsblatt blatt.pdf --kernel 3,3,3,3,8,3,3,3,3 --factor 32 \\\n"
+      "            --border spiegeln --pixel 120,45 --pixel 0,0 foto.jpg\n";
 
 // A wrong use: reported with the usage line, before any file is touched.
 struct UsageError {
@@ -97,6 +115,13 @@ struct Options {
     bool list = false;
     bool help = false;
     bool version = false;
+    // The worksheet instead of pictures: where it goes, and what only it takes.
+    QString worksheet;
+    std::vector<QPoint> pixels;
+    Channel channel = Channel::Rot;
+    std::optional<QString> title;
+    bool withoutSolutions = false;
+    QString worksheetOption; // the first of those given, for the message when --arbeitsblatt is not
 };
 
 void print(std::FILE* stream, const QString& text)
@@ -113,6 +138,32 @@ Kernel parseKernel(const QString& text)
     for (std::size_t i = 0; i < kernel.size(); ++i)
         kernel[i] = strToInt(values[static_cast<qsizetype>(i)]);
     return kernel;
+}
+
+// "X,Y" with two decimal integers.
+QPoint parsePixel(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    bool okX = false;
+    bool okY = false;
+    const int x = parts.size() == 2 ? parts[0].trimmed().toInt(&okX) : 0;
+    const int y = parts.size() == 2 ? parts[1].trimmed().toInt(&okY) : 0;
+    if (!okX || !okY)
+        throw UsageError { "--pixel braucht X,Y, zwei ganze Zahlen, nicht „" + text.toStdString() + "“" };
+    return { x, y };
+}
+
+Channel parseChannel(const QString& text)
+{
+    for (const Channel channel : { Channel::Rot, Channel::Gruen, Channel::Blau }) {
+        const QString name = channelName(channel);
+        if (text.compare(name, Qt::CaseInsensitive) == 0
+            || text.compare(QString(name).replace(QStringLiteral("ü"), QStringLiteral("ue")),
+                   Qt::CaseInsensitive)
+                == 0)
+            return channel;
+    }
+    throw UsageError { "unbekannter Kanal „" + text.toStdString() + "“ (rot, gruen oder blau)" };
 }
 
 BorderOption parseBorder(const QString& text)
@@ -195,6 +246,27 @@ Options parse(const QStringList& arguments)
             flag(options.sync);
         } else if (name == QLatin1String("--verbose") || name == QLatin1String("-v")) {
             flag(options.verbose);
+        } else if (name == QLatin1String("--arbeitsblatt")) {
+            options.worksheet = value();
+            if (options.worksheet.isEmpty())
+                throw UsageError { "--arbeitsblatt braucht einen Dateinamen" };
+        } else if (name == QLatin1String("--pixel")) {
+            const QPoint pixel = parsePixel(value());
+            if (std::find(options.pixels.begin(), options.pixels.end(), pixel)
+                != options.pixels.end())
+                throw UsageError { "Pixel "
+                    + QStringLiteral("%1,%2").arg(pixel.x()).arg(pixel.y()).toStdString()
+                    + " steht zweimal da" };
+            options.pixels.push_back(pixel);
+            if (options.pixels.size() > static_cast<std::size_t>(kMaxAufgaben))
+                throw UsageError { "ein Arbeitsblatt nimmt höchstens " + std::to_string(kMaxAufgaben)
+                    + " Pixel" };
+        } else if (name == QLatin1String("--kanal")) {
+            options.channel = parseChannel(value());
+        } else if (name == QLatin1String("--titel")) {
+            options.title = value();
+        } else if (name == QLatin1String("--ohne-loesungen")) {
+            flag(options.withoutSolutions);
         } else if (name == QLatin1String("--list")) {
             flag(options.list);
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
@@ -204,6 +276,10 @@ Options parse(const QStringList& arguments)
         } else {
             throw UsageError { "unbekannte Option " + name.toStdString() };
         }
+        if (options.worksheetOption.isEmpty()
+            && (name == QLatin1String("--pixel") || name == QLatin1String("--kanal")
+                || name == QLatin1String("--titel") || name == QLatin1String("--ohne-loesungen")))
+            options.worksheetOption = name;
     }
     return options;
 }
@@ -212,6 +288,18 @@ void checkUse(const Options& options)
 {
     if (options.inputs.isEmpty())
         throw UsageError { "keine EINGABE angegeben" };
+    if (!options.worksheet.isEmpty()) {
+        if (!options.output.isEmpty() || !options.outputFolder.isEmpty())
+            throw UsageError { "--arbeitsblatt schreibt keine Abbildung; -o und --out-dir "
+                               "passen nicht dazu" };
+        if (options.inputs.size() != 1)
+            throw UsageError { "--arbeitsblatt nimmt genau eine EINGABE, hier "
+                + std::to_string(options.inputs.size()) };
+        return;
+    }
+    if (!options.worksheetOption.isEmpty())
+        throw UsageError { options.worksheetOption.toStdString()
+            + " gehört zu --arbeitsblatt" };
     if (!options.output.isEmpty() && !options.outputFolder.isEmpty())
         throw UsageError { "-o und --out-dir schließen einander aus" };
     if (options.output.isEmpty() && options.outputFolder.isEmpty())
@@ -403,7 +491,85 @@ private:
     std::mutex m_output;
 };
 
+void usageFailure(const std::string& message)
+{
+    print(stderr, QStringLiteral("farblabor: %1\n").arg(QString::fromStdString(message)));
+    print(stderr, QString::fromUtf8(kUsage));
+}
+
+// The worksheet for the one input after the operations: the filter as the model's settings stand
+// then, on the picture a following "filter" would read. Returns the exit status.
+int writeWorksheet(const Options& options)
+{
+    const QString& input = options.inputs.front();
+    const QString& output = options.worksheet;
+    const auto fail = [](const QString& file, const QString& message) {
+        print(stderr, QStringLiteral("farblabor: %1: %2\n").arg(file, message));
+        return 1;
+    };
+    const QFileInfo target(output);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
+        return fail(output,
+            QStringLiteral("wird nicht gespeichert: eine EINGABE wird nie überschrieben"));
+    if (!options.force && target.exists())
+        return fail(output,
+            QStringLiteral("wird nicht gespeichert: die Datei gibt es schon; --force ersetzt sie"));
+
+    Model model(0, 0);
+    model.setHistoryBound(0, 0);
+    model.setAutoReset(false);
+    model.setFilterSettings(options.settings);
+    try {
+        model.load(loadPictureFile(input));
+        for (const Operation* operation : options.operations)
+            model.apply(*operation);
+    } catch (const AppError& error) {
+        return fail(input, QString::fromUtf8(error.what()));
+    } catch (const std::bad_alloc&) {
+        return fail(input, QStringLiteral("Out of memory"));
+    }
+
+    Arbeitsblatt blatt;
+    blatt.before = model.view();
+    for (const QPoint p : options.pixels) {
+        if (p.x() < 0 || p.y() < 0 || p.x() >= blatt.before.width()
+            || p.y() >= blatt.before.height()) {
+            usageFailure(QStringLiteral("Pixel %1,%2 liegt außerhalb der Abbildung (%3 × %4)")
+                             .arg(p.x())
+                             .arg(p.y())
+                             .arg(blatt.before.width())
+                             .arg(blatt.before.height())
+                             .toStdString());
+            return 2;
+        }
+    }
+    blatt.settings = model.filterSettings();
+    blatt.channel = options.channel;
+    blatt.pixels
+        = options.pixels.empty() ? proposePixels(blatt.before, options.channel) : options.pixels;
+    blatt.title = options.title.value_or(defaultArbeitsblattTitle(blatt.settings));
+    blatt.solutions = !options.withoutSolutions;
+    try {
+        writeArbeitsblatt(blatt, output, options.sync ? SaveSync::ToDisk : SaveSync::BySystem);
+    } catch (const AppError& error) {
+        return fail(output, QString::fromUtf8(error.what()));
+    } catch (const std::bad_alloc&) {
+        return fail(output, QStringLiteral("Out of memory"));
+    }
+    return 0;
+}
+
 } // namespace
+
+bool writesWorksheet(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size() && arguments[i] != QLatin1String("--"); ++i) {
+        if (arguments[i] == QLatin1String("--arbeitsblatt")
+            || arguments[i].startsWith(QLatin1String("--arbeitsblatt=")))
+            return true;
+    }
+    return false;
+}
 
 bool isCommandLine(const QStringList& arguments)
 {
@@ -437,8 +603,7 @@ int runCommandLine(const QStringList& arguments)
         }
         checkUse(options);
     } catch (const UsageError& error) {
-        print(stderr, QStringLiteral("farblabor: %1\n").arg(QString::fromStdString(error.message)));
-        print(stderr, QString::fromUtf8(kUsage));
+        usageFailure(error.message);
         return 2;
     } catch (const AppError& error) {
         // A kernel or factor value that does not convert, with the grid's message.
@@ -446,6 +611,9 @@ int runCommandLine(const QStringList& arguments)
         print(stderr, QString::fromUtf8(kUsage));
         return 2;
     }
+
+    if (!options.worksheet.isEmpty())
+        return writeWorksheet(options);
 
     if (!options.outputFolder.isEmpty() && !QDir().mkpath(options.outputFolder)) {
         print(stderr,

@@ -1,5 +1,6 @@
 #include "gfilter.h"
 
+#include "arbeitsblattdialog.h"
 #include "errorbox.h"
 #include "filecommands.h"
 #include "filterpanel.h"
@@ -165,6 +166,8 @@ void Tgfilter::buildMenu()
         { QKeySequence(Qt::CTRL | Qt::Key_S) });
     saveAsItem = item(M5, QStringLiteral("Abbildung speichern &unter …"), "SpeichernUnter",
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) });
+    arbeitsblattItem
+        = item(M5, QStringLiteral("Arbeitsblatt &erstellen …"), "ArbeitsblattErstellen");
     recentMenu = M5->addMenu(QStringLiteral("&Zuletzt geöffnet"));
     recentMenu->setObjectName(QStringLiteral("ZuletztGeoeffnet"));
     clearRecentItem = new QAction(QStringLiteral("&Liste leeren"), this);
@@ -404,6 +407,8 @@ void Tgfilter::connectHandlers()
     onTriggerDo(clearRecentItem, [&files] { files.clearRecent(); });
     onTriggerDo(restoreSessionItem, [&files] { files.restoreSession(); });
     ToolWindows& tools = *m_toolWindows;
+    onTriggerDo(arbeitsblattItem,
+        [this, &tools] { ArbeitsblattDialog::open(m_model, *m_filterPanel, tools, *I1, *this); });
     onTriggerDo(lupeItem, [&tools] { tools.showLupe(); });
     onTriggerDo(betrachterItem, [&tools] { tools.showBetrachter(); });
     onTriggerDo(histogrammItem, [&tools] { tools.showHistogramm(); });

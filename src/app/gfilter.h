@@ -75,9 +75,11 @@ public:
     QToolButton* S2 = nullptr;
     QToolButton* S3 = nullptr;
 
-    // The items of "Datei" after "Abbildung laden": saving, and the pictures loaded or saved last.
+    // The items of "Datei" after "Abbildung laden": saving, the worksheet, and the pictures loaded
+    // or saved last.
     QAction* saveItem = nullptr;
     QAction* saveAsItem = nullptr;
+    QAction* arbeitsblattItem = nullptr;
     QMenu* recentMenu = nullptr;
     QAction* clearRecentItem = nullptr;
     QAction* restoreSessionItem = nullptr;

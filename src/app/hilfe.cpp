@@ -137,6 +137,22 @@ QString schrittFuerSchritt()
         + QStringLiteral("</p>");
 }
 
+const char* const kArbeitsblatt = R"(
+<h2>Arbeitsblätter</h2>
+<p>„Datei → Arbeitsblatt erstellen …“ macht aus dem Filter, wie er im Gitter steht, ein
+Arbeitsblatt zum Ausdrucken (PDF, A4): oben das Bild vorher und nachher, die Matrix, der Faktor
+und die Randoption; dann zu jedem gewählten Pixel eine Aufgabe mit den Werten seiner
+Nachbarschaft in einem Farbkanal und leeren Feldern für die neun Produkte, die Summe,
+„÷ Faktor“ und das Ergebnis. Die Lösungen folgen auf einer eigenen Seite, mit den Zeilen, die
+die Pixel-Lupe kopiert.</p>
+<p>Das in der Pixel-Lupe festgehaltene Pixel ist die erste Aufgabe. Weitere nimmt ein Klick in
+die Ansicht auf, solange der Dialog offen ist (bis zu acht), oder „Vorschlagen“: ein Pixel im
+Inneren, eines am Rand und eine Ecke, damit die Randoption vorkommt. „Vorher“ ist das Bild, das
+das nächste „Filter anwenden“ liest. Ohne Fenster schreibt
+<code>farblabor --arbeitsblatt blatt.pdf foto.jpg</code> dasselbe (<code>farblabor --help</code>
+nennt die Optionen).</p>
+)";
+
 bool isGeometric(const Operation& operation)
 {
     return operation.kind == OperationKind::Turn
@@ -253,7 +269,7 @@ void closeButton(QWidget* window, QVBoxLayout* layout)
 QString kurzanleitungHtml(const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys)
 {
     return QString::fromUtf8(kIntroduction) + workedExample() + schrittFuerSchritt()
-        + operationsSection() + keysSection(menuBar, toolKeys);
+        + QString::fromUtf8(kArbeitsblatt) + operationsSection() + keysSection(menuBar, toolKeys);
 }
 
 namespace {

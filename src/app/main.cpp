@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -13,6 +15,20 @@ int main(int argc, char** argv)
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (isCommandLine(arguments) && writesWorksheet(arguments)) {
+            // A worksheet's text needs fonts: a GUI application, on a platform without display.
+            // What Qt notes while that platform starts (a session without a runtime folder, say)
+            // is no concern of the command line's user, whose stderr holds its messages only.
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            qInstallMessageHandler(
+                [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                    if (type == QtCriticalMsg || type == QtFatalMsg)
+                        std::fprintf(stderr, "%s\n", qPrintable(text));
+                });
+            QGuiApplication application(argc, argv);
+            qInstallMessageHandler(nullptr);
+            return runCommandLine(QCoreApplication::arguments());
+        }
         if (isCommandLine(arguments)) {
             QCoreApplication application(argc, argv);
             return runCommandLine(QCoreApplication::arguments());

@@ -108,8 +108,8 @@ private:
 // A temporary file beside the target, renamed over it once complete (after it is on the disk,
 // when `sync` asks for that); it takes the permissions of the file it replaces. A symbolic link
 // stays and its target is replaced.
-void saveAtomically(const TBitmap& bitmap, const QString& fileName, const QString& kind,
-    SaveSync sync, const std::function<void(const QString&)>& fail)
+void saveAtomically(const QString& fileName, SaveSync sync,
+    const std::function<void(QIODevice&)>& write, const std::function<void(const QString&)>& fail)
 {
     QByteArray target = QFile::encodeName(fileName);
     if (const QString linked = QFileInfo(fileName).symLinkTarget(); !linked.isEmpty())
@@ -139,7 +139,7 @@ void saveAtomically(const TBitmap& bitmap, const QString& fileName, const QStrin
     {
         DescriptorDevice file(descriptor);
         try {
-            writeKind(bitmap, file, kind);
+            write(file);
         } catch (const AppError& error) {
             // A writer that failed because the file could not take more says why in the
             // system's words.
@@ -178,10 +178,15 @@ void savePictureFile(const TBitmap& bitmap, const QString& fileName, SaveSync sy
         throw AppError(
             QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());
     const QString kind = extension.toLower();
+    saveFileAtomically(fileName, QStringLiteral("Cannot save picture %1").arg(fileName), sync,
+        [&](QIODevice& file) { writeKind(bitmap, file, kind); });
+}
 
+void saveFileAtomically(const QString& fileName, const QString& failure, SaveSync sync,
+    const std::function<void(QIODevice&)>& write)
+{
     const auto fail = [&](const QString& reason) {
-        throw AppError(
-            QStringLiteral("Cannot save picture %1: %2").arg(fileName, reason).toStdString());
+        throw AppError(QStringLiteral("%1: %2").arg(failure, reason).toStdString());
     };
-    saveAtomically(bitmap, fileName, kind, sync, fail);
+    saveAtomically(fileName, sync, write, fail);
 }

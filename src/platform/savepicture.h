@@ -3,6 +3,9 @@
 #include "bitmap.h"
 
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 // True when a file name's extension (by the rule of pictureFileExtension, any letter case) names
 // a kind that can be saved: "bmp", "png", "jpg" or "jpeg".
@@ -21,3 +24,9 @@ enum class SaveSync { ToDisk, BySystem };
 // "Cannot save picture <file name>: <reason>".
 void savePictureFile(
     const TBitmap& bitmap, const QString& fileName, SaveSync sync = SaveSync::ToDisk);
+
+// How savePictureFile writes, for any kind of file: `write` fills the device (throwing AppError
+// with its reason when it cannot), which is a temporary file beside the target renamed over it
+// only when complete, with the same guarantees. Throws AppError "<failure>: <reason>".
+void saveFileAtomically(const QString& fileName, const QString& failure, SaveSync sync,
+    const std::function<void(QIODevice&)>& write);

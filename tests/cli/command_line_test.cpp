@@ -1,8 +1,12 @@
 // The command line as a user runs it: the real executable in a child process without a display,
 // its results compared byte for byte with what the real window saves after the same presses.
 #include "../app/window_fixture.h"
+#include "arbeitsblatt.h"
+#include "explain.h"
 #include "loadpicture.h"
+#include "model.h"
 #include "operations.h"
+#include "pdf_text.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -252,6 +256,30 @@ TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
             "--jobs braucht eine Zahl ab 1" },
         { "option without its value", { "--out-dir", "neu", "a.bmp", "--apply" },
             "Option --apply braucht einen Wert" },
+        // The worksheet's pixels are checked against the picture after the operations.
+        { "worksheet pixel outside the picture",
+            { "--arbeitsblatt", "blatt.pdf", "--pixel", "5,0", "a.bmp" },
+            "Pixel 5,0 liegt außerhalb der Abbildung (5 × 4)" },
+        { "worksheet pixel outside the turned picture",
+            { "--arbeitsblatt", "blatt.pdf", "--apply", "drehen", "--pixel", "4,0", "a.bmp" },
+            "Pixel 4,0 liegt außerhalb der Abbildung (4 × 5)" },
+        { "nine worksheet pixels",
+            QStringList { "--arbeitsblatt", "blatt.pdf" }
+                + QStringList { "--pixel", "0,0", "--pixel", "1,0", "--pixel", "2,0", "--pixel",
+                    "3,0", "--pixel", "4,0", "--pixel", "0,1", "--pixel", "1,1", "--pixel", "2,1",
+                    "--pixel", "3,1", "a.bmp" },
+            "ein Arbeitsblatt nimmt höchstens 8 Pixel" },
+        { "unknown channel", { "--arbeitsblatt", "blatt.pdf", "--kanal", "gelb", "a.bmp" },
+            "unbekannter Kanal „gelb“" },
+        { "pixel without a place", { "--arbeitsblatt", "blatt.pdf", "--pixel", "3", "a.bmp" },
+            "--pixel braucht X,Y" },
+        { "pixel without a worksheet",
+            { "--apply", "sepia", "--pixel", "1,1", "-o", "neu.bmp", "a.bmp" },
+            "--pixel gehört zu --arbeitsblatt" },
+        { "worksheet and a picture", { "--arbeitsblatt", "blatt.pdf", "-o", "neu.bmp", "a.bmp" },
+            "--arbeitsblatt schreibt keine Abbildung" },
+        { "worksheet of two inputs", { "--arbeitsblatt", "blatt.pdf", "a.bmp", "b.png" },
+            "--arbeitsblatt nimmt genau eine EINGABE" },
     };
     picture(QStringLiteral("a.bmp"));
     picture(QStringLiteral("b.png"));
@@ -380,9 +408,10 @@ TEST_F(CommandLineTest, ListsHelpsAndTellsItsVersion)
 
     const Outcome help = runProgram({ "--help" });
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : { "--apply", "--kernel", "--factor", "--border", "-o", "--out-dir",
-             "--force", "--verbose", "--list", "--version", "spiegeln", "erweitern", "ignorieren",
-             "HEIC, HEIF und AVIF", "Beispiele:" })
+    for (const char* option :
+        { "--apply", "--kernel", "--factor", "--border", "-o", "--out-dir", "--force", "--verbose",
+            "--list", "--version", "spiegeln", "erweitern", "ignorieren", "TIFF und WebP",
+            "Beispiele:", "--arbeitsblatt", "--pixel", "--kanal", "--titel", "--ohne-loesungen" })
         EXPECT_TRUE(help.out.contains(QString::fromUtf8(option))) << option;
     EXPECT_TRUE(help.err.isEmpty());
 }
@@ -398,6 +427,93 @@ TEST_F(CommandLineTest, VerboseTellsWhereEachPictureWentAndHowLongEachPartTook)
         "schreiben [0-9.]+ ms\n$"));
     EXPECT_TRUE(line.match(outcome.out).hasMatch()) << outcome.out.toStdString();
     EXPECT_TRUE(outcome.err.isEmpty());
+}
+
+TEST_F(CommandLineTest, AWorksheetOfThePictureAfterTheOperationsWithProposedOrGivenPixels)
+{
+    if (!test::havePdfText())
+        GTEST_SKIP() << test::kNoPdfText;
+    const QString input = picture(QStringLiteral("bild.bmp"), 7, 5);
+    const QString blatt = path(QStringLiteral("blatt.pdf"));
+    // What the filter after the operations reads and the settings it uses, as the window's model
+    // has them with the automatic reset off.
+    const auto worksheetOf = [&](const QStringList& operations, const FilterSettings& given) {
+        Model model(0, 0);
+        model.setAutoReset(false);
+        model.setFilterSettings(given);
+        model.load(loadPictureFile(input));
+        for (const QString& id : operations)
+            model.apply(*findOperation(id.toStdString()));
+        return std::pair { model.view(), model.filterSettings() };
+    };
+    const auto lupeLines = [](const TBitmap& before, const FilterSettings& s, QPoint p, int line) {
+        const QStringList lines = QString::fromStdString(
+            filterText(explainFilter(before, p.x(), p.y(), s.kernel, s.factor, s.border), s.kernel,
+                s.factor, s.border))
+                                      .split('\n');
+        return (lines[0] + ' ' + lines[line]).simplified();
+    };
+
+    // Three proposed pixels on the picture after grayscale and a blur, blurred again; the
+    // preset's kernel and factor with the border option given.
+    Outcome outcome = runProgram({ "--arbeitsblatt", blatt, "--apply", "graustufen", "--apply",
+        "gauss", "--border", "erweitern", "--kanal", "Blau", input });
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+    FilterSettings erweitern;
+    erweitern.border = BorderOption::Erweitern;
+    const auto [blurred, gauss] = worksheetOf({ "graustufen", "gauss" }, erweitern);
+    QString text = test::pdfText(blatt);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Arbeitsblatt: Gauß-Weichzeichnung")));
+    EXPECT_EQ(test::pageCount(text), 2);
+    const std::vector<QPoint> proposed = proposePixels(blurred, Channel::Blau);
+    ASSERT_EQ(proposed.size(), 3U);
+    for (const QPoint p : proposed)
+        EXPECT_TRUE(text.simplified().contains(lupeLines(blurred, gauss, p, 3)))
+            << p.x() << ", " << p.y();
+
+    // Nothing is overwritten without --force.
+    const QByteArray first = bytesOf(blatt);
+    const QStringList given { "--pixel", "6,4", "--pixel", "0,0", "--titel", "Ränder",
+        "--ohne-loesungen", "--kernel", "1,2,-3,0,5,-1,4,0,-2", "--factor", "3", "--border",
+        "spiegeln", "--kanal", "gruen", input };
+    outcome = runProgram(QStringList { "--arbeitsblatt", blatt } + given);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.contains(QStringLiteral(
+        "farblabor: %1: wird nicht gespeichert: die Datei gibt es schon; --force ersetzt sie\n")
+                                         .arg(blatt)))
+        << outcome.err.toStdString();
+    EXPECT_EQ(bytesOf(blatt), first);
+    const QByteArray inputBytes = bytesOf(input);
+    outcome = runProgram(QStringList { "--force", "--arbeitsblatt", input } + given);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.contains(QStringLiteral("eine EINGABE wird nie überschrieben")));
+    EXPECT_EQ(bytesOf(input), inputBytes);
+
+    // The pixels given, in their order, on one page without solutions.
+    outcome = runProgram(QStringList { "--force", "--arbeitsblatt", blatt } + given);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    text = test::pdfText(blatt);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ränder")));
+    EXPECT_EQ(test::pageCount(text), 1);
+    EXPECT_FALSE(text.contains(QStringLiteral("Lösungen")));
+    const auto [original, typed] = worksheetOf(
+        {}, FilterSettings { { 1, 2, -3, 0, 5, -1, 4, 0, -2 }, 3, BorderOption::Spiegeln });
+    for (const auto& [number, p] :
+        { std::pair { 1, QPoint(6, 4) }, std::pair { 2, QPoint(0, 0) } }) {
+        const FilterExplanation e
+            = explainFilter(original, p.x(), p.y(), typed.kernel, typed.factor, typed.border);
+        QStringList values;
+        for (const std::uint8_t v : e.channels[1].values)
+            values << QString::number(v);
+        EXPECT_EQ(
+            test::taskCells(text,
+                QStringLiteral("Aufgabe %1: Pixel (%2, %3)").arg(number).arg(p.x()).arg(p.y()))
+                .entries.join(' ')
+                .toStdString(),
+            values.join(' ').toStdString());
+    }
 }
 
 } // namespace

@@ -1,0 +1,716 @@
+#include "arbeitsblatt.h"
+
+#include "error.h"
+#include "explain.h"
+#include "measure.h"
+#include "presets.h"
+#include "uebertragen.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int kByteOf[3] = { 2, 1, 0 }; // red, green, blue in a stored pixel
+
+std::uint8_t channelValue(const TBitmap& picture, QPoint p, Channel channel)
+{
+    return picture.constScanLine(p.y())[static_cast<std::ptrdiff_t>(p.x()) * picture.bytesPerPixel()
+        + kByteOf[static_cast<int>(channel)]];
+}
+
+bool inside(const TBitmap& picture, QPoint p)
+{
+    return p.x() >= 0 && p.y() >= 0 && p.x() < picture.width() && p.y() < picture.height();
+}
+
+// How far the channel's values around a pixel spread (the neighbours inside the picture only).
+int spread(const TBitmap& picture, QPoint p, Channel channel)
+{
+    int low = 255;
+    int high = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint n = p + QPoint(dx, dy);
+            if (!inside(picture, n))
+                continue;
+            const int v = channelValue(picture, n, channel);
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    return high - low;
+}
+
+// Up to `count` places evenly from `from` to `to` (both included), the middle first.
+std::vector<int> samples(int from, int to, int count)
+{
+    std::vector<int> places;
+    if (to < from)
+        return places;
+    places.push_back((from + to) / 2);
+    const int span = to - from;
+    for (int i = 0; i < count && span > 0; ++i) {
+        const auto place
+            = static_cast<int>(from + std::int64_t { span } * i / std::max(1, count - 1));
+        if (std::find(places.begin(), places.end(), place) == places.end())
+            places.push_back(place);
+    }
+    return places;
+}
+
+} // namespace
+
+QString defaultArbeitsblattTitle(const FilterSettings& settings)
+{
+    for (std::size_t i = 0; i < vorgaben.size(); ++i) {
+        const FilterSettings preset = withPreset(settings, static_cast<int>(i));
+        if (preset.kernel == settings.kernel && preset.factor == settings.factor)
+            return QStringLiteral("Arbeitsblatt: ") + QString::fromUtf8(vorgaben[i].name);
+    }
+    return QStringLiteral("Arbeitsblatt: eigener Filter");
+}
+
+QString channelName(Channel channel)
+{
+    switch (channel) {
+    case Channel::Rot:
+        return QStringLiteral("Rot");
+    case Channel::Gruen:
+        return QStringLiteral("Grün");
+    case Channel::Blau:
+        return QStringLiteral("Blau");
+    }
+    return {};
+}
+
+QString placeName(const TBitmap& picture, QPoint p)
+{
+    const bool left = p.x() == 0;
+    const bool right = p.x() == picture.width() - 1;
+    const bool top = p.y() == 0;
+    const bool bottom = p.y() == picture.height() - 1;
+    if ((left || right) && (top || bottom))
+        return QStringLiteral("in der Ecke %1 %2")
+            .arg(top ? QStringLiteral("oben") : QStringLiteral("unten"),
+                left ? QStringLiteral("links") : QStringLiteral("rechts"));
+    if (top)
+        return QStringLiteral("am oberen Rand");
+    if (bottom)
+        return QStringLiteral("am unteren Rand");
+    if (left)
+        return QStringLiteral("am linken Rand");
+    if (right)
+        return QStringLiteral("am rechten Rand");
+    return QStringLiteral("im Inneren");
+}
+
+std::vector<QPoint> proposePixels(
+    const TBitmap& picture, Channel channel, const std::vector<QPoint>& taken)
+{
+    constexpr int kPlaces = 12; // per row, column or edge: enough to find a lively spot
+    const int w = picture.width();
+    const int h = picture.height();
+    if (w <= 0 || h <= 0)
+        return {};
+
+    // The candidates of each kind, the natural one first so that it wins a tie: samples() puts
+    // the middle first, so the centre and the middle of the top edge lead. They keep an eighth
+    // of the picture from the edges and corners, so that their marks lie apart on the sheet.
+    const int marginX = std::max(1, w / 8);
+    const int marginY = std::max(1, h / 8);
+    const std::vector<int> columns = samples(marginX, w - 1 - marginX, kPlaces);
+    const std::vector<int> rows = samples(marginY, h - 1 - marginY, kPlaces);
+    std::vector<QPoint> inner;
+    for (const int y : rows) {
+        for (const int x : columns)
+            inner.emplace_back(x, y);
+    }
+    std::vector<QPoint> edge;
+    for (const int x : columns) {
+        edge.emplace_back(x, 0);
+        if (h > 1)
+            edge.emplace_back(x, h - 1);
+    }
+    for (const int y : rows) {
+        edge.emplace_back(0, y);
+        if (w > 1)
+            edge.emplace_back(w - 1, y);
+    }
+    std::vector<QPoint> corners { { 0, 0 } };
+    for (const QPoint corner : { QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1) }) {
+        if (std::find(corners.begin(), corners.end(), corner) == corners.end())
+            corners.push_back(corner);
+    }
+
+    std::vector<QPoint> chosen;
+    for (const std::vector<QPoint>* kind : { &inner, &edge, &corners }) {
+        std::optional<QPoint> best;
+        int bestSpread = -1;
+        for (const QPoint p : *kind) {
+            if (std::find(taken.begin(), taken.end(), p) != taken.end()
+                || std::find(chosen.begin(), chosen.end(), p) != chosen.end())
+                continue;
+            if (const int s = spread(picture, p, channel); s > bestSpread) {
+                best = p;
+                bestSpread = s;
+            }
+        }
+        if (best)
+            chosen.push_back(*best);
+    }
+    return chosen;
+}
+
+namespace {
+
+// Page geometry in millimetres: A4 portrait within 15 mm margins, the footer at the bottom.
+constexpr double kMargin = 15;
+constexpr double kWidth = 210 - 2 * kMargin;
+constexpr double kHeight = 297 - 2 * kMargin;
+constexpr double kFooter = 6;
+constexpr int kResolution = 1200; // the PDF's units an inch
+constexpr int kImageDpi = 200; // no finer, so that a large photograph stays a small file
+
+// The columns of a task: the neighbourhood, the products, and the three fields.
+constexpr double kValueCell = 15;
+constexpr double kProductX = 54;
+constexpr double kProductCell = 19;
+constexpr double kFieldLabelX = 118;
+constexpr double kFieldX = 140;
+constexpr double kFieldHeight = 7.5;
+constexpr double kRowHeight = 9;
+
+const QString kFontFamily = QStringLiteral("DejaVu Sans");
+const QColor kShade(218, 218, 218);
+const QColor kMarkColour(200, 0, 0);
+
+QString borderSentence(BorderOption border)
+{
+    switch (border) {
+    case BorderOption::Spiegeln:
+        return QStringLiteral(
+            "Fehlende Nachbarn kommen vom gegenüberliegenden Rand: über der obersten Zeile liegt "
+            "die unterste, links der ersten Spalte die letzte; schräg über Eck wiederholt sich "
+            "das Eckpixel.");
+    case BorderOption::Erweitern:
+        return QStringLiteral("Ein fehlender Nachbar wiederholt das nächste Pixel am Bildrand.");
+    case BorderOption::Ignorieren:
+        return QStringLiteral("Die äußersten Zeilen und Spalten werden nicht gefiltert und "
+                              "behalten ihren Wert; gerechnet wird nur im Inneren.");
+    }
+    return {};
+}
+
+QString valuesCaption(Channel channel)
+{
+    switch (channel) {
+    case Channel::Rot:
+        return QStringLiteral("Rotwerte um das Pixel");
+    case Channel::Gruen:
+        return QStringLiteral("Grünwerte um das Pixel");
+    case Channel::Blau:
+        return QStringLiteral("Blauwerte um das Pixel");
+    }
+    return {};
+}
+
+struct Cell {
+    QString text;
+    QString note; // small, below the text
+    bool shaded = false;
+};
+using Table = std::array<Cell, 9>;
+
+// One task: its pixel, the filter's arithmetic there and what the worksheet shows of it.
+struct Task {
+    int number = 0;
+    QPoint pixel;
+    QString place;
+    Table values; // the channel's neighbourhood, border cells shaded with their source
+    Table products; // filled in for the solutions
+    QString sum;
+    QString quotient;
+    QString result;
+    QString lupeLines; // the Pixel-Lupe's header and the channel's line
+};
+
+Task makeTask(const Arbeitsblatt& blatt, int number, QPoint p)
+{
+    const FilterSettings& s = blatt.settings;
+    const auto c = static_cast<std::size_t>(blatt.channel);
+    Task task;
+    task.number = number;
+    task.pixel = p;
+    task.place = placeName(blatt.before, p);
+    const FilterExplanation e
+        = explainFilter(blatt.before, p.x(), p.y(), s.kernel, s.factor, s.border);
+    const ChannelArithmetic& channel = e.channels[c];
+    for (std::size_t i = 0; i < 9; ++i) {
+        const QPoint n = p + QPoint(static_cast<int>(i % 3) - 1, static_cast<int>(i / 3) - 1);
+        Cell& value = task.values[i];
+        Cell& product = task.products[i];
+        if (e.unchanged) {
+            // The filter reads no neighbour here; those inside the picture are shown all the same.
+            value.shaded = product.shaded = !inside(blatt.before, n);
+            value.text = value.shaded
+                ? QStringLiteral("–")
+                : QString::number(channelValue(blatt.before, n, blatt.channel));
+            if (value.shaded)
+                value.note = QStringLiteral("außerhalb");
+            product.text = QStringLiteral("–");
+            continue;
+        }
+        const NeighbourSource& source = e.sources[i];
+        value.text = QString::number(channel.values[i]);
+        value.shaded = product.shaded = source.fromElsewhere;
+        if (source.fromElsewhere)
+            value.note = QStringLiteral("aus (%1, %2)").arg(source.x).arg(source.y);
+        product.text = QString::number(channel.products[i]);
+        product.note = QStringLiteral("%1·%2").arg(s.kernel[i]).arg(channel.values[i]);
+    }
+    if (e.unchanged) {
+        task.sum = task.quotient = QStringLiteral("–");
+    } else {
+        task.sum = QString::number(channel.sum)
+            + (channel.wrapped ? QStringLiteral(" (Überlauf)") : QString());
+        task.quotient = QString::number(channel.quotient);
+    }
+    task.result = QString::number(channel.result);
+    const QStringList lines
+        = QString::fromStdString(filterText(e, s.kernel, s.factor, s.border)).split(u'\n');
+    task.lupeLines = lines[0] + QLatin1Char('\n') + lines[1 + static_cast<qsizetype>(c)];
+    return task;
+}
+
+// The picture as the PDF embeds it: shrunk by area averaging to the resolution it is printed at,
+// or enlarged by whole pixels so that a viewer does not blur them. `lossless` tells which.
+QImage embeddedImage(const TBitmap& picture, QSizeF printedMm, bool& lossless)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    const int wanted
+        = std::max(1, static_cast<int>(std::ceil(printedMm.width() / 25.4 * kImageDpi)));
+    TBitmap shown = picture;
+    lossless = width <= wanted;
+    if (!lossless) {
+        const int outHeight = std::clamp(
+            static_cast<int>(std::lround(static_cast<double>(height) * wanted / width)), 1, height);
+        shown = reduce(picture, wanted, outHeight, TRect { 0, 0, wanted, outHeight });
+    }
+    QImage image(shown.width(), shown.height(), QImage::Format_RGB888);
+    for (int y = 0; y < shown.height(); ++y) {
+        const std::uint8_t* source = shown.constScanLine(y);
+        std::uint8_t* target = image.scanLine(y);
+        for (int x = 0; x < shown.width(); ++x, source += shown.bytesPerPixel(), target += 3) {
+            target[0] = source[2];
+            target[1] = source[1];
+            target[2] = source[0];
+        }
+    }
+    if (lossless) {
+        const int times = std::max(1, wanted / std::max(1, width));
+        image = image.scaled(
+            width * times, height * times, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    return image;
+}
+
+// Painting in millimetres from the top-left of the printable area.
+class Sheet {
+public:
+    explicit Sheet(QPainter& painter)
+        : m_painter(painter)
+    {
+    }
+
+    static double units(double mm) { return mm * kResolution / 25.4; }
+    static QRectF rect(double x, double y, double w, double h)
+    {
+        return { units(x), units(y), units(w), units(h) };
+    }
+
+    QPainter& painter() { return m_painter; }
+
+    void useFont(double points, bool bold = false)
+    {
+        QFont font(kFontFamily);
+        font.setPointSizeF(points);
+        font.setBold(bold);
+        // Any letter spacing turns off ligatures, which a reader would copy as one character
+        // ("ﬁ"), so that "gefiltert" could not be found; this one moves nothing visibly.
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.05);
+        m_painter.setFont(font);
+    }
+
+    // The height of a text wrapped at `width`, in millimetres.
+    double height(double width, const QString& text, double points, bool bold = false)
+    {
+        useFont(points, bold);
+        const QRectF box = m_painter.boundingRect(
+            rect(0, 0, width, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        return box.height() * 25.4 / kResolution;
+    }
+
+    // A text wrapped at `width`; returns its height.
+    double paragraph(double x, double y, double width, const QString& text, double points,
+        bool bold = false, QColor colour = Qt::black)
+    {
+        const double h = height(width, text, points, bold);
+        m_painter.setPen(colour);
+        m_painter.drawText(
+            rect(x, y, width, h + 1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        return h;
+    }
+
+    void text(QRectF mm, const QString& text, double points, int flags, bool bold = false,
+        QColor colour = Qt::black)
+    {
+        useFont(points, bold);
+        m_painter.setPen(colour);
+        m_painter.drawText(rect(mm.x(), mm.y(), mm.width(), mm.height()), flags, text);
+    }
+
+    void frame(QRectF mm, double penMm, QColor fill = Qt::transparent)
+    {
+        m_painter.setPen(QPen(Qt::black, units(penMm)));
+        m_painter.setBrush(fill == Qt::transparent ? QBrush(Qt::NoBrush) : QBrush(fill));
+        m_painter.drawRect(rect(mm.x(), mm.y(), mm.width(), mm.height()));
+        m_painter.setBrush(Qt::NoBrush);
+    }
+
+    void line(double x1, double y1, double x2, double y2, double penMm)
+    {
+        m_painter.setPen(QPen(Qt::black, units(penMm)));
+        m_painter.drawLine(QPointF(units(x1), units(y1)), QPointF(units(x2), units(y2)));
+    }
+
+    // A 3x3 table; a row with a note anywhere sets its texts higher, so that one row of text
+    // stays on one line for a reader that extracts it.
+    void table(double x, double y, double cell, const Table& cells, double points)
+    {
+        for (int row = 0; row < 3; ++row) {
+            bool noted = false;
+            for (int col = 0; col < 3; ++col)
+                noted |= !cells[static_cast<std::size_t>(row * 3 + col)].note.isEmpty();
+            for (int col = 0; col < 3; ++col) {
+                const Cell& c = cells[static_cast<std::size_t>(row * 3 + col)];
+                const QRectF box(x + col * cell, y + row * kRowHeight, cell, kRowHeight);
+                frame(box, 0.25, c.shaded ? kShade : Qt::transparent);
+                const double textHeight = noted ? kRowHeight * 0.62 : kRowHeight;
+                text(QRectF(box.x(), box.y() + (noted ? 0.4 : 0), cell, textHeight), c.text, points,
+                    Qt::AlignCenter);
+                if (!c.note.isEmpty())
+                    text(QRectF(box.x(), box.y() + kRowHeight * 0.56, cell, kRowHeight * 0.4),
+                        c.note, 6.5, Qt::AlignCenter, false, QColor(60, 60, 60));
+            }
+        }
+    }
+
+private:
+    QPainter& m_painter;
+};
+
+// A part of a page: its height, whether it starts a page, and how it paints itself at y.
+struct Block {
+    double height = 0;
+    bool newPage = false;
+    std::function<void(Sheet&, double y)> paint;
+};
+
+void paintPicture(Sheet& sheet, QRectF box, const TBitmap& picture, const QString& caption,
+    const std::vector<Task>& tasks)
+{
+    constexpr double kCaption = 5;
+    sheet.text(QRectF(box.x(), box.y(), box.width(), kCaption), caption, 9,
+        Qt::AlignLeft | Qt::AlignVCenter);
+    // Room for the ring around a pixel at the picture's edge.
+    constexpr double kInset = 2;
+    const QRectF area = QRectF(box.x(), box.y() + kCaption, box.width(), box.height() - kCaption)
+                            .adjusted(kInset, kInset, -kInset, -kInset);
+    const double scale = std::min(area.width() / picture.width(), area.height() / picture.height());
+    const QRectF shown(area.x(), area.y(), picture.width() * scale, picture.height() * scale);
+    bool lossless = false;
+    const QImage image = embeddedImage(picture, shown.size(), lossless);
+    QPainter& painter = sheet.painter();
+    painter.setRenderHint(QPainter::LosslessImageRendering, lossless);
+    painter.drawImage(Sheet::rect(shown.x(), shown.y(), shown.width(), shown.height()), image);
+    sheet.frame(shown, 0.2);
+
+    // Each task's pixel in a ring with its number beside it, kept inside the picture.
+    constexpr double kLabel = 3.6;
+    const double radius = std::clamp(scale * 0.5 + 0.8, 1.6, 4.0);
+    for (const Task& task : tasks) {
+        const QPointF centre(
+            shown.x() + (task.pixel.x() + 0.5) * scale, shown.y() + (task.pixel.y() + 0.5) * scale);
+        painter.setBrush(Qt::NoBrush);
+        for (const auto& [colour, width] :
+            { std::pair { QColor(Qt::white), 0.9 }, std::pair { kMarkColour, 0.45 } }) {
+            painter.setPen(QPen(colour, Sheet::units(width)));
+            painter.drawEllipse(QPointF(Sheet::units(centre.x()), Sheet::units(centre.y())),
+                Sheet::units(radius), Sheet::units(radius));
+        }
+        double lx = centre.x() + radius + 0.4;
+        double ly = centre.y() - radius - kLabel + 0.6;
+        if (lx + kLabel > shown.right())
+            lx = centre.x() - radius - 0.4 - kLabel;
+        if (ly < shown.top())
+            ly = centre.y() + radius - 0.6;
+        lx = std::clamp(lx, shown.left(), std::max(shown.left(), shown.right() - kLabel));
+        ly = std::clamp(ly, shown.top(), std::max(shown.top(), shown.bottom() - kLabel));
+        const QRectF label(lx, ly, kLabel, kLabel);
+        sheet.frame(label, 0.25, Qt::white);
+        sheet.text(label, QString::number(task.number), 7, Qt::AlignCenter, true);
+    }
+}
+
+// The three fields right of the tables, empty or filled.
+void paintFields(Sheet& sheet, double y, const Task* filled)
+{
+    const QString labels[3]
+        = { QStringLiteral("Summe"), QStringLiteral("÷ Faktor"), QStringLiteral("Ergebnis") };
+    const QString values[3] = { filled ? filled->sum : QString(),
+        filled ? filled->quotient : QString(), filled ? filled->result : QString() };
+    const double gap = (3 * kRowHeight - 3 * kFieldHeight) / 2;
+    for (int i = 0; i < 3; ++i) {
+        const double top = y + i * (kFieldHeight + gap);
+        sheet.text(QRectF(kFieldLabelX, top, kFieldX - kFieldLabelX - 2, kFieldHeight), labels[i],
+            10, Qt::AlignRight | Qt::AlignVCenter, i == 2);
+        const QRectF field(kFieldX, top, kWidth - kFieldX, kFieldHeight);
+        sheet.frame(field, i == 2 ? 0.5 : 0.25);
+        if (!values[i].isEmpty())
+            sheet.text(field, values[i], 10, Qt::AlignCenter, i == 2);
+    }
+}
+
+constexpr double kTaskHeading = 7;
+constexpr double kTableCaption = 5;
+
+// A task's tables and fields from y: the neighbourhood, the products and the three fields.
+void paintTables(Sheet& sheet, double y, const Task& task, Channel channel, bool solved)
+{
+    sheet.text(QRectF(0, y, kProductX - 2, kTableCaption), valuesCaption(channel), 9,
+        Qt::AlignLeft | Qt::AlignVCenter);
+    sheet.text(QRectF(kProductX, y, 3 * kProductCell, kTableCaption),
+        QStringLiteral("Matrix · Wert"), 9, Qt::AlignLeft | Qt::AlignVCenter);
+    y += kTableCaption;
+    sheet.table(0, y, kValueCell, task.values, 10);
+    Table products = task.products;
+    if (!solved) {
+        for (Cell& cell : products)
+            cell = Cell { {}, {}, cell.shaded };
+    }
+    sheet.table(kProductX, y, kProductCell, products, 10);
+    paintFields(sheet, y, solved ? &task : nullptr);
+}
+
+QString taskHeading(const Task& task)
+{
+    return QStringLiteral("Aufgabe %1: Pixel (%2, %3) – %4")
+        .arg(task.number)
+        .arg(task.pixel.x())
+        .arg(task.pixel.y())
+        .arg(task.place);
+}
+
+TBitmap filtered(const Arbeitsblatt& blatt)
+{
+    TBitmap after;
+    after.setPixelFormat(PixelFormat::Bit24);
+    uebertragen(after, blatt.before);
+    filtern(blatt.settings.border, blatt.settings.kernel, blatt.settings.factor, after);
+    return after;
+}
+
+// Page 1's head: title, name and date, the pictures, the filter.
+Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
+    const std::vector<Task>& tasks, const TBitmap& after)
+{
+    const FilterSettings& s = blatt.settings;
+    const double titleHeight = sheet.height(kWidth, title, 16, true);
+
+    constexpr double kTextX = 40;
+    constexpr double kTextWidth = kWidth - kTextX;
+    constexpr double kTextPoints = 9;
+    constexpr double kParagraphGap = 0.8;
+    bool fromBorder = false;
+    for (const Task& task : tasks) {
+        for (const Cell& cell : task.values)
+            fromBorder |= cell.shaded;
+    }
+    QStringList paragraphs {
+        QStringLiteral("Faktor: %1").arg(s.factor),
+        QStringLiteral("Rand: %1 – %2")
+            .arg(QString::fromUtf8(borderName(s.border)), borderSentence(s.border)),
+        QStringLiteral("Kanal: %1 – gerechnet wird nur mit diesen Werten (0 bis 255).")
+            .arg(channelName(blatt.channel)),
+        QStringLiteral("Rechenweg: jeden Wert mit der Zahl an derselben Stelle der Matrix "
+                       "malnehmen, die neun Produkte addieren (Summe), durch den Faktor teilen "
+                       "(Nachkommastellen fallen weg: -7 / 2 ergibt -3) und auf 0 bis 255 "
+                       "begrenzen (Ergebnis)."),
+    };
+    // "Ignorieren" takes no value from elsewhere: its grey cells only lie outside.
+    if (fromBorder && s.border == BorderOption::Ignorieren)
+        paragraphs << QStringLiteral("Grau: ein Nachbar außerhalb des Bildes.");
+    else if (fromBorder)
+        paragraphs << QStringLiteral("Grau: ein Nachbar außerhalb des Bildes; darunter steht, "
+                                     "von welchem Pixel die Randoption den Wert nimmt.");
+    double textHeight = 0;
+    for (const QString& p : paragraphs)
+        textHeight += sheet.height(kTextWidth, p, kTextPoints) + kParagraphGap;
+    constexpr double kNameLine = 10;
+    constexpr double kPictures = 58;
+    const double filterHeight = std::max(5.0 + 3 * 7.0, textHeight);
+    const double height = titleHeight + 2 + kNameLine + kPictures + 4 + filterHeight + 4;
+
+    return Block { height, false,
+        [&blatt, &tasks, &after, title, titleHeight, paragraphs, s](Sheet& sh, double y) {
+            sh.paragraph(0, y, kWidth, title, 16, true);
+            y += titleHeight + 2;
+            sh.text(
+                QRectF(0, y, 14, 7), QStringLiteral("Name:"), 10, Qt::AlignLeft | Qt::AlignBottom);
+            sh.line(14, y + 6.5, 110, y + 6.5, 0.25);
+            sh.text(QRectF(118, y, 15, 7), QStringLiteral("Datum:"), 10,
+                Qt::AlignLeft | Qt::AlignBottom);
+            sh.line(133, y + 6.5, kWidth, y + 6.5, 0.25);
+            y += kNameLine;
+
+            const double half = (kWidth - 6) / 2;
+            paintPicture(sh, QRectF(0, y, half, kPictures - 2), blatt.before,
+                QStringLiteral("vorher (%1 × %2 Pixel)")
+                    .arg(blatt.before.width())
+                    .arg(blatt.before.height()),
+                tasks);
+            paintPicture(sh, QRectF(half + 6, y, half, kPictures - 2), after,
+                QStringLiteral("nachher (mit dem Filter)"), tasks);
+            y += kPictures + 4;
+
+            sh.text(QRectF(0, y, 33, 5), QStringLiteral("Matrix"), 9.5,
+                Qt::AlignLeft | Qt::AlignVCenter, true);
+            Table kernel;
+            for (std::size_t i = 0; i < 9; ++i)
+                kernel[i].text = QString::number(s.kernel[i]);
+            sh.table(0, y + 5, 11, kernel, 10);
+            double ty = y;
+            for (const QString& p : paragraphs)
+                ty += sh.paragraph(kTextX, ty, kTextWidth, p, kTextPoints) + kParagraphGap;
+        } };
+}
+
+Block taskBlock(const Task& task, Channel channel)
+{
+    return Block { kTaskHeading + kTableCaption + 3 * kRowHeight + 4, false,
+        [&task, channel](Sheet& sh, double y) {
+            sh.text(QRectF(0, y, kWidth, kTaskHeading), taskHeading(task), 11,
+                Qt::AlignLeft | Qt::AlignVCenter, true);
+            paintTables(sh, y + kTaskHeading, task, channel, false);
+        } };
+}
+
+Block solutionsHeading()
+{
+    return Block { 12, true, [](Sheet& sh, double y) {
+                      sh.paragraph(0, y, kWidth, QStringLiteral("Lösungen"), 16, true);
+                  } };
+}
+
+Block solutionBlock(Sheet& sheet, const Task& task, Channel channel)
+{
+    constexpr double kLupePoints = 8.5;
+    const double lupeHeight = sheet.height(kWidth, task.lupeLines, kLupePoints);
+    return Block { kTaskHeading + lupeHeight + 2 + kTableCaption + 3 * kRowHeight + 6, false,
+        [&task, channel, lupeHeight](Sheet& sh, double y) {
+            sh.text(QRectF(0, y, kWidth, kTaskHeading), taskHeading(task), 11,
+                Qt::AlignLeft | Qt::AlignVCenter, true);
+            y += kTaskHeading;
+            sh.paragraph(0, y, kWidth, task.lupeLines, kLupePoints);
+            paintTables(sh, y + lupeHeight + 2, task, channel, true);
+        } };
+}
+
+} // namespace
+
+void writeArbeitsblatt(const Arbeitsblatt& blatt, const QString& fileName, SaveSync sync)
+{
+    if (blatt.pixels.empty() || blatt.pixels.size() > static_cast<std::size_t>(kMaxAufgaben))
+        throw AppError("A worksheet takes 1 to 8 pixels");
+    for (const QPoint p : blatt.pixels) {
+        if (!inside(blatt.before, p))
+            throw AppError(QStringLiteral("Pixel (%1, %2) outside the picture")
+                               .arg(p.x())
+                               .arg(p.y())
+                               .toStdString());
+    }
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw AppError("A worksheet needs a QGuiApplication for its fonts");
+
+    std::vector<Task> tasks;
+    for (std::size_t i = 0; i < blatt.pixels.size(); ++i)
+        tasks.push_back(makeTask(blatt, static_cast<int>(i) + 1, blatt.pixels[i]));
+    const TBitmap after = filtered(blatt);
+    const QString title
+        = blatt.title.isEmpty() ? defaultArbeitsblattTitle(blatt.settings) : blatt.title;
+
+    saveFileAtomically(fileName, QStringLiteral("Cannot save worksheet %1").arg(fileName), sync,
+        [&](QIODevice& file) {
+            QPdfWriter writer(&file);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                QMarginsF(kMargin, kMargin, kMargin, kMargin), QPageLayout::Millimeter));
+            writer.setResolution(kResolution);
+            writer.setTitle(title);
+            writer.setCreator(QStringLiteral("Farblabor " FARBLABOR_VERSION));
+            QPainter painter;
+            if (!painter.begin(&writer))
+                throw AppError("the PDF could not be started");
+            Sheet sheet(painter);
+
+            std::vector<Block> blocks;
+            blocks.push_back(headBlock(sheet, blatt, title, tasks, after));
+            for (const Task& task : tasks)
+                blocks.push_back(taskBlock(task, blatt.channel));
+            if (blatt.solutions) {
+                blocks.push_back(solutionsHeading());
+                for (const Task& task : tasks)
+                    blocks.push_back(solutionBlock(sheet, task, blatt.channel));
+            }
+
+            // Pages: a block that does not fit below the one before starts the next page.
+            std::vector<std::vector<std::pair<const Block*, double>>> pages(1);
+            double y = 0;
+            for (const Block& block : blocks) {
+                const bool full = y + block.height > kHeight - kFooter;
+                if (!pages.back().empty() && (block.newPage || full)) {
+                    pages.emplace_back();
+                    y = 0;
+                }
+                pages.back().emplace_back(&block, y);
+                y += block.height;
+            }
+
+            for (std::size_t page = 0; page < pages.size(); ++page) {
+                if (page > 0 && !writer.newPage())
+                    throw AppError("the PDF could not take another page");
+                for (const auto& [block, top] : pages[page])
+                    block->paint(sheet, top);
+                sheet.text(QRectF(0, kHeight - kFooter + 2, kWidth, kFooter - 2),
+                    QStringLiteral("%1 – Seite %2 von %3")
+                        .arg(title)
+                        .arg(page + 1)
+                        .arg(pages.size()),
+                    8, Qt::AlignCenter, false, QColor(90, 90, 90));
+            }
+            if (!painter.end())
+                throw AppError("the PDF could not be completed");
+        });
+}

@@ -1,0 +1,289 @@
+// The worksheet: the PDF's text read back with pdftotext (each task's neighbourhood from the
+// picture, the Pixel-Lupe's lines and the filter's results on the solutions page), the proposed
+// pixels and the default title.
+
+#include "arbeitsblatt.h"
+#include "error.h"
+#include "explain.h"
+#include "pdf_text.h"
+#include "presets.h"
+#include "test_support.h"
+#include "uebertragen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using test::Pixel;
+
+// Distinct values in every channel, unordered, so that a transposed or shifted read shows.
+TBitmap scatteredPicture(int width, int height, PixelFormat format)
+{
+    TBitmap picture = test::marked(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto v = static_cast<unsigned>(x * 7919 + y * 104729 + 12345) * 2654435761u;
+            test::setPixel(picture, x, y,
+                { static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                    static_cast<std::uint8_t>(v >> 8), 0 });
+        }
+    }
+    return picture;
+}
+
+std::uint8_t channelOf(const Pixel& p, Channel channel)
+{
+    return channel == Channel::Rot ? p.r : channel == Channel::Gruen ? p.g : p.b;
+}
+
+// Where the filter reads neighbour (nx, ny) by the border option's rule as the help states it:
+// "Spiegeln" from the opposite edge, "Erweitern" (and "Spiegeln" diagonally past a corner) the
+// nearest pixel.
+QPoint borderSource(int nx, int ny, const TBitmap& picture, BorderOption border)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    const bool outsideX = nx < 0 || nx >= w;
+    const bool outsideY = ny < 0 || ny >= h;
+    if (border == BorderOption::Spiegeln && outsideX && !outsideY)
+        return { nx < 0 ? w - 1 : 0, ny };
+    if (border == BorderOption::Spiegeln && outsideY && !outsideX)
+        return { nx, ny < 0 ? h - 1 : 0 };
+    return { std::clamp(nx, 0, w - 1), std::clamp(ny, 0, h - 1) };
+}
+
+class ArbeitsblattTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    QString write(const Arbeitsblatt& blatt, const QString& name)
+    {
+        const QString path = folder.filePath(name);
+        writeArbeitsblatt(blatt, path);
+        return path;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ArbeitsblattTest, EachTaskShowsItsNeighbourhoodAndTheSolutionsTheLupesLinesAndResults)
+{
+    if (!test::havePdfText())
+        GTEST_SKIP() << test::kNoPdfText;
+    struct Case {
+        BorderOption border;
+        Channel channel;
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        { BorderOption::Spiegeln, Channel::Rot, PixelFormat::Bit24 },
+        { BorderOption::Erweitern, Channel::Gruen, PixelFormat::Bit24 },
+        { BorderOption::Ignorieren, Channel::Blau, PixelFormat::Bit32 },
+    };
+    // Asymmetric, with negative coefficients, so that a flipped kernel or a product's sign shows.
+    const Kernel kernel { 1, 2, -3, 0, 5, -1, 4, 0, -2 };
+    const std::vector<QPoint> pixels { { 2, 2 }, { 0, 0 }, { 5, 4 }, { 3, 0 }, { 0, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(borderName(c.border));
+        Arbeitsblatt blatt;
+        blatt.title = QStringLiteral("Rand %1").arg(QString::fromUtf8(borderName(c.border)));
+        blatt.before = scatteredPicture(6, 5, c.format);
+        blatt.settings = FilterSettings { kernel, 3, c.border };
+        blatt.pixels = pixels;
+        blatt.channel = c.channel;
+        const QString text = test::pdfText(write(blatt, QStringLiteral("blatt.pdf")));
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_TRUE(text.startsWith(blatt.title)) << text.left(200).toStdString();
+
+        TBitmap filtered;
+        filtered.setPixelFormat(PixelFormat::Bit24);
+        uebertragen(filtered, blatt.before);
+        filtern(c.border, kernel, 3, filtered);
+
+        const qsizetype solutions = text.indexOf(QStringLiteral("Lösungen"));
+        ASSERT_GT(solutions, 0);
+        const QString solutionText = text.mid(solutions).simplified();
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const QPoint p = pixels[i];
+            SCOPED_TRACE(testing::Message() << "pixel " << p.x() << ", " << p.y());
+            const QString heading
+                = QStringLiteral("Aufgabe %1: Pixel (%2, %3)").arg(i + 1).arg(p.x()).arg(p.y());
+
+            // The exercise: the nine values around the pixel, those from beyond the border
+            // with where the border option takes them from; "Ignorieren" reads no neighbour at
+            // the edge, so those outside stay empty.
+            QStringList entries;
+            QStringList notes;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = p.x() + dx;
+                    const int ny = p.y() + dy;
+                    const bool outside = nx < 0 || ny < 0 || nx >= 6 || ny >= 5;
+                    if (outside && c.border == BorderOption::Ignorieren) {
+                        entries << QStringLiteral("–");
+                        notes << QStringLiteral("außerhalb");
+                        continue;
+                    }
+                    const QPoint from = borderSource(nx, ny, blatt.before, c.border);
+                    entries << QString::number(
+                        channelOf(test::pixelAt(blatt.before, from.x(), from.y()), c.channel));
+                    if (outside)
+                        notes << QStringLiteral("aus (%1, %2)").arg(from.x()).arg(from.y());
+                }
+            }
+            const test::TaskCells cells = test::taskCells(text.left(solutions), heading);
+            EXPECT_EQ(cells.entries.join(' ').toStdString(), entries.join(' ').toStdString());
+            EXPECT_EQ(cells.notes.join(", ").toStdString(), notes.join(", ").toStdString());
+
+            // The solution: the Lupe's header and the channel's line, and its result is the
+            // filter's.
+            const FilterExplanation e
+                = explainFilter(blatt.before, p.x(), p.y(), kernel, 3, c.border);
+            const QStringList lupe
+                = QString::fromStdString(filterText(e, kernel, 3, c.border)).split('\n');
+            const QString lines
+                = (lupe[0] + ' ' + lupe[1 + static_cast<int>(c.channel)]).simplified();
+            const qsizetype at = solutionText.indexOf(heading + ' ');
+            const qsizetype next = solutionText.indexOf(QStringLiteral("Aufgabe "), at + 1);
+            const qsizetype linesAt = solutionText.indexOf(lines, at);
+            ASSERT_GE(at, 0);
+            EXPECT_TRUE(linesAt > at && (next < 0 || linesAt < next)) << lines.toStdString();
+            const QRegularExpressionMatch result
+                = QRegularExpression(QStringLiteral("Ergebnis (\\d+)"))
+                      .match(solutionText, linesAt);
+            ASSERT_TRUE(result.hasMatch());
+            EXPECT_EQ(result.captured(1).toInt(),
+                channelOf(test::pixelAt(filtered, p.x(), p.y()), c.channel));
+        }
+    }
+}
+
+TEST_F(ArbeitsblattTest, WithoutSolutionsTheSheetEndsWithTheTasks)
+{
+    if (!test::havePdfText())
+        GTEST_SKIP() << test::kNoPdfText;
+    Arbeitsblatt blatt;
+    blatt.before = scatteredPicture(40, 30, PixelFormat::Bit24);
+    blatt.settings = withPreset(FilterSettings {}, 7);
+    blatt.pixels = proposePixels(blatt.before, Channel::Rot);
+    ASSERT_EQ(blatt.pixels.size(), 3U);
+    const QRegularExpression lupeHeader(QStringLiteral("Pixel \\(\\d+, \\d+\\) – Rand:"));
+
+    const QString with = test::pdfText(write(blatt, QStringLiteral("mit.pdf")));
+    EXPECT_EQ(test::pageCount(with), 2);
+    EXPECT_TRUE(with.contains(QStringLiteral("Lösungen")));
+    EXPECT_EQ(with.count(lupeHeader), 3);
+
+    blatt.solutions = false;
+    const QString without = test::pdfText(write(blatt, QStringLiteral("ohne.pdf")));
+    EXPECT_EQ(test::pageCount(without), 1);
+    EXPECT_FALSE(without.contains(QStringLiteral("Lösungen")));
+    EXPECT_EQ(without.count(lupeHeader), 0);
+    // An empty title is the filter's.
+    EXPECT_TRUE(without.startsWith(QStringLiteral("Arbeitsblatt: Gauß-Weichzeichnung")));
+    for (int task = 1; task <= 3; ++task)
+        EXPECT_TRUE(without.contains(QStringLiteral("Aufgabe %1: Pixel").arg(task)));
+}
+
+TEST_F(ArbeitsblattTest, AFileThatCannotBeWrittenOrAPixelOutsideIsAnErrorAndLeavesNoFile)
+{
+    Arbeitsblatt blatt;
+    blatt.before = scatteredPicture(6, 5, PixelFormat::Bit24);
+    blatt.pixels = { { 1, 1 } };
+    const QString missing = folder.filePath(QStringLiteral("fehlt/blatt.pdf"));
+    try {
+        writeArbeitsblatt(blatt, missing);
+        ADD_FAILURE() << "written into a folder that does not exist";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what())
+                        .startsWith(QStringLiteral("Cannot save worksheet %1: ").arg(missing)))
+            << error.what();
+    }
+    blatt.pixels = { { 1, 1 }, { 6, 0 } };
+    EXPECT_THROW(write(blatt, QStringLiteral("blatt.pdf")), AppError);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST(ArbeitsblattTitle, NamesThePresetWhoseKernelAndFactorAreTyped)
+{
+    FilterSettings gauss = withPreset(FilterSettings {}, 7);
+    EXPECT_EQ(defaultArbeitsblattTitle(gauss), QStringLiteral("Arbeitsblatt: Gauß-Weichzeichnung"));
+    gauss.border = BorderOption::Spiegeln; // the border option is no part of a preset
+    EXPECT_EQ(defaultArbeitsblattTitle(gauss), QStringLiteral("Arbeitsblatt: Gauß-Weichzeichnung"));
+    // The window's start settings are the Hipass preset's.
+    EXPECT_EQ(defaultArbeitsblattTitle(FilterSettings {}),
+        QStringLiteral("Arbeitsblatt: Hipass-Verfahren"));
+    gauss.factor = 16;
+    EXPECT_EQ(defaultArbeitsblattTitle(gauss), QStringLiteral("Arbeitsblatt: eigener Filter"));
+}
+
+TEST(ProposePixels, AnInnerAnEdgeAndACornerPixelWhereTheChannelSpreadsMost)
+{
+    enum Kind { Inner, Edge, Corner };
+    const auto kindOf = [](const TBitmap& picture, QPoint p) {
+        const int atX = p.x() == 0 || p.x() == picture.width() - 1;
+        const int atY = p.y() == 0 || p.y() == picture.height() - 1;
+        return atX + atY == 2 ? Corner : atX + atY == 1 ? Edge : Inner;
+    };
+    TBitmap uniform = test::marked(9, 7, PixelFormat::Bit24);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x)
+            test::setPixel(uniform, x, y, test::gray(90));
+    }
+    TBitmap spot = uniform;
+    test::setPixel(spot, 6, 5, { 250, 90, 90, 0 }); // red only
+
+    // Without anything to tell them apart: the centre, the middle of the top edge, the corner.
+    const std::vector<QPoint> natural { { 4, 3 }, { 4, 0 }, { 0, 0 } };
+    EXPECT_EQ(proposePixels(uniform, Channel::Rot), natural);
+    EXPECT_EQ(proposePixels(spot, Channel::Gruen), natural);
+
+    // The red spot draws the inner and the edge pixel, whose neighbourhoods hold it.
+    const std::vector<QPoint> red = proposePixels(spot, Channel::Rot);
+    ASSERT_EQ(red.size(), 3U);
+    for (const QPoint p : { red[0], red[1] })
+        EXPECT_TRUE(std::abs(p.x() - 6) <= 1 && std::abs(p.y() - 5) <= 1) << p.x() << ", " << p.y();
+    EXPECT_EQ(kindOf(spot, red[0]), Inner);
+    EXPECT_EQ(kindOf(spot, red[1]), Edge);
+    EXPECT_EQ(red[2], QPoint(0, 0));
+
+    // Those taken are passed over; each kind comes once.
+    const std::vector<QPoint> more = proposePixels(uniform, Channel::Rot, natural);
+    ASSERT_EQ(more.size(), 3U);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(kindOf(uniform, more[static_cast<std::size_t>(i)]), static_cast<Kind>(i));
+        EXPECT_EQ(std::count(natural.begin(), natural.end(), more[static_cast<std::size_t>(i)]), 0);
+    }
+
+    // Small pictures lack kinds: no inner pixel below 3, no edge pixel beside corners alone.
+    struct Case {
+        int width;
+        int height;
+        std::vector<QPoint> expected;
+    };
+    const Case cases[] = {
+        { 1, 1, { { 0, 0 } } },
+        { 2, 2, { { 0, 0 } } },
+        { 1, 5, { { 0, 2 }, { 0, 0 } } },
+        { 3, 3, { { 1, 1 }, { 1, 0 }, { 0, 0 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        EXPECT_EQ(
+            proposePixels(scatteredPicture(c.width, c.height, PixelFormat::Bit32), Channel::Blau)
+                .size(),
+            c.expected.size());
+        TBitmap flat = test::marked(c.width, c.height, PixelFormat::Bit32);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x)
+                test::setPixel(flat, x, y, test::gray(7));
+        }
+        EXPECT_EQ(proposePixels(flat, Channel::Blau), c.expected);
+    }
+}
+
+} // namespace
