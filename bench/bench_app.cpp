@@ -10,13 +10,13 @@
 #include "errorbox.h"
 #include "external_tool.h"
 #include "filecommands.h"
+#include "filterpanel.h"
 #include "gfilter.h"
 #include "histogramm.h"
 #include "lupe.h"
 #include "picturedialog.h"
 #include "timage.h"
 #include "toolwindows.h"
-#include "filterpanel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -24,7 +24,8 @@ namespace {
 
 // The steps of "+" and "−"; the wheel zooms in between them as well.
 constexpr std::array kZoomSteps { 1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4,
-    1.0 / 3, 1.0 / 2, 2.0 / 3, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0, 24.0, 32.0, 48.0, 64.0 };
+    1.0 / 3, 1.0 / 2, 2.0 / 3, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0, 24.0, 32.0, 48.0,
+    64.0 };
 constexpr double kGridZoom = 8; // from here a thin line parts the pixels
 constexpr double kValuesZoom = 48; // from here each pixel carries its R, G and B
 constexpr int kDividerGrip = 4; // screen pixels either side of the divider that take hold of it
@@ -49,7 +50,10 @@ int pictureIndex(int s, double origin, double zoom, int extent)
 }
 
 // The first screen place at or after which picture index k is shown, at a zoom of 1 or more.
-int screenStart(int k, double origin, double zoom) { return int(std::ceil(k * zoom + origin - 0.5)); }
+int screenStart(int k, double origin, double zoom)
+{
+    return int(std::ceil(k * zoom + origin - 0.5));
+}
 
 TRect intersect(const TRect& a, const TRect& b)
 {
@@ -88,13 +92,13 @@ TRect reducedNeed(const TBitmap& picture, double zoom, QPointF origin, QSize siz
     const int oy = int(std::lround(origin.y()));
     const int mx = margin ? size.width() / 2 : 0;
     const int my = margin ? size.height() / 2 : 0;
-    return intersect({ -ox - mx, -oy - my, size.width() - ox + mx, size.height() - oy + my },
-        { 0, 0, w, h });
+    return intersect(
+        { -ox - mx, -oy - my, size.width() - ox + mx, size.height() - oy + my }, { 0, 0, w, h });
 }
 
 // Makes sure `part` holds the reduced pixels that the screen shows at this zoom and origin.
-void prepareReduced(const TBitmap& picture, ReducedPart& part, double zoom, QPointF origin,
-    QSize size)
+void prepareReduced(
+    const TBitmap& picture, ReducedPart& part, double zoom, QPointF origin, QSize size)
 {
     if (picture.empty() || zoom >= 1)
         return;
@@ -214,8 +218,9 @@ void BetrachterCanvas::render(const TBitmap& picture, ReducedPart& reduced, int 
         const int oy = int(std::lround(origin.y()));
         const TRect show = intersect(reducedNeed(picture, zoom, origin, size(), false),
             { left - ox, -oy, right - ox, height() - oy });
-        if (!emptyRect(show) && reduced.covers(reducedExtent(picture.width(), zoom),
-                reducedExtent(picture.height(), zoom), show))
+        if (!emptyRect(show)
+            && reduced.covers(
+                reducedExtent(picture.width(), zoom), reducedExtent(picture.height(), zoom), show))
             renderReduced(reduced, show, ox, oy);
         return;
     }
@@ -302,9 +307,11 @@ void BetrachterCanvas::drawValues(QPainter& painter, const TBitmap& picture, int
     const RowReader rows(picture);
     const int bpp = rows.bytesPerPixel();
     const int x0 = std::max(0, pictureIndex(left, origin.x(), zoom, picture.width()));
-    const int x1 = std::min(picture.width() - 1, pictureIndex(right - 1, origin.x(), zoom, picture.width()));
+    const int x1
+        = std::min(picture.width() - 1, pictureIndex(right - 1, origin.x(), zoom, picture.width()));
     const int y0 = std::max(0, pictureIndex(0, origin.y(), zoom, picture.height()));
-    const int y1 = std::min(picture.height() - 1, pictureIndex(height() - 1, origin.y(), zoom, picture.height()));
+    const int y1 = std::min(
+        picture.height() - 1, pictureIndex(height() - 1, origin.y(), zoom, picture.height()));
     for (int y = y0; y <= y1; ++y) {
         const std::uint8_t* row = rows.row(y);
         const int top = screenStart(y, origin.y(), zoom);
@@ -314,9 +321,10 @@ void BetrachterCanvas::drawValues(QPainter& painter, const TBitmap& picture, int
             const int brightness = (kGrayRed * p[2] + kGrayGreen * p[1] + kGrayBlue * p[0]) >> 8;
             painter.setPen(brightness >= 128 ? Qt::black : Qt::white);
             const QRect cell(screenStart(x, origin.x(), zoom), top,
-                screenStart(x + 1, origin.x(), zoom) - screenStart(x, origin.x(), zoom), bottom - top);
-            painter.drawText(cell, Qt::AlignCenter,
-                QStringLiteral("%1\n%2\n%3").arg(p[2]).arg(p[1]).arg(p[0]));
+                screenStart(x + 1, origin.x(), zoom) - screenStart(x, origin.x(), zoom),
+                bottom - top);
+            painter.drawText(
+                cell, Qt::AlignCenter, QStringLiteral("%1\n%2\n%3").arg(p[2]).arg(p[1]).arg(p[0]));
         }
     }
     painter.restore();
@@ -407,8 +415,10 @@ Betrachter::Betrachter(Model& model)
     };
     m_fit = tool(QStringLiteral("Einpassen"), QStringLiteral("Einpassen"), QStringLiteral("0"));
     m_actual = tool(QStringLiteral("Originalgroesse"), QStringLiteral("1:1"), QStringLiteral("1"));
-    m_zoomOut = tool(QStringLiteral("Verkleinern"), QStringLiteral("Verkleinern"), QStringLiteral("−"));
-    m_zoomIn = tool(QStringLiteral("Vergroessern"), QStringLiteral("Vergrößern"), QStringLiteral("+"));
+    m_zoomOut
+        = tool(QStringLiteral("Verkleinern"), QStringLiteral("Verkleinern"), QStringLiteral("−"));
+    m_zoomIn
+        = tool(QStringLiteral("Vergroessern"), QStringLiteral("Vergrößern"), QStringLiteral("+"));
     m_tools->addSeparator();
     m_vorherNachher = tool(
         QStringLiteral("VorherNachher"), QStringLiteral("Vorher/Nachher"), QStringLiteral("V"));
@@ -484,8 +494,8 @@ double fitZoom(QSize content, QSize area)
 {
     if (content.isEmpty())
         return 1;
-    double zoom
-        = std::min(double(area.width()) / content.width(), double(area.height()) / content.height());
+    double zoom = std::min(
+        double(area.width()) / content.width(), double(area.height()) / content.height());
     if (zoom >= 1)
         return std::min(std::floor(zoom), Betrachter::kMaxZoom);
     zoom = std::clamp(zoom, Betrachter::kMinZoom, Betrachter::kMaxZoom);
@@ -503,8 +513,8 @@ double fitZoom(QSize content, QSize area)
 
 void Betrachter::constrain()
 {
-    m_origin = constrained(m_origin, shownExtent(contentSize(m_pictures, m_split), m_zoom),
-        m_canvas->size());
+    m_origin = constrained(
+        m_origin, shownExtent(contentSize(m_pictures, m_split), m_zoom), m_canvas->size());
 }
 
 void Betrachter::fit()
@@ -517,7 +527,10 @@ void Betrachter::fit()
     m_canvas->update();
 }
 
-void Betrachter::showActualSize() { zoomAbout(1, QPointF(m_canvas->width() / 2.0, m_canvas->height() / 2.0)); }
+void Betrachter::showActualSize()
+{
+    zoomAbout(1, QPointF(m_canvas->width() / 2.0, m_canvas->height() / 2.0));
+}
 
 void Betrachter::zoomIn()
 {

@@ -149,7 +149,8 @@ QPoint parsePixel(const QString& text)
     const int x = parts.size() == 2 ? parts[0].trimmed().toInt(&okX) : 0;
     const int y = parts.size() == 2 ? parts[1].trimmed().toInt(&okY) : 0;
     if (!okX || !okY)
-        throw UsageError { "--pixel braucht X,Y, zwei ganze Zahlen, nicht „" + text.toStdString() + "“" };
+        throw UsageError { "--pixel braucht X,Y, zwei ganze Zahlen, nicht „" + text.toStdString()
+            + "“" };
     return { x, y };
 }
 
@@ -259,8 +260,8 @@ Options parse(const QStringList& arguments)
                     + " steht zweimal da" };
             options.pixels.push_back(pixel);
             if (options.pixels.size() > static_cast<std::size_t>(kMaxAufgaben))
-                throw UsageError { "ein Arbeitsblatt nimmt höchstens " + std::to_string(kMaxAufgaben)
-                    + " Pixel" };
+                throw UsageError { "ein Arbeitsblatt nimmt höchstens "
+                    + std::to_string(kMaxAufgaben) + " Pixel" };
         } else if (name == QLatin1String("--kanal")) {
             options.channel = parseChannel(value());
         } else if (name == QLatin1String("--titel")) {
@@ -298,8 +299,7 @@ void checkUse(const Options& options)
         return;
     }
     if (!options.worksheetOption.isEmpty())
-        throw UsageError { options.worksheetOption.toStdString()
-            + " gehört zu --arbeitsblatt" };
+        throw UsageError { options.worksheetOption.toStdString() + " gehört zu --arbeitsblatt" };
     if (!options.output.isEmpty() && !options.outputFolder.isEmpty())
         throw UsageError { "-o und --out-dir schließen einander aus" };
     if (options.output.isEmpty() && options.outputFolder.isEmpty())
@@ -353,7 +353,8 @@ std::vector<Job> plan(const Options& options)
         if (inputFiles.contains(target.canonicalFilePath()))
             job.refusal = QStringLiteral("eine EINGABE wird nie überschrieben");
         else if (writtenBy.contains(absolute))
-            job.refusal = QStringLiteral("dorthin geht schon das Ergebnis von %1").arg(writtenBy[absolute]);
+            job.refusal
+                = QStringLiteral("dorthin geht schon das Ergebnis von %1").arg(writtenBy[absolute]);
         else if (!options.force && target.exists())
             job.refusal = QStringLiteral("die Datei gibt es schon; --force ersetzt sie");
         if (job.refusal.isEmpty())
@@ -410,8 +411,7 @@ private:
     void process(const Job& job)
     {
         if (!job.refusal.isEmpty()) {
-            fail(job.output,
-                QStringLiteral("wird nicht gespeichert: %1").arg(job.refusal));
+            fail(job.output, QStringLiteral("wird nicht gespeichert: %1").arg(job.refusal));
             return;
         }
         // The window's model with the automatic reset off; no history is kept, nothing undoes.
@@ -509,8 +509,8 @@ int writeWorksheet(const Options& options)
     };
     const QFileInfo target(output);
     if (target.exists() && target.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
-        return fail(output,
-            QStringLiteral("wird nicht gespeichert: eine EINGABE wird nie überschrieben"));
+        return fail(
+            output, QStringLiteral("wird nicht gespeichert: eine EINGABE wird nie überschrieben"));
     if (!options.force && target.exists())
         return fail(output,
             QStringLiteral("wird nicht gespeichert: die Datei gibt es schon; --force ersetzt sie"));
@@ -617,7 +617,8 @@ int runCommandLine(const QStringList& arguments)
 
     if (!options.outputFolder.isEmpty() && !QDir().mkpath(options.outputFolder)) {
         print(stderr,
-            QStringLiteral("farblabor: %1: Der Ordner lässt sich nicht anlegen\n").arg(options.outputFolder));
+            QStringLiteral("farblabor: %1: Der Ordner lässt sich nicht anlegen\n")
+                .arg(options.outputFolder));
         return 1;
     }
 

@@ -40,8 +40,8 @@ QString menuCaption(const QString& fileName)
 
 } // namespace
 
-FileCommands::FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem,
-    QAction& restoreItem)
+FileCommands::FileCommands(
+    Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem, QAction& restoreItem)
     : m_model(model)
     , m_window(window)
     , m_recentMenu(recentMenu)
@@ -66,7 +66,8 @@ FileCommands::FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAc
     m_window.setAcceptDrops(true);
     qApp->installEventFilter(this);
     // The desktop session ending keeps the work as closing the window does.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { guarded([this] { keepSession(); }); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+        [this] { guarded([this] { keepSession(); }); });
 }
 
 FileCommands::~FileCommands() { qApp->removeEventFilter(this); }

@@ -22,8 +22,8 @@ public:
     // `window` holds the dialogs and takes drops, and its closing keeps the session;
     // `recentMenu` is filled with the recent files, followed by `clearItem`; `restoreItem` is
     // enabled while a kept session exists.
-    FileCommands(Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem,
-        QAction& restoreItem);
+    FileCommands(
+        Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem, QAction& restoreItem);
     ~FileCommands() override;
 
     // Loads a picture file as "Abbildung laden" does after its dialog; throws the loading

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -84,7 +84,8 @@ void FilterPanel::show(const FilterSettings& settings)
     };
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col)
-            write(m_grid.editor(col, row), settings.kernel[static_cast<std::size_t>(3 * row + col)]);
+            write(
+                m_grid.editor(col, row), settings.kernel[static_cast<std::size_t>(3 * row + col)]);
     }
     write(&m_factor, settings.factor);
     setBorderOption(static_cast<int>(settings.border));

@@ -121,8 +121,7 @@ Tgfilter::Tgfilter(QWidget* parent)
     m_filterPanel = std::make_unique<FilterPanel>(m_model, *SG1, *Edit1, *rg1, *C1);
     m_files = std::make_unique<FileCommands>(
         m_model, *this, *recentMenu, *clearRecentItem, *restoreSessionItem);
-    m_toolWindows
-        = std::make_unique<ToolWindows>(m_model, *m_filterPanel, *this, *P2, *I1, *MM1);
+    m_toolWindows = std::make_unique<ToolWindows>(m_model, *m_filterPanel, *this, *P2, *I1, *MM1);
     connectHandlers();
     // Esc and Enter belong to the window before they reach whichever control has the focus.
     qApp->installEventFilter(this);
@@ -155,13 +154,13 @@ void Tgfilter::buildMenu()
     M5->setObjectName(QStringLiteral("M5"));
     M6 = M5->addAction(QStringLiteral("&Abbildung laden"));
     M6->setObjectName(QStringLiteral("M6"));
-    auto item = [](QMenu* menu, const QString& caption, const char* name,
-                    QList<QKeySequence> keys = {}) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcuts(keys);
-        return action;
-    };
+    auto item
+        = [](QMenu* menu, const QString& caption, const char* name, QList<QKeySequence> keys = {}) {
+              QAction* action = menu->addAction(caption);
+              action->setObjectName(QLatin1String(name));
+              action->setShortcuts(keys);
+              return action;
+          };
     saveItem = item(M5, QStringLiteral("Abbildung &speichern"), "Speichern",
         { QKeySequence(Qt::CTRL | Qt::Key_S) });
     saveAsItem = item(M5, QStringLiteral("Abbildung speichern &unter …"), "SpeichernUnter",
@@ -335,8 +334,8 @@ void Tgfilter::buildControls()
     S2 = speedButton("S2", 131, QStringLiteral(":/arrow_v.bmp"));
     S3 = speedButton("S3", 158, QStringLiteral(":/arrow_hook.bmp"));
 
-    m_operationControls = { D2, D3, D4, D5, D6, D7, D8, D11, D12, D13, D14, D15, D10, D9, D16, D17,
-        D18, CB1, C1 };
+    m_operationControls
+        = { D2, D3, D4, D5, D6, D7, D8, D11, D12, D13, D14, D15, D10, D9, D16, D17, D18, CB1, C1 };
 }
 
 void Tgfilter::setKeyboardOrder()

@@ -347,4 +347,3 @@ ihre Bilder nicht so zu verwenden, dass sie eine Billigung durch die NASA nahele
 }
 
 QString UeberFarblabor::text() const { return m_text->toPlainText(); }
-

@@ -95,8 +95,8 @@ protected:
         }
         painter.setPen(Qt::black);
         painter.drawText(QRectF(area.left(), area.bottom() + 2, 40, kMargin), QStringLiteral("0"));
-        painter.drawText(QRectF(area.right() - 40, area.bottom() + 2, 40, kMargin),
-            Qt::AlignRight, QStringLiteral("255"));
+        painter.drawText(QRectF(area.right() - 40, area.bottom() + 2, 40, kMargin), Qt::AlignRight,
+            QStringLiteral("255"));
         painter.drawText(QRectF(area.left() + 4, area.top() + 2, area.width() - 8, 16),
             Qt::AlignRight, QStringLiteral("gefüllt: nachher   Linie: vorher"));
     }
@@ -145,8 +145,7 @@ Histogramm::Histogramm(Model& model)
     m_statistics = new QTableWidget(2 * kHistogramChannels, 5, this);
     m_statistics->setObjectName(QStringLiteral("Kennzahlen"));
     m_statistics->setHorizontalHeaderLabels({ QStringLiteral("Minimum"), QStringLiteral("Maximum"),
-        QStringLiteral("Mittelwert"), QStringLiteral("Median"),
-        QStringLiteral("Std.-Abw.") });
+        QStringLiteral("Mittelwert"), QStringLiteral("Median"), QStringLiteral("Std.-Abw.") });
     m_statistics->horizontalHeaderItem(4)->setToolTip(
         QStringLiteral("Standardabweichung aller Pixel"));
     QStringList rows;

@@ -355,8 +355,8 @@ void Lupe::refresh()
     }
     const FilterExplanation e
         = explainFilter(before, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
-    const QString text = QString::fromStdString(
-                             filterText(e, settings.kernel, settings.factor, settings.border))
+    const QString text
+        = QString::fromStdString(filterText(e, settings.kernel, settings.factor, settings.border))
         + fromElsewhere(e);
     const auto& c = e.channels;
     const bool matches
@@ -383,8 +383,7 @@ QString Lupe::originText(QPoint p) const
         return QStringLiteral("%1; das Bild, das dabei gelesen wurde, ist nicht mehr gespeichert.")
             .arg(QString::fromUtf8(operation.caption));
     if (operation.kind == OperationKind::Pixels || operation.kind == OperationKind::Turn) {
-        const OperationExplanation e
-            = explainOperation(operation.explanation, *read, p.x(), p.y());
+        const OperationExplanation e = explainOperation(operation.explanation, *read, p.x(), p.y());
         return QString::fromStdString(operationText(e, operation.caption));
     }
     const FilterSettings& settings = making.settings;

@@ -4,9 +4,8 @@
 #include "hilfe.h"
 #include "histogramm.h"
 #include "lupe.h"
-#include "schritt.h"
-
 #include "placement.h"
+#include "schritt.h"
 
 #include <QGuiApplication>
 #include <QScreen>

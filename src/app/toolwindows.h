@@ -58,7 +58,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-
     Model& m_model;
     FilterPanel& m_panel;
     QWidget& m_window;

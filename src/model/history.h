@@ -64,7 +64,10 @@ public:
     PictureState redo(PictureState current);
 
     // The state before the step that undo would take back; nullptr when there is none.
-    const PictureState* beforeLast() const { return m_done.empty() ? nullptr : &m_done.back().state; }
+    const PictureState* beforeLast() const
+    {
+        return m_done.empty() ? nullptr : &m_done.back().state;
+    }
 
     void clear();
     std::size_t steps() const { return m_done.size() + m_undone.size(); }

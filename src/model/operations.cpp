@@ -116,9 +116,11 @@ const char* controlTip(std::string_view control)
             "Gewichte der 3×3-Nachbarschaft: jedes Pixel wird aus sich und seinen acht Nachbarn, "
             "jeder mal seinem Gewicht, zusammengezählt" },
         { "Edit1", "Faktor: die Summe wird durch diese ganze Zahl geteilt (0 zählt als 1)" },
-        { "C1", "Vorgaben: ein benannter Filter füllt Matrix und Faktor und wird gleich angewandt" },
+        { "C1",
+            "Vorgaben: ein benannter Filter füllt Matrix und Faktor und wird gleich angewandt" },
         { "CB1",
-            "Mit Haken beginnt jede Operation beim geladenen Bild, ohne wirkt sie auf die Ansicht" },
+            "Mit Haken beginnt jede Operation beim geladenen Bild, ohne wirkt sie auf die "
+            "Ansicht" },
         { "Spiegeln", "Am Bildrand liest der Filter die Pixel vom gegenüberliegenden Rand" },
         { "Erweitern", "Am Bildrand wiederholt der Filter das nächste Randpixel" },
         { "Ignorieren", "Die äußersten Zeilen und Spalten bleiben, wie sie sind" },

@@ -43,8 +43,9 @@ public:
     }
     void u32(std::uint32_t value)
     {
-        std::uint8_t b[4] = { static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24) };
+        std::uint8_t b[4]
+            = { static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                  static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24) };
         bytes(b, 4);
     }
     void picture(const TBitmap& picture)
@@ -140,8 +141,8 @@ void writeSession(const std::string& path, const Session& session)
             out.u32(static_cast<std::uint32_t>(k));
         out.u32(session.settings.factor);
         out.u32(static_cast<std::uint32_t>(session.settings.border));
-        for (const int value : { session.place.left, session.place.top, session.place.width,
-                 session.place.height })
+        for (const int value :
+            { session.place.left, session.place.top, session.place.width, session.place.height })
             out.u32(static_cast<std::uint32_t>(value));
         out.u32(static_cast<std::uint32_t>(session.sourceName.size()));
         out.bytes(session.sourceName.data(), session.sourceName.size());

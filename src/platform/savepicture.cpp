@@ -5,10 +5,10 @@
 #include "loadpicture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QRandomGenerator>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -143,7 +143,8 @@ void saveAtomically(const QString& fileName, SaveSync sync,
         } catch (const AppError& error) {
             // A writer that failed because the file could not take more says why in the
             // system's words.
-            discard(file.error() ? systemReason(file.error()) : QString::fromStdString(error.what()));
+            discard(
+                file.error() ? systemReason(file.error()) : QString::fromStdString(error.what()));
         }
         if (file.error())
             discard(systemReason(file.error()));

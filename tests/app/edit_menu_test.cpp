@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QRadioButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,8 +37,8 @@ TEST_F(EditMenuTest, BearbeitenStandsRightOfDateiAndNamesItsSteps)
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Bearbeiten"));
     EXPECT_EQ(menus[2]->text(), QStringLiteral("&Ansicht"));
     EXPECT_EQ(menus[3]->text(), QStringLiteral("&Hilfe"));
-    EXPECT_EQ(window->editMenu->actions(),
-        (QList<QAction*> { window->undoItem, window->redoItem }));
+    EXPECT_EQ(
+        window->editMenu->actions(), (QList<QAction*> { window->undoItem, window->redoItem }));
     EXPECT_EQ(window->undoItem->shortcuts(), QList<QKeySequence> { QKeySequence("Ctrl+Z") });
     EXPECT_EQ(window->redoItem->shortcuts(),
         (QList<QKeySequence> { QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z") }));
@@ -227,5 +226,6 @@ TEST_F(EditMenuTest, EveryOperationButtonAndPresetExplainsItselfInItsTooltip)
         EXPECT_FALSE(control->toolTip().isEmpty());
         EXPECT_FALSE(control->toolTip().contains(QLatin1Char('\n')));
     }
-    EXPECT_TRUE(window->SG1->toolTip().startsWith(QStringLiteral("Gewichte der 3×3-Nachbarschaft")));
+    EXPECT_TRUE(
+        window->SG1->toolTip().startsWith(QStringLiteral("Gewichte der 3×3-Nachbarschaft")));
 }

@@ -244,7 +244,9 @@ TEST_F(LupeTest, AnyKernelSumIsWrittenOutInFull)
             hint = label;
     }
     ASSERT_NE(hint, nullptr);
-    EXPECT_TRUE(hint->text().contains(QStringLiteral("Flächen mal 1.073.741.824."))) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("Flächen mal 1.073.741.824.")))
+        << hint->text().toStdString();
     setKernel({ "0", "0", "0", "0", "1", "0", "0", "0", "0" }, "65535");
-    EXPECT_TRUE(hint->text().contains(QStringLiteral("Flächen mal 0,000015."))) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("Flächen mal 0,000015.")))
+        << hint->text().toStdString();
 }

@@ -147,8 +147,7 @@ TEST_F(PictureDialogsTest, QtsOwnPartsSpeakGerman)
     QStringList buttons;
     QStringList labels;
     whenOpen([&](QFileDialog& dialog) {
-        for (const QAbstractButton* button :
-            dialog.findChild<QDialogButtonBox*>()->buttons())
+        for (const QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
             buttons << button->text().remove(QLatin1Char('&'));
         for (const QLabel* label : dialog.findChildren<QLabel*>())
             labels << label->text().remove(QLatin1Char('&'));

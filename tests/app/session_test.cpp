@@ -5,11 +5,11 @@
 #include "window_fixture.h"
 
 #include <QAction>
-#include <QToolButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QToolButton>
 
 class SessionTest : public WindowTest {
 protected:
@@ -90,7 +90,8 @@ TEST_F(SessionTest, TheUnchangedStartIsNotKeptAndADamagedFileIsRefused)
     };
     const Case cases[] = {
         { "cut short", whole.left(whole.size() / 2), QStringLiteral("the file is cut short") },
-        { "no session", QByteArray("GIF89a") + whole.mid(6), QStringLiteral("the file is no session") },
+        { "no session", QByteArray("GIF89a") + whole.mid(6),
+            QStringLiteral("the file is no session") },
         { "longer", whole + "x", QStringLiteral("the file is longer than its pictures") },
     };
     const QImage before = imageOf(view());
@@ -101,7 +102,8 @@ TEST_F(SessionTest, TheUnchangedStartIsNotKeptAndADamagedFileIsRefused)
         file.close();
         messages.clear();
         window->restoreSessionItem->trigger();
-        EXPECT_EQ(messages, QStringList { QStringLiteral("Cannot read session %1: %2.").arg(path, c.reason) });
+        EXPECT_EQ(messages,
+            QStringList { QStringLiteral("Cannot read session %1: %2.").arg(path, c.reason) });
         EXPECT_TRUE(imageOf(view()) == before);
         EXPECT_FALSE(window->model().canUndo());
     }
@@ -114,8 +116,10 @@ TEST_F(SessionTest, TheNameProposedForSavingFollowsTheShownState)
         proposed << dialog.fileName();
         return std::optional<SaveDialogAnswer>();
     });
-    load(writePicture(QStringLiteral("klein20.bmp"), 20, 20, [](int x, int) { return qRgb(x, 0, 0); }));
-    load(writePicture(QStringLiteral("zweites.bmp"), 3, 3, [](int, int y) { return qRgb(0, y, 0); }));
+    load(writePicture(
+        QStringLiteral("klein20.bmp"), 20, 20, [](int x, int) { return qRgb(x, 0, 0); }));
+    load(writePicture(
+        QStringLiteral("zweites.bmp"), 3, 3, [](int, int y) { return qRgb(0, y, 0); }));
     window->saveAsItem->trigger();
     window->model().undo();
     window->saveAsItem->trigger();
@@ -124,6 +128,7 @@ TEST_F(SessionTest, TheNameProposedForSavingFollowsTheShownState)
     window->model().redo();
     window->saveAsItem->trigger();
     EXPECT_EQ(proposed,
-        QStringList({ files.filePath(QStringLiteral("zweites")), files.filePath(QStringLiteral("klein20")),
-            QString(), files.filePath(QStringLiteral("klein20")) }));
+        QStringList(
+            { files.filePath(QStringLiteral("zweites")), files.filePath(QStringLiteral("klein20")),
+                QString(), files.filePath(QStringLiteral("klein20")) }));
 }

@@ -30,7 +30,10 @@ protected:
         QApplication::sendEvent(canvas, &event);
     }
     // A picture larger than the Betrachter, each pixel a colour of its own.
-    void loadLargePicture() { load(writePicture(QStringLiteral("gross.bmp"), 2000, 1200, codedColour)); }
+    void loadLargePicture()
+    {
+        load(writePicture(QStringLiteral("gross.bmp"), 2000, 1200, codedColour));
+    }
 };
 
 TEST_F(ViewersTest, F3AndF4OpenTheWindowsAndEscHidesThem)
@@ -67,7 +70,8 @@ TEST_F(ViewersTest, FittedItShowsTheWholePictureAreaAveragedAndASmallOneEnlarged
     ASSERT_LE(o.y() + h, image.height());
     // Every screen pixel is the average of the picture pixels it covers.
     const TBitmap reduced = reduce(view(), w, h, { 0, 0, w, h });
-    for (const QPoint p : { QPoint(0, 0), QPoint(w - 1, h - 1), QPoint(w / 2, h / 3), QPoint(w - 1, 0) })
+    for (const QPoint p :
+        { QPoint(0, 0), QPoint(w - 1, h - 1), QPoint(w / 2, h / 3), QPoint(w - 1, 0) })
         EXPECT_EQ(image.pixel(o + p), pixelOf(reduced, p.x(), p.y())) << p.x() << "," << p.y();
     // The pixel named under the pointer is one of those the screen pixel covers.
     const QPoint first = betrachter.pixelAt(o).value_or(QPoint(-1, -1));
@@ -182,7 +186,8 @@ TEST_F(ViewersTest, TheSplitShowsSicherungLeftAndTheViewRightOfTheDivider)
     // The status line names the pixel under the pointer with its values vorher and nachher.
     const QPoint pointer(betrachter.divider() + 20, 200);
     QMouseEvent move(QEvent::MouseMove, QPointF(pointer),
-        betrachter.canvas()->mapToGlobal(QPointF(pointer)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        betrachter.canvas()->mapToGlobal(QPointF(pointer)), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
     QApplication::sendEvent(betrachter.canvas(), &move);
     const QPoint p = betrachter.pixelAt(pointer).value_or(QPoint());
     const auto values = [&](const TBitmap& picture) {
@@ -216,10 +221,12 @@ TEST_F(ViewersTest, BothWindowsFollowAnOperationAnUndoAndALoad)
     const auto follows = [&](const char* step) {
         QTRY_VERIFY(betrachter.upToDate() && histogramm.upToDate());
         EXPECT_TRUE(betrachter.pictures().nachher.sharesPixelsWith(view())) << step;
-        EXPECT_TRUE(betrachter.pictures().vorher.sharesPixelsWith(window->model().sicherung())) << step;
+        EXPECT_TRUE(betrachter.pictures().vorher.sharesPixelsWith(window->model().sicherung()))
+            << step;
         const Histogram expected = histogram(view());
         EXPECT_EQ(histogramm.counts().nachher.counts, expected.counts) << step;
-        EXPECT_EQ(histogramm.counts().vorher.counts, histogram(window->model().sicherung()).counts) << step;
+        EXPECT_EQ(histogramm.counts().vorher.counts, histogram(window->model().sicherung()).counts)
+            << step;
         // What the Betrachter paints is the new view.
         const QImage image = shown(betrachter);
         const QPoint at = betrachter.origin().toPoint() + QPoint(3, 3);
@@ -256,7 +263,8 @@ TEST_F(ViewersTest, TheHistogrammCopiesTheViewsCountsForASpreadsheet)
     QTRY_VERIFY(histogramm.upToDate());
     QApplication::clipboard()->clear();
     click(histogramm.findChild<QPushButton*>(QStringLiteral("Kopieren")));
-    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines
+        = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 257);
     EXPECT_EQ(lines[0], QStringLiteral("Wert;Rot;Grün;Blau;Helligkeit"));
     EXPECT_EQ(lines[1], QStringLiteral("0;0;1;1;0"));

@@ -4,10 +4,10 @@
 #include "filecommands.h"
 #include "filterpanel.h"
 #include "gfilter.h"
-#include "toolwindows.h"
 #include "picturedialog.h"
 #include "stringgrid.h"
 #include "timage.h"
+#include "toolwindows.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(settingsFolder.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
         // The kept session too.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(settingsFolder.path() + QStringLiteral("/data")));
+        qputenv(
+            "XDG_DATA_HOME", QFile::encodeName(settingsFolder.path() + QStringLiteral("/data")));
         m_previousReport
             = setErrorReportFunction([this](const QString& text) { messages.append(text); });
         m_previousDialog = setPictureDialogFunction(

@@ -385,7 +385,8 @@ TEST_F(CommandLineTest, TwoInputsOfTheSameNameDoNotShareAnOutput)
     const Outcome outcome
         = runProgram({ "--apply", "graustufen", "--out-dir", path("aus"), first, second });
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_TRUE(outcome.err.contains(QStringLiteral("dorthin geht schon das Ergebnis von %1").arg(first)))
+    EXPECT_TRUE(
+        outcome.err.contains(QStringLiteral("dorthin geht schon das Ergebnis von %1").arg(first)))
         << outcome.err.toStdString();
     // The first one's result, not overwritten by the second.
     ASSERT_EQ(runProgram({ "--apply", "graustufen", "-o", path("allein.bmp"), first }).exitCode, 0);

@@ -33,7 +33,8 @@ TEST(SessionFile, ReadsBackEveryPictureSettingAndNameAsWritten)
         SCOPED_TRACE(c.what);
         Session kept;
         kept.sicherung = test::randomPicture(5, 3, PixelFormat::Bit24, random);
-        kept.view = c.viewIsSicherung ? kept.sicherung : test::randomPicture(3, 5, c.viewFormat, random);
+        kept.view
+            = c.viewIsSicherung ? kept.sicherung : test::randomPicture(3, 5, c.viewFormat, random);
         kept.place = { -7, 12, 3, 5 };
         kept.sourceName = "/tmp/Übung & Bild.png";
         kept.settings = { { 1, -2, 3, -4, 2147483647, -2147483647 - 1, 0, 8, 9 }, 65535,

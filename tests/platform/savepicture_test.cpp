@@ -14,11 +14,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
-#include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -263,7 +263,7 @@ TEST(SavePictureFile, OverwritesAnExistingFileWholeKeepingItsPermissions)
         EXPECT_EQ(contentOf(path).size(), 54 + 8);
         EXPECT_TRUE(test::samePixels(loaded(path), smaller));
         EXPECT_EQ(entriesOf(folder.path()), QStringList { QStringLiteral("bild.bmp") });
-        struct stat status {};
+        struct stat status { };
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0640U);
     }
