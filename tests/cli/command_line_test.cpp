@@ -411,7 +411,7 @@ TEST_F(CommandLineTest, ListsHelpsAndTellsItsVersion)
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option :
         { "--apply", "--kernel", "--factor", "--border", "-o", "--out-dir", "--force", "--verbose",
-            "--list", "--version", "spiegeln", "erweitern", "ignorieren", "TIFF und WebP",
+            "--list", "--version", "spiegeln", "erweitern", "ignorieren", "HEIF und AVIF",
             "Beispiele:", "--arbeitsblatt", "--pixel", "--kanal", "--titel", "--ohne-loesungen" })
         EXPECT_TRUE(help.out.contains(QString::fromUtf8(option))) << option;
     EXPECT_TRUE(help.err.isEmpty());
