@@ -94,19 +94,24 @@ struct Placement {
         }
         // Source row first + k becomes target column first + k, or height - 1 - (first + k) when
         // mirrored; source column x becomes target row x, or width - 1 - x when flipped.
-        const int column = orientation.mirrored() ? height - first - rows : first;
+        const bool mirrored = orientation.mirrored();
+        const int column = mirrored ? height - first - rows : first;
+        const std::ptrdiff_t step = mirrored ? -wordStride : wordStride;
+        const std::uint8_t* const firstWord = mirrored ? words + (rows - 1) * wordStride : words;
         for (int x = 0; x < width; ++x) {
             const int y = orientation.flipped() ? width - 1 - x : x;
             std::uint8_t* dst = top - y * stride + 3 * static_cast<std::ptrdiff_t>(column);
-            const std::uint8_t* src = words + 4 * static_cast<std::ptrdiff_t>(x);
-            for (int j = 0; j < rows; ++j, dst += 3) {
-                const int k = orientation.mirrored() ? rows - 1 - j : j;
-                const std::uint8_t* word = src + k * wordStride;
-                if (alpha)
+            const std::uint8_t* word = firstWord + 4 * static_cast<std::ptrdiff_t>(x);
+            if (alpha) {
+                for (int j = 0; j < rows; ++j, dst += 3, word += step)
                     wordOnWhite(dst, word);
-                else
-                    std::memcpy(dst, word, 3);
+                continue;
             }
+            // Each 4-byte store's fourth byte is overwritten by the next pixel; the last pixel of
+            // the run takes 3, as the next belongs to another band.
+            for (int j = 0; j + 1 < rows; ++j, dst += 3, word += step)
+                std::memcpy(dst, word, 4);
+            std::memcpy(dst, word, 3);
         }
     }
 };
