@@ -6,6 +6,7 @@
 #include "explain.h"
 #include "filter.h"
 #include "geometry.h"
+#include "random_kernel.h"
 #include "test_support.h"
 #include "uebertragen.h"
 
@@ -14,21 +15,6 @@
 #include <string>
 
 namespace {
-
-Kernel randomKernel(std::mt19937& random)
-{
-    Kernel kernel {};
-    const int kind = static_cast<int>(random() % 3);
-    for (auto& k : kernel) {
-        if (kind == 0)
-            k = static_cast<std::int32_t>(random() % 21) - 10; // the usual small kernels
-        else if (kind == 1)
-            k = static_cast<std::int32_t>(random()); // sums that wrap
-        else
-            k = static_cast<std::int32_t>(random() % 2) ? 0x7FFFFFFF : -0x7FFFFFFF - 1;
-    }
-    return kernel;
-}
 
 } // namespace
 
@@ -51,7 +37,7 @@ TEST(ExplainFilter, EveryPixelGivesTheFiltersOwnResult)
             { BorderOption::Spiegeln, BorderOption::Erweitern, BorderOption::Ignorieren }) {
             const PixelFormat format = random() % 2 ? PixelFormat::Bit24 : PixelFormat::Bit32;
             const TBitmap picture = test::randomPicture(size.width, size.height, format, random);
-            const Kernel kernel = randomKernel(random);
+            const Kernel kernel = test::randomKernel(random);
             const auto factor = factorFromValue(static_cast<std::int32_t>(random()));
             SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height)
                 + " border " + borderName(border) + " factor " + std::to_string(factor));

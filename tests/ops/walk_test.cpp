@@ -3,6 +3,7 @@
 // must hold what the kernel reads there.
 
 #include "error.h"
+#include "random_kernel.h"
 #include "test_support.h"
 #include "uebertragen.h"
 #include "walk.h"
@@ -12,22 +13,6 @@
 #include <string>
 
 namespace {
-
-// Small kernels, kernels whose sums wrap, and the extremes of 32 bits.
-Kernel randomKernel(std::mt19937& random)
-{
-    Kernel kernel {};
-    const int kind = static_cast<int>(random() % 3);
-    for (auto& k : kernel) {
-        if (kind == 0)
-            k = static_cast<std::int32_t>(random() % 21) - 10;
-        else if (kind == 1)
-            k = static_cast<std::int32_t>(random());
-        else
-            k = random() % 2 ? 0x7FFFFFFF : -0x7FFFFFFF - 1;
-    }
-    return kernel;
-}
 
 // What "Filter anwenden" makes of a picture: its 24-bit copy, filtered.
 TBitmap filtered(
@@ -74,7 +59,7 @@ TEST(WalkFilter, EveryStepIsTheFiltersPixelAndReadsWhatTheRingHolds)
             const TBitmap picture = test::randomPicture(size.width, size.height, format, random);
             for (const BorderOption border : kBorderOptions) {
                 for (const Place place : places) {
-                    const Kernel kernel = randomKernel(random);
+                    const Kernel kernel = test::randomKernel(random);
                     const std::uint16_t factor = factors[random() % 3];
                     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height)
                         + (format == PixelFormat::Bit32 ? " 32 bits " : " 24 bits ")

@@ -2,6 +2,7 @@
 #include "bmpreader.h"
 #include "error.h"
 #include "loadpicture.h"
+#include "picture_files.h"
 #include "qimagegraphic.h"
 
 #include <QBuffer>
@@ -15,6 +16,8 @@
 #include <string>
 
 namespace {
+
+using pictures::loadError;
 
 using Rows = std::vector<std::vector<std::uint32_t>>;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -82,16 +85,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-std::string loadError(const QString& fileName)
-{
-    try {
-        loadPictureFile(fileName);
-    } catch (const AppError& error) {
-        return error.what();
-    }
-    return "(loaded without error)";
-}
 
 BmpFile rgb24(int width, int height, std::vector<std::vector<std::uint8_t>> rows)
 {

@@ -4,6 +4,9 @@
 // the pixels, and these helpers add what Qt does not write (an EXIF orientation in JPEG, PNG and
 // WebP, a PNG's transparent colour) or encode through libheif's encoder API (HEIC, AVIF).
 
+#include "error.h"
+#include "loadpicture.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -12,9 +15,31 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <string>
 #include <vector>
 
 namespace pictures {
+
+// The reference blend over white, rounded.
+inline std::uint32_t onWhite(QRgb pixel)
+{
+    const auto blend = [a = static_cast<unsigned>(qAlpha(pixel))](
+                           unsigned c) { return (c * a + 255u * (255u - a) + 127u) / 255u; };
+    return blend(static_cast<unsigned>(qRed(pixel))) << 16
+        | blend(static_cast<unsigned>(qGreen(pixel))) << 8
+        | blend(static_cast<unsigned>(qBlue(pixel)));
+}
+
+// The message loading a file throws, or a note that it loaded.
+inline std::string loadError(const QString& fileName)
+{
+    try {
+        loadPictureFile(fileName);
+    } catch (const AppError& error) {
+        return error.what();
+    }
+    return "(loaded without error)";
+}
 
 inline void put16(QByteArray& bytes, unsigned value, bool bigEndian)
 {

@@ -1,6 +1,7 @@
 #include "bmp_fixture.h"
 #include "error.h"
 #include "loadpicture.h"
+#include "picture_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 
 namespace {
 
+using pictures::onWhite;
+
 using Rows = std::vector<std::vector<std::uint32_t>>;
 
 QString suitePath() { return QStringLiteral(FARBLABOR_PNGSUITE); }
@@ -21,15 +24,6 @@ QString suitePath() { return QStringLiteral(FARBLABOR_PNGSUITE); }
 bool haveSuite()
 {
     return !suitePath().isEmpty() && QDir(suitePath()).exists(QStringLiteral("basn0g01.png"));
-}
-
-std::uint32_t onWhite(QRgb pixel)
-{
-    const auto blend = [a = static_cast<unsigned>(qAlpha(pixel))](
-                           unsigned c) { return (c * a + 255u * (255u - a) + 127u) / 255u; };
-    return blend(static_cast<unsigned>(qRed(pixel))) << 16
-        | blend(static_cast<unsigned>(qGreen(pixel))) << 8
-        | blend(static_cast<unsigned>(qBlue(pixel)));
 }
 
 std::uint32_t bigEndian32(const QByteArray& bytes, qsizetype at)

@@ -22,6 +22,8 @@ namespace {
 
 using Rows = std::vector<std::vector<std::uint32_t>>;
 using pictures::HeifPicture;
+using pictures::loadError;
+using pictures::onWhite;
 
 // Where the stored pixel (x, y) of a stored w x h picture shows, by the EXIF definition of each
 // orientation.
@@ -79,16 +81,6 @@ Rows coloursOf(const QImage& image)
     return rows;
 }
 
-// The reference blend over white, rounded.
-std::uint32_t onWhite(QRgb pixel)
-{
-    const auto blend = [a = static_cast<unsigned>(qAlpha(pixel))](
-                           unsigned c) { return (c * a + 255u * (255u - a) + 127u) / 255u; };
-    return blend(static_cast<unsigned>(qRed(pixel))) << 16
-        | blend(static_cast<unsigned>(qGreen(pixel))) << 8
-        | blend(static_cast<unsigned>(qBlue(pixel)));
-}
-
 // Qt's own conversion of the image to 32 bits, composited on white and turned by the definition.
 Rows qtOnWhite(const QImage& image, int orientation = 1)
 {
@@ -134,16 +126,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-std::string loadError(const QString& fileName)
-{
-    try {
-        loadPictureFile(fileName);
-    } catch (const AppError& error) {
-        return error.what();
-    }
-    return "(loaded without error)";
-}
 
 constexpr qsizetype kBmpHeaders = 14 + 124;
 
