@@ -70,6 +70,11 @@ FilterSettings FilterPanel::read(QLineEdit*& failed) const
     }
     settings.factor = factorFromValue(convert(&m_factor));
     failed = nullptr;
+    return withChosenBorder(settings);
+}
+
+FilterSettings FilterPanel::withChosenBorder(FilterSettings settings) const
+{
     if (const int option = borderOption(); option >= 0)
         settings.border = kBorderOptions[static_cast<std::size_t>(option)];
     return settings;
@@ -111,10 +116,7 @@ void FilterPanel::press(const Operation& operation)
     TypedSettings typed;
     QLineEdit* failed = nullptr;
     if (operation.kind == OperationKind::Preset) {
-        typed.settings = m_model.filterSettings();
-        if (const int option = borderOption(); option >= 0)
-            typed.settings.border = kBorderOptions[static_cast<std::size_t>(option)];
-        typed.settings = withPreset(typed.settings, operation.preset);
+        typed.settings = withPreset(withChosenBorder(m_model.filterSettings()), operation.preset);
         show(typed.settings);
     } else if (operation.kind == OperationKind::Filter) {
         try {

@@ -62,6 +62,8 @@ signals:
 private:
     // As read(), naming in `failed` the entry that did not convert.
     FilterSettings read(QLineEdit*& failed) const;
+    // The settings with the border option chosen in the group; without one, as they are.
+    FilterSettings withChosenBorder(FilterSettings settings) const;
     // The text fields of the panel: the grid's cells, the factor, the preset list's text.
     std::vector<QLineEdit*> fields() const;
     QLineEdit* focusedField() const;
