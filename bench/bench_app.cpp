@@ -17,6 +17,7 @@
 #include "picturedialog.h"
 #include "timage.h"
 #include "toolwindows.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -920,17 +921,10 @@ BENCHMARK(Small_S3C)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform warns at every window shown; the figures are what matters here.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtWarningMsg && type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    prepareWindowBenchmarks();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    setErrorReportFunction(
-        [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
+    reportErrorsOnStderr();
     setPictureDialogFunction([](QWidget*, const TOpenPictureDialog&) -> std::optional<QString> {
         return g_dialogAnswer;
     });

@@ -10,6 +10,7 @@
 #include "schritt.h"
 #include "timage.h"
 #include "toolwindows.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -192,17 +193,10 @@ BENCHMARK(ClickInView_ShownAndPainted)->Unit(benchmark::kMicrosecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform warns at every window shown; the figures are what matters here.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtWarningMsg && type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    prepareWindowBenchmarks();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    setErrorReportFunction(
-        [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
+    reportErrorsOnStderr();
     // The window keeps its recent files and session; they stay out of the user's own settings.
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
