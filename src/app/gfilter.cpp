@@ -432,7 +432,7 @@ void Tgfilter::showModel(const Changes& changes)
     if (changes.settings)
         CB1->setChecked(m_model.autoReset());
     // The take-over enables the operation controls, and nothing disables them again.
-    if (m_model.takenOver()) {
+    if (changes.source && m_model.takenOver()) {
         for (QWidget* control : m_operationControls)
             control->setEnabled(true);
     }

@@ -46,6 +46,7 @@ ToolWindows::ToolWindows(Model& model, FilterPanel& panel, QWidget& window, QWid
 
 ToolWindows::~ToolWindows()
 {
+    keepPlaces();
     // Windows of their own, not children of the main window.
     delete m_lupe;
     delete m_betrachter;
@@ -152,10 +153,22 @@ void ToolWindows::place(QWidget& tool)
 
 bool ToolWindows::eventFilter(QObject* watched, QEvent* event)
 {
-    // Where the user moves a tool window, it opens again, in this run and the next.
-    if (event->type() == QEvent::Move && !m_placing) {
-        if (auto* tool = qobject_cast<QWidget*>(watched); tool && tool->isVisible())
-            userSettings().setValue(placeKey(*tool), tool->pos());
-    }
+    // Where the user moves a tool window, it opens again, in this run and the next. A drag
+    // moves it many times; the settings take the place once it is hidden.
+    auto* tool = qobject_cast<QWidget*>(watched);
+    if (tool && event->type() == QEvent::Move && !m_placing && tool->isVisible())
+        m_moved.insert(placeKey(*tool), tool->pos());
+    else if (tool && event->type() == QEvent::Hide)
+        keepPlaces();
     return QObject::eventFilter(watched, event);
+}
+
+void ToolWindows::keepPlaces()
+{
+    if (m_moved.isEmpty())
+        return;
+    QSettings settings = userSettings();
+    for (auto place = m_moved.cbegin(); place != m_moved.cend(); ++place)
+        settings.setValue(place.key(), place.value());
+    m_moved.clear();
 }

@@ -2,7 +2,10 @@
 
 #include "toolwindow.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPoint>
+#include <QString>
 #include <vector>
 
 class Betrachter;
@@ -48,22 +51,24 @@ public:
     // The keys of every tool window, each under its heading, for the Kurzanleitung.
     static std::vector<ToolWindowKeys> keys();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Shows a new tool window where the user left one of its kind before (also in an earlier
     // run), else beside the main window (see placeToolWindow), and from then on remembers where
     // the user moves it.
     void place(QWidget& tool);
+    // Writes the places in m_moved into the user's settings.
+    void keepPlaces();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     Model& m_model;
     FilterPanel& m_panel;
     QWidget& m_window;
     QWidget& m_viewPanel;
     TImage& m_viewControl;
     bool m_placing = false;
+    QHash<QString, QPoint> m_moved; // places the user moved tool windows to, not yet kept
     const QMenuBar& m_menuBar;
     Lupe* m_lupe = nullptr;
     Betrachter* m_betrachter = nullptr;
