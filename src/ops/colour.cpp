@@ -45,9 +45,11 @@ template <typename RowFn> void forEachRow(TBitmap& bitmap, RowFn rowFn)
 }
 
 // The row kernels. Each one is a plain loop over the pixels of one row, written so that the
-// compiler vectorises it; `row` holds `width` 3-byte pixels.
+// compiler vectorises it, and compiled for each vector level (vectorise.h); `row` holds `width`
+// 3-byte pixels.
+using RowLoop = void (*)(std::uint8_t* row, int width);
 
-FARBLABOR_VECTOR_CLONES void grayRow(std::uint8_t* row, int width)
+[[gnu::always_inline]] inline void gray(std::uint8_t* row, int width)
 {
     for (int x = 0; x < width; ++x, row += 3) {
         const unsigned sum = kGrayRed * unsigned { row[kRed] }
@@ -59,7 +61,9 @@ FARBLABOR_VECTOR_CLONES void grayRow(std::uint8_t* row, int width)
     }
 }
 
-FARBLABOR_VECTOR_CLONES void meanRow(std::uint8_t* row, int width)
+FARBLABOR_AT_LEVELS(grayRow, gray, (std::uint8_t * row, int width), (row, width))
+
+[[gnu::always_inline]] inline void mean(std::uint8_t* row, int width)
 {
     for (int x = 0; x < width; ++x, row += 3) {
         const auto a = static_cast<std::uint8_t>((unsigned { row[0] } + row[1] + row[2]) / 3);
@@ -68,6 +72,8 @@ FARBLABOR_VECTOR_CLONES void meanRow(std::uint8_t* row, int width)
         row[kRed] = a;
     }
 }
+
+FARBLABOR_AT_LEVELS(meanRow, mean, (std::uint8_t * row, int width), (row, width))
 
 // Keeping, clearing and inverting whole channels is one AND and one XOR per byte with masks
 // that repeat every 3 bytes. Laid out over 64 pixels, the byte loop vectorises without the
@@ -104,8 +110,9 @@ constexpr Masks kInvertRed = invertMasks(kRed);
 constexpr Masks kInvertGreen = invertMasks(kGreen);
 constexpr Masks kInvertBlue = invertMasks(kBlue);
 
-FARBLABOR_VECTOR_CLONES void maskRow(std::uint8_t* row, int width, const Masks& masks)
+template <const Masks& M> [[gnu::always_inline]] inline void mask(std::uint8_t* row, int width)
 {
+    const Masks& masks = M;
     const std::size_t n = 3 * static_cast<std::size_t>(width);
     for (std::size_t i = 0; i < n; i += kMaskBytes) {
         const std::size_t count = std::min(kMaskBytes, n - i);
@@ -129,7 +136,7 @@ constexpr std::array<std::uint8_t, kMaskBytes> kSepiaAddend = [] {
     return a;
 }();
 
-FARBLABOR_VECTOR_CLONES void toneRow(std::uint8_t* row, int width)
+[[gnu::always_inline]] inline void tone(std::uint8_t* row, int width)
 {
     const std::size_t n = 3 * static_cast<std::size_t>(width);
     for (std::size_t i = 0; i < n; i += kMaskBytes) {
@@ -140,19 +147,31 @@ FARBLABOR_VECTOR_CLONES void toneRow(std::uint8_t* row, int width)
     }
 }
 
-void sepiaRow(std::uint8_t* row, int width)
+[[gnu::always_inline]] inline void meanAndTone(std::uint8_t* row, int width)
 {
-    meanRow(row, width);
-    toneRow(row, width);
+    mean(row, width);
+    tone(row, width);
 }
 
-template <const Masks& M> void applyMasks(TBitmap& bitmap)
+FARBLABOR_AT_LEVELS(sepiaRow, meanAndTone, (std::uint8_t * row, int width), (row, width))
+
+#define FARBLABOR_MASK_ROW(NAME, MASKS)                                                            \
+    FARBLABOR_AT_LEVELS(NAME, mask<MASKS>, (std::uint8_t * row, int width), (row, width))
+FARBLABOR_MASK_ROW(keepRedRow, kKeepRed)
+FARBLABOR_MASK_ROW(keepGreenRow, kKeepGreen)
+FARBLABOR_MASK_ROW(keepBlueRow, kKeepBlue)
+FARBLABOR_MASK_ROW(invertRedRow, kInvertRed)
+FARBLABOR_MASK_ROW(invertGreenRow, kInvertGreen)
+FARBLABOR_MASK_ROW(invertBlueRow, kInvertBlue)
+#undef FARBLABOR_MASK_ROW
+
+void applyRows(TBitmap& bitmap, const LevelLoops<RowLoop>& rowLoop)
 {
-    forEachRow(bitmap, [](std::uint8_t* row, int width) { maskRow(row, width, M); });
+    forEachRow(bitmap, rowLoop.pick());
     bitmap.notifyChanged();
 }
 
-template <int A, int B> FARBLABOR_VECTOR_CLONES void swapRow(std::uint8_t* row, int width)
+template <int A, int B> [[gnu::always_inline]] inline void swap(std::uint8_t* row, int width)
 {
     for (int x = 0; x < width; ++x, row += 3) {
         const std::uint8_t a = row[A];
@@ -161,7 +180,18 @@ template <int A, int B> FARBLABOR_VECTOR_CLONES void swapRow(std::uint8_t* row, 
     }
 }
 
-#ifdef FARBLABOR_BYTE_PERMUTE
+#define FARBLABOR_SWAP_ROW(NAME, A, B)                                                             \
+    [[gnu::always_inline]] inline void NAME##Body(std::uint8_t* row, int width)                    \
+    {                                                                                              \
+        swap<A, B>(row, width);                                                                    \
+    }                                                                                              \
+    FARBLABOR_AT_LEVELS(NAME, NAME##Body, (std::uint8_t * row, int width), (row, width))
+FARBLABOR_SWAP_ROW(swapRedGreenRow, kRed, kGreen)
+FARBLABOR_SWAP_ROW(swapRedBlueRow, kRed, kBlue)
+FARBLABOR_SWAP_ROW(swapGreenBlueRow, kGreen, kBlue)
+#undef FARBLABOR_SWAP_ROW
+
+#ifdef FARBLABOR_X86
 // Swaps two channels of 21 pixels (63 bytes) with one byte permute.
 template <int A, int B>
 FARBLABOR_BYTE_PERMUTE_TARGET void swapRowPermute(std::uint8_t* row, int width)
@@ -183,25 +213,26 @@ FARBLABOR_BYTE_PERMUTE_TARGET void swapRowPermute(std::uint8_t* row, int width)
         _mm512_mask_storeu_epi8(
             row + i, pixelBytes, _mm512_maskz_permutexvar_epi8(pixelBytes, permutation, pixels));
     }
-    swapRow<A, B>(row + i, static_cast<int>((n - i) / 3));
+    swap<A, B>(row + i, static_cast<int>((n - i) / 3));
 }
 #endif
 
-template <int A, int B> void swapChannels(TBitmap& bitmap)
+template <int A, int B> void swapChannels(TBitmap& bitmap, const LevelLoops<RowLoop>& swapRow)
 {
-#ifdef FARBLABOR_BYTE_PERMUTE
+#ifdef FARBLABOR_X86
     if (vectorLevel() >= VectorLevel::Vbmi) {
         forEachRow(bitmap, swapRowPermute<A, B>);
         bitmap.notifyChanged();
         return;
     }
 #endif
-    forEachRow(bitmap, swapRow<A, B>);
-    bitmap.notifyChanged();
+    applyRows(bitmap, swapRow);
 }
 
 // target[i] := table[source[i]] for the first n bytes; target and source may be one row. The
-// compiler cannot vectorise a byte table, so processors with byte permutes get their own version.
+// compiler cannot vectorise a byte table, so each level has a version of its own.
+using LookUpRow = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t, const Table&);
+
 void lookUpRowPlain(
     std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
 {
@@ -209,7 +240,152 @@ void lookUpRowPlain(
         target[i] = table[source[i]];
 }
 
-#ifdef FARBLABOR_BYTE_PERMUTE
+#ifdef FARBLABOR_X86
+// A byte shuffle looks up the low four bits of each index in a 16-byte part of the table, or
+// gives 0 where the index's top bit is set. Index x is looked up in each of the sixteen parts with
+// its high four bits replaced: by 7 where they name that part (x ^ 16 h, then plus 0x70 with
+// saturation), by 8 or more elsewhere; so just one part answers, and the answers are combined by
+// OR. Lanes has load, store, broadcast (of a 16-byte part to every 128-bit lane), set8, xor8,
+// addSaturated8, or8 and shuffle (bytes within each 128-bit lane).
+template <typename Lanes>
+void lookUpShuffled(
+    std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
+{
+    using Reg = typename Lanes::Reg;
+    Reg parts[16];
+    Reg partBits[16];
+    for (std::size_t h = 0; h < 16; ++h) {
+        parts[h] = Lanes::broadcast(table.data() + 16 * h);
+        partBits[h] = Lanes::set8(static_cast<char>(16 * h));
+    }
+    const Reg lowHalf = Lanes::set8(0x70);
+    std::size_t i = 0;
+    for (; i + Lanes::kBytes <= n; i += Lanes::kBytes) {
+        const Reg index = Lanes::load(source + i);
+        Reg value = Lanes::shuffle(parts[0], Lanes::addSaturated8(index, lowHalf));
+        for (std::size_t h = 1; h < 16; ++h) {
+            const Reg inPart = Lanes::addSaturated8(Lanes::xor8(index, partBits[h]), lowHalf);
+            value = Lanes::or8(value, Lanes::shuffle(parts[h], inPart));
+        }
+        Lanes::store(target + i, value);
+    }
+    lookUpRowPlain(target + i, source + i, n - i, table);
+}
+
+#define FARBLABOR_LANE_STEP [[gnu::always_inline]] static inline
+
+struct SsseLanes {
+    using Reg = __m128i;
+    static constexpr std::size_t kBytes = 16;
+    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg load(const std::uint8_t* p)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP void store(std::uint8_t* p, Reg v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg broadcast(const std::uint8_t* part)
+    {
+        return load(part);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg set8(char v) { return _mm_set1_epi8(v); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg addSaturated8(Reg a, Reg b)
+    {
+        return _mm_adds_epu8(a, b);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg or8(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg xor8(Reg a, Reg b)
+    {
+        return _mm_xor_si128(a, b);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg shuffle(Reg table, Reg index)
+    {
+        return _mm_shuffle_epi8(table, index);
+    }
+};
+
+struct Avx2Lanes {
+    using Reg = __m256i;
+    static constexpr std::size_t kBytes = 32;
+    FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg load(const std::uint8_t* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP void store(std::uint8_t* p, Reg v)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg broadcast(const std::uint8_t* part)
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(part)));
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg set8(char v) { return _mm256_set1_epi8(v); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg addSaturated8(Reg a, Reg b)
+    {
+        return _mm256_adds_epu8(a, b);
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg or8(Reg a, Reg b)
+    {
+        return _mm256_or_si256(a, b);
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg xor8(Reg a, Reg b)
+    {
+        return _mm256_xor_si256(a, b);
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg shuffle(Reg table, Reg index)
+    {
+        return _mm256_shuffle_epi8(table, index);
+    }
+};
+
+struct Avx512Lanes {
+    using Reg = __m512i;
+    static constexpr std::size_t kBytes = 64;
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP Reg load(const std::uint8_t* p)
+    {
+        return _mm512_loadu_si512(p);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP void store(std::uint8_t* p, Reg v)
+    {
+        _mm512_storeu_si512(p, v);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP Reg broadcast(const std::uint8_t* part)
+    {
+        // The zero-masked form with every lane selected: GCC 12 warns about the plain one.
+        return _mm512_maskz_broadcast_i32x4(
+            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(part)));
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP Reg set8(char v) { return _mm512_set1_epi8(v); }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP Reg addSaturated8(Reg a, Reg b)
+    {
+        return _mm512_adds_epu8(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP Reg or8(Reg a, Reg b)
+    {
+        return _mm512_or_si512(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP Reg xor8(Reg a, Reg b)
+    {
+        return _mm512_xor_si512(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP Reg shuffle(Reg table, Reg index)
+    {
+        return _mm512_shuffle_epi8(table, index);
+    }
+};
+
+#undef FARBLABOR_LANE_STEP
+
+// A template takes no instruction set from its argument, so each width's look-up is instantiated
+// here with its target.
+template FARBLABOR_SSSE3_TARGET void lookUpShuffled<SsseLanes>(
+    std::uint8_t*, const std::uint8_t*, std::size_t, const Table&);
+template FARBLABOR_AVX2_TARGET void lookUpShuffled<Avx2Lanes>(
+    std::uint8_t*, const std::uint8_t*, std::size_t, const Table&);
+template FARBLABOR_AVX512BW_TARGET void lookUpShuffled<Avx512Lanes>(
+    std::uint8_t*, const std::uint8_t*, std::size_t, const Table&);
+
 // Looks up 64 bytes at a time: each of two two-register permutes covers half the table, chosen by
 // the low seven bits of the index, and the index's top bit picks between the halves.
 FARBLABOR_BYTE_PERMUTE_TARGET void lookUpRowPermute(
@@ -231,37 +407,70 @@ FARBLABOR_BYTE_PERMUTE_TARGET void lookUpRowPermute(
 }
 #endif
 
-using LookUpRow = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t, const Table&);
-
 // The row look-up for the level in use, chosen once for all rows of a picture.
 LookUpRow pickLookUpRow()
 {
-#ifdef FARBLABOR_BYTE_PERMUTE
-    if (vectorLevel() >= VectorLevel::Vbmi)
+#ifdef FARBLABOR_X86
+    switch (vectorLevel()) {
+    case VectorLevel::Baseline:
+        break;
+    case VectorLevel::V2:
+        return lookUpShuffled<SsseLanes>;
+    case VectorLevel::V3:
+        return lookUpShuffled<Avx2Lanes>;
+    case VectorLevel::V4:
+        return lookUpShuffled<Avx512Lanes>;
+    case VectorLevel::Vbmi:
         return lookUpRowPermute;
+    }
 #endif
     return lookUpRowPlain;
 }
 
+// Brightness raised or lowered by m, limited to 0 .. 255; target and source may be one row.
+[[gnu::always_inline]] inline void raise(
+    std::uint8_t* target, const std::uint8_t* source, std::size_t n, std::uint8_t m)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        target[i] = static_cast<std::uint8_t>(std::min(unsigned { source[i] } + m, 255U));
+}
+
+[[gnu::always_inline]] inline void lower(
+    std::uint8_t* target, const std::uint8_t* source, std::size_t n, std::uint8_t m)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        target[i] = static_cast<std::uint8_t>(source[i] > m ? source[i] - m : 0);
+}
+
+FARBLABOR_AT_LEVELS(raiseRow, raise,
+    (std::uint8_t * target, const std::uint8_t* source, std::size_t n, std::uint8_t m),
+    (target, source, n, m))
+FARBLABOR_AT_LEVELS(lowerRow, lower,
+    (std::uint8_t * target, const std::uint8_t* source, std::size_t n, std::uint8_t m),
+    (target, source, n, m))
+
 // `from` may be `to` itself.
-FARBLABOR_VECTOR_CLONES void invertWords(
+[[gnu::always_inline]] inline void invert(
     std::uint32_t* to, const std::uint32_t* from, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         to[i] = ~from[i];
 }
 
+FARBLABOR_AT_LEVELS(invertWords, invert,
+    (std::uint32_t * to, const std::uint32_t* from, std::size_t count), (to, from, count))
+
 } // namespace
 
 void graustufen(TBitmap& bitmap)
 {
-    forEachRow(bitmap, grayRow);
+    forEachRow(bitmap, grayRow.pick());
     bitmap.notifyChanged();
 }
 
 void mittelwert(TBitmap& bitmap)
 {
-    forEachRow(bitmap, meanRow);
+    forEachRow(bitmap, meanRow.pick());
     bitmap.notifyChanged();
 }
 
@@ -270,11 +479,8 @@ void helligkeit(TBitmap& target, const TBitmap& source, std::int32_t amount)
     // The magnitude is taken as an unsigned byte, as the amount's low 8 bits after negation.
     const std::uint32_t magnitude
         = amount < 0 ? 0U - static_cast<std::uint32_t>(amount) : static_cast<std::uint32_t>(amount);
-    const int m = static_cast<std::uint8_t>(magnitude);
-    Table table;
-    for (int i = 0; i < 256; ++i)
-        table[static_cast<std::size_t>(i)]
-            = static_cast<std::uint8_t>(amount >= 1 ? std::min(i + m, 255) : std::max(i - m, 0));
+    const auto m = static_cast<std::uint8_t>(magnitude);
+    const auto shiftRow = amount >= 1 ? raiseRow.pick() : lowerRow.pick();
 
     if (target.empty())
         return;
@@ -292,11 +498,10 @@ void helligkeit(TBitmap& target, const TBitmap& source, std::int32_t amount)
     // The spare bytes behind the pixels come along from the pixels as they were.
     const std::uint8_t* const spareTop = previous.empty() ? nullptr : previous.constScanLine(0);
     const std::size_t spare = static_cast<std::size_t>(targetStride) - n;
-    const LookUpRow lookUpRow = pickLookUpRow();
     parallelFor(target.height(), n, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             std::uint8_t* row = targetTop - y * targetStride;
-            lookUpRow(row, sourceTop - y * sourceStride, n, table);
+            shiftRow(row, sourceTop - y * sourceStride, n, m);
             if (spareTop)
                 std::memcpy(
                     row + n, spareTop - y * targetStride + static_cast<std::ptrdiff_t>(n), spare);
@@ -322,25 +527,25 @@ void kontrast(TBitmap& bitmap, std::uint8_t amount)
     });
 }
 
-void sepia(TBitmap& bitmap) { forEachRow(bitmap, sepiaRow); }
+void sepia(TBitmap& bitmap) { forEachRow(bitmap, sepiaRow.pick()); }
 
-void nurRot(TBitmap& bitmap) { applyMasks<kKeepRed>(bitmap); }
+void nurRot(TBitmap& bitmap) { applyRows(bitmap, keepRedRow); }
 
-void nurGruen(TBitmap& bitmap) { applyMasks<kKeepGreen>(bitmap); }
+void nurGruen(TBitmap& bitmap) { applyRows(bitmap, keepGreenRow); }
 
-void nurBlau(TBitmap& bitmap) { applyMasks<kKeepBlue>(bitmap); }
+void nurBlau(TBitmap& bitmap) { applyRows(bitmap, keepBlueRow); }
 
-void tauscheRG(TBitmap& bitmap) { swapChannels<kRed, kGreen>(bitmap); }
+void tauscheRG(TBitmap& bitmap) { swapChannels<kRed, kGreen>(bitmap, swapRedGreenRow); }
 
-void tauscheRB(TBitmap& bitmap) { swapChannels<kRed, kBlue>(bitmap); }
+void tauscheRB(TBitmap& bitmap) { swapChannels<kRed, kBlue>(bitmap, swapRedBlueRow); }
 
-void tauscheGB(TBitmap& bitmap) { swapChannels<kGreen, kBlue>(bitmap); }
+void tauscheGB(TBitmap& bitmap) { swapChannels<kGreen, kBlue>(bitmap, swapGreenBlueRow); }
 
-void invertiereR(TBitmap& bitmap) { applyMasks<kInvertRed>(bitmap); }
+void invertiereR(TBitmap& bitmap) { applyRows(bitmap, invertRedRow); }
 
-void invertiereG(TBitmap& bitmap) { applyMasks<kInvertGreen>(bitmap); }
+void invertiereG(TBitmap& bitmap) { applyRows(bitmap, invertGreenRow); }
 
-void invertiereB(TBitmap& bitmap) { applyMasks<kInvertBlue>(bitmap); }
+void invertiereB(TBitmap& bitmap) { applyRows(bitmap, invertBlueRow); }
 
 void invertieren(TBitmap& bitmap)
 {
@@ -361,10 +566,11 @@ void invertieren(TBitmap& bitmap)
         ? run
         : reinterpret_cast<const std::uint32_t*>(previous.constScanLine(height - 1));
     // The 32-bit rows lie bottom-up without gaps: the block from row height-1 on is the picture.
+    const auto invertRun = invertWords.pick();
     parallelFor(height, 4 * static_cast<std::size_t>(width), [&](int begin, int end) {
         const auto w = static_cast<std::size_t>(width);
         const std::size_t first = static_cast<std::size_t>(begin) * w;
-        invertWords(run + first, from + first, static_cast<std::size_t>(end - begin) * w);
+        invertRun(run + first, from + first, static_cast<std::size_t>(end - begin) * w);
     });
     bitmap.notifyChanged();
 }

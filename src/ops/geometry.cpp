@@ -37,7 +37,7 @@ void mirrorRow(std::uint8_t* target, const std::uint8_t* source, int width)
     std::memcpy(target, from, 3);
 }
 
-#ifdef FARBLABOR_BYTE_PERMUTE
+#ifdef FARBLABOR_X86
 // The same 21 pixels (63 bytes) at a time, each group reversed by one byte permute.
 FARBLABOR_BYTE_PERMUTE_TARGET void mirrorRowPermute(
     std::uint8_t* target, const std::uint8_t* source, int width)
@@ -66,7 +66,7 @@ FARBLABOR_BYTE_PERMUTE_TARGET void mirrorRowPermute(
 // Packs `count` 3-byte pixels into 4-byte words with a fourth byte of 0, as the 32-bit format has
 // them. Each pixel but the last is read as one 4-byte word whose fourth byte is masked off; the
 // last is read byte by byte, since nothing may lie behind it at the end of the block.
-FARBLABOR_VECTOR_CLONES void packWords(
+[[gnu::always_inline]] inline void pack(
     std::uint32_t* words, const std::uint8_t* pixels, std::size_t count)
 {
     if (count == 0)
@@ -80,6 +80,9 @@ FARBLABOR_VECTOR_CLONES void packWords(
     words[count - 1] = std::uint32_t { last[0] } | std::uint32_t { last[1] } << 8
         | std::uint32_t { last[2] } << 16;
 }
+
+FARBLABOR_AT_LEVELS(packWords, pack,
+    (std::uint32_t * words, const std::uint8_t* pixels, std::size_t count), (words, pixels, count))
 
 // Turns one tile: source pixel (k, j), at from[k * fromStep + j], goes to pixel k of target row j,
 // where target row j lies j * toStep words before row 0 at `to`. With Stream, the 4 x 4 blocks are
@@ -134,7 +137,7 @@ void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
     }
 }
 
-#ifdef FARBLABOR_BYTE_PERMUTE
+#ifdef FARBLABOR_X86
 // Turns a 16 x 16 block held in 16 registers, one source row each, into 16 registers that each
 // hold one source column: four rounds of interleaving, from 32-bit words up to 128-bit lanes.
 FARBLABOR_AVX512BW_TARGET inline void transpose16(__m512i (&r)[16])
@@ -261,7 +264,7 @@ void spiegelnHorizontal(TBitmap& bitmap)
         const int height = bitmap.height();
         const std::size_t n = 3 * static_cast<std::size_t>(width);
         const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
-#ifdef FARBLABOR_BYTE_PERMUTE
+#ifdef FARBLABOR_X86
         const auto mirror = vectorLevel() >= VectorLevel::Vbmi ? mirrorRowPermute : mirrorRow;
 #else
         const auto mirror = mirrorRow;
@@ -346,7 +349,7 @@ void drehen(TBitmap& bitmap)
         const bool stream
             = h % kStripRows == 0 && reinterpret_cast<std::uintptr_t>(target) % 64 == 0;
         const int strips = static_cast<int>((h + kStripRows - 1) / kStripRows);
-#ifdef FARBLABOR_BYTE_PERMUTE
+#ifdef FARBLABOR_X86
         const VectorLevel level = vectorLevel();
         if (packed && level >= VectorLevel::V4) {
             const auto turnStrip = level >= VectorLevel::Vbmi ? turnStripPermute : turnStripShuffle;
@@ -364,6 +367,7 @@ void drehen(TBitmap& bitmap)
             return;
         }
 #endif
+        const auto packTile = packWords.pick();
         parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
             // A 24-bit source is turned from its tile packed into 32-bit words; the fourth byte
             // becomes 0, as converting the picture to 32 bits first would make it.
@@ -377,7 +381,7 @@ void drehen(TBitmap& bitmap)
                     std::size_t fromStep = 0;
                     if (packed) {
                         for (std::size_t k = 0; k < rows; ++k)
-                            packWords(tileWords.data() + k * kBand,
+                            packTile(tileWords.data() + k * kBand,
                                 bottom + (i0 + k) * stride + 3 * r0, cols);
                         from = tileWords.data();
                         fromStep = kBand;

@@ -160,36 +160,27 @@ template <typename Inner, typename Sum>
     }
 }
 
-// A template cannot carry target clones, so each type gets its own cloned entry point.
+// The loops of each sum type, compiled for each vector level.
 #define FARBLABOR_REDUCE_LOOPS(INNER, SUM)                                                         \
-    FARBLABOR_VECTOR_CLONES void startSums##INNER(                                                 \
-        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n)               \
-    {                                                                                              \
-        sumRows<std::INNER, true>(sums, rows, count, n);                                           \
-    }                                                                                              \
-    FARBLABOR_VECTOR_CLONES void addToSums##INNER(                                                 \
-        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n)               \
-    {                                                                                              \
-        sumRows<std::INNER, false>(sums, rows, count, n);                                          \
-    }                                                                                              \
-    FARBLABOR_VECTOR_CLONES void weighSums##INNER##SUM(std::SUM* out, const std::INNER* sums,      \
-        std::SUM unit, const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb,     \
-        std::size_t n)                                                                             \
-    {                                                                                              \
-        weighSums(out, sums, unit, a, wa, b, wb, n);                                               \
-    }                                                                                              \
+    FARBLABOR_AT_LEVELS(startSums##INNER, (sumRows<std::INNER, true>),                             \
+        (std::INNER * sums, const std::uint8_t* const* rows, int count, std::size_t n),            \
+        (sums, rows, count, n))                                                                    \
+    FARBLABOR_AT_LEVELS(addToSums##INNER, (sumRows<std::INNER, false>),                            \
+        (std::INNER * sums, const std::uint8_t* const* rows, int count, std::size_t n),            \
+        (sums, rows, count, n))                                                                    \
+    FARBLABOR_AT_LEVELS(weighSums##INNER##SUM, (weighSums<std::INNER, std::SUM>),                  \
+        (std::SUM * out, const std::INNER* sums, std::SUM unit, const std::uint8_t* a,             \
+            std::SUM wa, const std::uint8_t* b, std::SUM wb, std::size_t n),                       \
+        (out, sums, unit, a, wa, b, wb, n))                                                        \
     inline void sumRowsOf(                                                                         \
         std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n, bool start)   \
     {                                                                                              \
-        if (start)                                                                                 \
-            startSums##INNER(sums, rows, count, n);                                                \
-        else                                                                                       \
-            addToSums##INNER(sums, rows, count, n);                                                \
+        (start ? startSums##INNER : addToSums##INNER).pick()(sums, rows, count, n);                \
     }                                                                                              \
     inline void weighSumsOf(std::SUM* out, const std::INNER* sums, std::SUM unit,                  \
         const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb, std::size_t n)     \
     {                                                                                              \
-        weighSums##INNER##SUM(out, sums, unit, a, wa, b, wb, n);                                   \
+        weighSums##INNER##SUM.pick()(out, sums, unit, a, wa, b, wb, n);                            \
     }
 
 FARBLABOR_REDUCE_LOOPS(uint16_t, uint32_t)
@@ -273,34 +264,20 @@ template <bool Partial, typename Column>
     }
 }
 
-FARBLABOR_VECTOR_CLONES void sumWholeColumns(
-    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint32_t* boxes)
-{
-    sumColumns<false>(job, sums, unit, boxes);
-}
-
-FARBLABOR_VECTOR_CLONES void sumWholeColumns(
-    const ReduceJob& job, const std::uint16_t* sums, std::uint32_t unit, std::uint32_t* boxes)
-{
-    sumColumns<false>(job, sums, unit, boxes);
-}
-
-FARBLABOR_VECTOR_CLONES void sumPartialColumns(
-    const ReduceJob& job, const std::uint32_t* sums, std::uint32_t unit, std::uint32_t* boxes)
-{
-    sumColumns<true>(job, sums, unit, boxes);
-}
-
-FARBLABOR_VECTOR_CLONES void sumPartialColumns(
-    const ReduceJob& job, const std::uint16_t* sums, std::uint32_t unit, std::uint32_t* boxes)
-{
-    sumColumns<true>(job, sums, unit, boxes);
-}
+#define FARBLABOR_COLUMN_LOOPS(NAME, PARTIAL, COLUMN)                                              \
+    FARBLABOR_AT_LEVELS(NAME, (sumColumns<PARTIAL, COLUMN>),                                       \
+        (const ReduceJob& job, const COLUMN* sums, std::uint32_t unit, std::uint32_t* boxes),      \
+        (job, sums, unit, boxes))
+FARBLABOR_COLUMN_LOOPS(sumWholeColumns32, false, std::uint32_t)
+FARBLABOR_COLUMN_LOOPS(sumWholeColumns16, false, std::uint16_t)
+FARBLABOR_COLUMN_LOOPS(sumPartialColumns32, true, std::uint32_t)
+FARBLABOR_COLUMN_LOOPS(sumPartialColumns16, true, std::uint16_t)
+#undef FARBLABOR_COLUMN_LOOPS
 
 // out[i] := (boxes[i] + d / 2) / d for d below kNarrowDivisor and boxes[i] at most 255 d: the
 // quotient from single precision is off by at most one, which the remainder corrects. A plain
 // loop the compiler vectorises.
-FARBLABOR_VECTOR_CLONES void divideNarrow(
+[[gnu::always_inline]] inline void divide(
     const std::uint32_t* boxes, std::uint32_t divisor, std::uint8_t* out, std::size_t n)
 {
     const auto d = static_cast<std::int32_t>(divisor);
@@ -314,6 +291,10 @@ FARBLABOR_VECTOR_CLONES void divideNarrow(
         out[i] = static_cast<std::uint8_t>(q);
     }
 }
+
+FARBLABOR_AT_LEVELS(divideNarrow, divide,
+    (const std::uint32_t* boxes, std::uint32_t divisor, std::uint8_t* out, std::size_t n),
+    (boxes, divisor, out, n))
 
 // The horizontal pass for wide sums, one channel at a time.
 void weighColumnsWide(
@@ -339,11 +320,11 @@ template <typename Column>
 inline void weighColumns(const ReduceJob& job, const Column* sums, std::uint32_t unit,
     std::vector<std::uint32_t>& boxes, std::uint8_t* out)
 {
-    if (unit == 1)
-        sumWholeColumns(job, sums, unit, boxes.data());
+    if constexpr (std::is_same_v<Column, std::uint32_t>)
+        (unit == 1 ? sumWholeColumns32 : sumPartialColumns32).pick()(job, sums, unit, boxes.data());
     else
-        sumPartialColumns(job, sums, unit, boxes.data());
-    divideNarrow(boxes.data(), static_cast<std::uint32_t>(job.divisor), out,
+        (unit == 1 ? sumWholeColumns16 : sumPartialColumns16).pick()(job, sums, unit, boxes.data());
+    divideNarrow.pick()(boxes.data(), static_cast<std::uint32_t>(job.divisor), out,
         job.columns.size() * static_cast<std::size_t>(job.bpp));
 }
 

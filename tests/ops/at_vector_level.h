@@ -29,6 +29,13 @@ private:
     VectorLevel m_previous = VectorLevel::Vbmi;
 };
 
+// Every level, for instantiating a test at each of them.
+inline auto everyVectorLevel()
+{
+    return testing::Values(VectorLevel::Baseline, VectorLevel::V2, VectorLevel::V3, VectorLevel::V4,
+        VectorLevel::Vbmi);
+}
+
 // The level as the last part of a test's name: Baseline, V2, V3, V4, Vbmi.
 inline std::string vectorLevelTestName(const testing::TestParamInfo<VectorLevel>& info)
 {

@@ -116,8 +116,8 @@ TBitmap layOut(const std::vector<Mapping>& mappings, int width, int height)
     return bitmap;
 }
 
-// The colour operations at each vector level they have loops for: the byte permutes of the
-// channel swaps and the table look-ups at Vbmi, plain loops below.
+// The colour operations at each vector level: loops the compiler vectorised for that level, the
+// table look-ups by byte shuffles from V2, and the byte permutes of the swaps and look-ups at Vbmi.
 class ColourAtLevel : public AtVectorLevel { };
 
 TEST_P(ColourAtLevel, MapPixelsAsDefinedAtEveryWidthWithoutTouchingSpareBytes)
@@ -149,8 +149,7 @@ TEST_P(ColourAtLevel, MapPixelsAsDefinedAtEveryWidthWithoutTouchingSpareBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ColourAtLevel,
-    testing::Values(VectorLevel::Baseline, VectorLevel::Vbmi), vectorLevelTestName);
+INSTANTIATE_TEST_SUITE_P(Levels, ColourAtLevel, everyVectorLevel(), vectorLevelTestName);
 
 // The contrast table read back from a picture of 256 pixels whose blue, green and red run through
 // every value at different places, so that a channel left out or mixed up shows.

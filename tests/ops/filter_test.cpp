@@ -26,8 +26,7 @@ class FilterAtLevel : public AtVectorLevel { };
 // The same, for tests of the vector loops alone.
 class VectorFilterAtLevel : public FilterAtLevel { };
 
-INSTANTIATE_TEST_SUITE_P(Level, FilterAtLevel,
-    testing::Values(VectorLevel::Baseline, VectorLevel::V3, VectorLevel::V4), vectorLevelTestName);
+INSTANTIATE_TEST_SUITE_P(Level, FilterAtLevel, everyVectorLevel(), vectorLevelTestName);
 INSTANTIATE_TEST_SUITE_P(Level, VectorFilterAtLevel,
     testing::Values(VectorLevel::V3, VectorLevel::V4), vectorLevelTestName);
 

@@ -237,7 +237,7 @@ TEST(Geometry, RandomPicturesMatchTheSlowVersions)
     }
 }
 
-// The turn of a 24-bit picture at each vector level it has loops for: 4 x 4 blocks of packed
+// The turn of a 24-bit picture at each vector level: 4 x 4 blocks of packed
 // words below V4, 16 x 16 blocks with a byte shuffle per lane at V4, with the byte permute at Vbmi.
 class TurnAtLevel : public AtVectorLevel { };
 
@@ -253,11 +253,9 @@ TEST_P(TurnAtLevel, RandomPicturesMatchTheSlowVersion)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, TurnAtLevel,
-    testing::Values(VectorLevel::Baseline, VectorLevel::V4, VectorLevel::Vbmi),
-    vectorLevelTestName);
+INSTANTIATE_TEST_SUITE_P(Levels, TurnAtLevel, everyVectorLevel(), vectorLevelTestName);
 
-// The mirror at each vector level it has loops for: 4-byte moves, 21 pixels a byte permute at
+// The mirror at each vector level: 4-byte moves, 21 pixels a byte permute at
 // Vbmi; from a store it shares and in a store of its own.
 class MirrorAtLevel : public AtVectorLevel { };
 
@@ -279,8 +277,7 @@ TEST_P(MirrorAtLevel, RandomPicturesMatchTheSlowVersion)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, MirrorAtLevel,
-    testing::Values(VectorLevel::Baseline, VectorLevel::Vbmi), vectorLevelTestName);
+INSTANTIATE_TEST_SUITE_P(Levels, MirrorAtLevel, everyVectorLevel(), vectorLevelTestName);
 
 TEST(Geometry, TurnsTheWordsItSharesWithAThirtyTwoBitPictureAsItsPackedPixels)
 {
