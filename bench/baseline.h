@@ -13,6 +13,13 @@
 #include <sys/resource.h>
 #include <vector>
 
+// Every benchmark program states in its output's context the vector level the operations run at
+// (FARBLABOR_VECTOR, or the best the processor has): "vector": "v2", "v3", "v4" or "vbmi".
+inline const bool kVectorLevelInContext = [] {
+    benchmark::AddCustomContext("vector", vectorLevelName(vectorLevel()));
+    return true;
+}();
+
 // A plain memcpy of `bytes` between two warm buffers.
 inline void memcpyBaseline(benchmark::State& state, std::size_t bytes)
 {

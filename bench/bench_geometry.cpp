@@ -62,9 +62,10 @@ void BM_Drehen32(benchmark::State& state)
 {
     fromSaved<drehen>(state, kPhotoWidth, kPhotoHeight, PixelFormat::Bit32);
 }
-// The turn of a 24-bit picture at each vector level it has loops for: below V4 it packs tiles
-// into words and turns 4 x 4 blocks, from V4 on it spreads 16 pixels into a register and turns
-// 16 x 16 blocks, at Vbmi with the byte permute. A level the processor lacks is skipped.
+// The turn of a 24-bit picture at each vector level: the baseline packs tiles into words and turns
+// 4 x 4 blocks; from V2 on, N pixels are spread into a register by a byte shuffle and N x N blocks
+// turned, N = 4 at V2, 8 at V3, 16 at V4, at Vbmi with the byte permute. A level the processor
+// lacks is skipped.
 void BM_Drehen24AtLevel(benchmark::State& state, VectorLevel level)
 {
     if (processorVectorLevel() < level) {
@@ -85,6 +86,8 @@ BENCHMARK(BM_SpiegelnVertikal)->Apply(oneThreadAndAll);
 BENCHMARK(BM_Drehen24)->Apply(oneThreadAndAll);
 BENCHMARK(BM_Drehen32)->Apply(oneThreadAndAll);
 BENCHMARK_CAPTURE(BM_Drehen24AtLevel, baseline, VectorLevel::Baseline)->Apply(oneThreadAndAll);
+BENCHMARK_CAPTURE(BM_Drehen24AtLevel, v2, VectorLevel::V2)->Apply(oneThreadAndAll);
+BENCHMARK_CAPTURE(BM_Drehen24AtLevel, v3, VectorLevel::V3)->Apply(oneThreadAndAll);
 BENCHMARK_CAPTURE(BM_Drehen24AtLevel, v4, VectorLevel::V4)->Apply(oneThreadAndAll);
 BENCHMARK_CAPTURE(BM_Drehen24AtLevel, vbmi, VectorLevel::Vbmi)->Apply(oneThreadAndAll);
 

@@ -63,6 +63,25 @@ FARBLABOR_BYTE_PERMUTE_TARGET void mirrorRowPermute(
 }
 #endif
 
+#ifdef FARBLABOR_X86
+// The same 5 pixels (15 bytes) at a time, each group reversed by one byte shuffle; the 16th byte
+// stored is the first of the next group, so the last pixels move by mirrorRow.
+FARBLABOR_SSSE3_TARGET void mirrorRowShuffle(
+    std::uint8_t* target, const std::uint8_t* source, int width)
+{
+    const __m128i reversed = _mm_setr_epi8(12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, 15);
+    const auto w = static_cast<std::size_t>(width);
+    std::size_t x = 0;
+    for (; x + 6 <= w; x += 5) {
+        const __m128i group
+            = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 3 * (w - x - 5)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(target + 3 * x), _mm_shuffle_epi8(group, reversed));
+    }
+    mirrorRow(target + 3 * x, source, static_cast<int>(w - x));
+}
+#endif
+
 // Packs `count` 3-byte pixels into 4-byte words with a fourth byte of 0, as the 32-bit format has
 // them. Each pixel but the last is read as one 4-byte word whose fourth byte is masked off; the
 // last is read byte by byte, since nothing may lie behind it at the end of the block.
@@ -253,6 +272,138 @@ FARBLABOR_AVX512BW_TARGET __attribute__((flatten)) void turnStripShuffle(std::ui
 {
     turnStripWith<spreadShuffle>(target, h, bottom, stride, w, i0, rows, stream);
 }
+
+// The turn of a 24-bit picture without AVX-512: blocks of N x N words, N = 4 with SSSE3 and 8 with
+// AVX2. Each source row's N pixels are spread into one register as words with a fourth byte of 0
+// by a byte shuffle within each 128-bit lane, the block is transposed, and each column lands as
+// N words of its target row. The spread reads 4 bytes behind the N pixels, so blocks stop 2
+// pixels short of the row's end; the last columns are moved one by one. Two blocks of N rows
+// make a 16-row strip when N = 8, four when N = 4, so each target row gets one 64-byte line.
+struct SsseTurnLanes {
+    using Reg = __m128i;
+    static constexpr std::size_t kWords = 4;
+
+    FARBLABOR_SSSE3_TARGET [[gnu::always_inline]] static inline Reg spread(
+        const std::uint8_t* pixels)
+    {
+        const __m128i index = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), index);
+    }
+    FARBLABOR_SSSE3_TARGET [[gnu::always_inline]] static inline Reg zero()
+    {
+        return _mm_setzero_si128();
+    }
+    FARBLABOR_SSSE3_TARGET [[gnu::always_inline]] static inline void transpose(Reg (&r)[kWords])
+    {
+        const __m128i ab01 = _mm_unpacklo_epi32(r[0], r[1]);
+        const __m128i ab23 = _mm_unpackhi_epi32(r[0], r[1]);
+        const __m128i cd01 = _mm_unpacklo_epi32(r[2], r[3]);
+        const __m128i cd23 = _mm_unpackhi_epi32(r[2], r[3]);
+        r[0] = _mm_unpacklo_epi64(ab01, cd01);
+        r[1] = _mm_unpackhi_epi64(ab01, cd01);
+        r[2] = _mm_unpacklo_epi64(ab23, cd23);
+        r[3] = _mm_unpackhi_epi64(ab23, cd23);
+    }
+    FARBLABOR_SSSE3_TARGET [[gnu::always_inline]] static inline void store(
+        std::uint32_t* to, Reg v, std::size_t words, bool stream)
+    {
+        if (stream) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to), v);
+        } else {
+            alignas(16) std::uint32_t w[kWords];
+            _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
+            std::memcpy(to, w, 4 * words);
+        }
+    }
+};
+
+struct Avx2TurnLanes {
+    using Reg = __m256i;
+    static constexpr std::size_t kWords = 8;
+
+    FARBLABOR_AVX2_TARGET [[gnu::always_inline]] static inline Reg spread(
+        const std::uint8_t* pixels)
+    {
+        // Pixels 0 to 3 in the low lane, 4 to 7 in the high one.
+        const __m256i index = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const __m256i both = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 12)), 1);
+        return _mm256_shuffle_epi8(both, index);
+    }
+    FARBLABOR_AVX2_TARGET [[gnu::always_inline]] static inline Reg zero()
+    {
+        return _mm256_setzero_si256();
+    }
+    FARBLABOR_AVX2_TARGET [[gnu::always_inline]] static inline void transpose(Reg (&r)[kWords])
+    {
+        __m256i t[8];
+        for (std::size_t i = 0; i < 8; i += 2) {
+            t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+            t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+        }
+        // Per 128-bit lane, u[4g + c] holds element c of rows 4g to 4g + 3.
+        __m256i u[8];
+        for (std::size_t g = 0; g < 8; g += 4) {
+            u[g] = _mm256_unpacklo_epi64(t[g], t[g + 2]);
+            u[g + 1] = _mm256_unpackhi_epi64(t[g], t[g + 2]);
+            u[g + 2] = _mm256_unpacklo_epi64(t[g + 1], t[g + 3]);
+            u[g + 3] = _mm256_unpackhi_epi64(t[g + 1], t[g + 3]);
+        }
+        for (std::size_t c = 0; c < 4; ++c) {
+            r[c] = _mm256_permute2x128_si256(u[c], u[4 + c], 0x20);
+            r[4 + c] = _mm256_permute2x128_si256(u[c], u[4 + c], 0x31);
+        }
+    }
+    FARBLABOR_AVX2_TARGET [[gnu::always_inline]] static inline void store(
+        std::uint32_t* to, Reg v, std::size_t words, bool stream)
+    {
+        if (stream) {
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v);
+        } else {
+            alignas(32) std::uint32_t w[kWords];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(w), v);
+            std::memcpy(to, w, 4 * words);
+        }
+    }
+};
+
+template <typename Lanes>
+void turnStripShuffled(std::uint32_t* target, std::size_t h, const std::uint8_t* bottom,
+    std::size_t stride, std::size_t w, std::size_t i0, std::size_t rows, bool stream)
+{
+    constexpr std::size_t n = Lanes::kWords;
+    typename Lanes::Reg block[n];
+    std::size_t r0 = 0;
+    for (; r0 + n + 2 <= w; r0 += n) {
+        for (std::size_t k0 = 0; k0 < rows; k0 += n) {
+            for (std::size_t k = 0; k < n; ++k) {
+                block[k] = k0 + k < rows ? Lanes::spread(bottom + (i0 + k0 + k) * stride + 3 * r0)
+                                         : Lanes::zero();
+            }
+            Lanes::transpose(block);
+            const std::size_t words = std::min(n, rows - k0);
+            for (std::size_t c = 0; c < n; ++c)
+                Lanes::store(target + (w - 1 - r0 - c) * h + i0 + k0, block[c], words, stream);
+        }
+    }
+    for (; r0 < w; ++r0) {
+        std::uint32_t* to = target + (w - 1 - r0) * h + i0;
+        for (std::size_t k = 0; k < rows; ++k) {
+            const std::uint8_t* p = bottom + (i0 + k) * stride + 3 * r0;
+            to[k] = std::uint32_t { p[0] } | std::uint32_t { p[1] } << 8
+                | std::uint32_t { p[2] } << 16;
+        }
+    }
+}
+
+// A template takes no instruction set from its argument, so each width's strip is instantiated
+// here with its target.
+template FARBLABOR_SSSE3_TARGET void turnStripShuffled<SsseTurnLanes>(std::uint32_t*, std::size_t,
+    const std::uint8_t*, std::size_t, std::size_t, std::size_t, std::size_t, bool);
+template FARBLABOR_AVX2_TARGET void turnStripShuffled<Avx2TurnLanes>(std::uint32_t*, std::size_t,
+    const std::uint8_t*, std::size_t, std::size_t, std::size_t, std::size_t, bool);
 #endif
 
 } // namespace
@@ -265,7 +416,10 @@ void spiegelnHorizontal(TBitmap& bitmap)
         const std::size_t n = 3 * static_cast<std::size_t>(width);
         const auto stride = static_cast<std::ptrdiff_t>(bitmap.stride());
 #ifdef FARBLABOR_X86
-        const auto mirror = vectorLevel() >= VectorLevel::Vbmi ? mirrorRowPermute : mirrorRow;
+        const VectorLevel level = vectorLevel();
+        const auto mirror = level >= VectorLevel::Vbmi ? mirrorRowPermute
+            : level >= VectorLevel::V2                 ? mirrorRowShuffle
+                                                       : mirrorRow;
 #else
         const auto mirror = mirrorRow;
 #endif
@@ -351,8 +505,11 @@ void drehen(TBitmap& bitmap)
         const int strips = static_cast<int>((h + kStripRows - 1) / kStripRows);
 #ifdef FARBLABOR_X86
         const VectorLevel level = vectorLevel();
-        if (packed && level >= VectorLevel::V4) {
-            const auto turnStrip = level >= VectorLevel::Vbmi ? turnStripPermute : turnStripShuffle;
+        if (packed && level >= VectorLevel::V2) {
+            const auto turnStrip = level >= VectorLevel::Vbmi ? turnStripPermute
+                : level >= VectorLevel::V4                    ? turnStripShuffle
+                : level >= VectorLevel::V3                    ? turnStripShuffled<Avx2TurnLanes>
+                                                              : turnStripShuffled<SsseTurnLanes>;
             parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
                 for (int strip = firstStrip; strip < endStrip; ++strip) {
                     const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;

@@ -1,6 +1,7 @@
 #include "at_vector_level.h"
 #include "geometry.h"
 #include "picture.h"
+#include "slow_geometry.h"
 #include "test_support.h"
 
 #include <cstdint>
@@ -149,48 +150,6 @@ TEST(Drehen, FourthByteMovesWithItsPixelAndA24BitPictureGetsZero)
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ(pixelAt(colours, x, y).fourth, 0);
-    }
-}
-
-// Slow, obviously right versions over pixel access.
-TBitmap mirroredSlowly(const TBitmap& old)
-{
-    TBitmap result = marked(old.width(), old.height(), old.pixelFormat());
-    for (int y = 0; y < old.height(); ++y) {
-        for (int x = 0; x < old.width(); ++x)
-            setPixel(result, x, y, pixelAt(old, old.width() - 1 - x, y));
-    }
-    return result;
-}
-
-TBitmap flippedSlowly(const TBitmap& old)
-{
-    TBitmap result = marked(old.width(), old.height(), old.pixelFormat());
-    for (int y = 0; y < old.height(); ++y) {
-        for (int x = 0; x < old.width(); ++x)
-            setPixel(result, x, y, pixelAt(old, x, old.height() - 1 - y));
-    }
-    return result;
-}
-
-TBitmap turnedSlowly(const TBitmap& old)
-{
-    TBitmap result = marked(old.height(), old.width(), PixelFormat::Bit32);
-    for (int y = 0; y < result.height(); ++y) {
-        for (int x = 0; x < result.width(); ++x)
-            setPixel(result, x, y, pixelAt(old, y, old.height() - 1 - x));
-    }
-    return result;
-}
-
-void expectSamePixels(const TBitmap& actual, const TBitmap& expected)
-{
-    ASSERT_EQ(actual.width(), expected.width());
-    ASSERT_EQ(actual.height(), expected.height());
-    ASSERT_EQ(actual.pixelFormat(), expected.pixelFormat());
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x)
-            ASSERT_EQ(pixelAt(actual, x, y), pixelAt(expected, x, y)) << "at " << x << ", " << y;
     }
 }
 
