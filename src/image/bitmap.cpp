@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "parallel.h"
+#include "pixelrows.h"
 #include "storecache.h"
 
 #include <algorithm>
@@ -41,28 +42,9 @@ void convertRow(std::uint8_t* dst, PixelFormat dstFormat, const std::uint8_t* sr
         std::memcpy(dst, src,
             static_cast<std::size_t>(count) * static_cast<std::size_t>(pixelBytes(dstFormat)));
     } else if (dstFormat == PixelFormat::Bit32) {
-        // Whole 4-byte loads and stores; the last pixel alone, since its fourth byte may lie
-        // past the end of the block.
-        int x = 0;
-        for (; x + 1 < count; ++x) {
-            std::uint32_t word;
-            std::memcpy(&word, src + 3 * x, 4);
-            word &= 0x00FFFFFFU;
-            std::memcpy(dst + 4 * x, &word, 4);
-        }
-        if (x < count) {
-            dst[4 * x + 0] = src[3 * x + 0];
-            dst[4 * x + 1] = src[3 * x + 1];
-            dst[4 * x + 2] = src[3 * x + 2];
-            dst[4 * x + 3] = 0;
-        }
+        spreadToWords(dst, src, count);
     } else {
-        // Each 4-byte store's fourth byte is overwritten by the next pixel.
-        int x = 0;
-        for (; x + 1 < count; ++x)
-            std::memcpy(dst + 3 * x, src + 4 * x, 4);
-        if (x < count)
-            std::memcpy(dst + 3 * x, src + 4 * x, 3);
+        packFromWords(dst, src, count);
     }
 }
 
@@ -195,11 +177,7 @@ void TBitmap::packInPlace() const
     for (int row = 0; row < m_height; ++row) {
         const std::uint8_t* src = m_store->data + static_cast<std::size_t>(row) * from;
         std::uint8_t* dst = m_store->data + static_cast<std::size_t>(row) * to;
-        for (int x = 0; x < m_width; ++x) {
-            std::uint32_t word;
-            std::memcpy(&word, src + 4 * x, 4);
-            std::memcpy(dst + 3 * x, &word, 3);
-        }
+        packFromWords(dst, src, m_width);
     }
     m_store->unpacked.store(false, std::memory_order_release);
 }

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "parallel.h"
+#include "pixelrows.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -39,12 +40,7 @@ inline void wordOnWhite(std::uint8_t* dst, const std::uint8_t* src)
 void wordsToPixels(std::uint8_t* dst, const std::uint8_t* src, int width, bool alpha)
 {
     if (!alpha) {
-        // Each 4-byte store's fourth byte is overwritten by the next pixel.
-        int x = 0;
-        for (; x + 1 < width; ++x)
-            std::memcpy(dst + 3 * x, src + 4 * x, 4);
-        if (x < width)
-            std::memcpy(dst + 3 * x, src + 4 * x, 3);
+        packFromWords(dst, src, width);
         return;
     }
     for (int x = 0; x < width; ++x, src += 4, dst += 3)

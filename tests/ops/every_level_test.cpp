@@ -43,7 +43,10 @@ std::function<TBitmap(const TBitmap&)> eachPixel(std::function<Pixel(Pixel)> map
     };
 }
 
-Pixel grayOf(Pixel p) { return gray(static_cast<std::uint8_t>((77 * p.r + 151 * p.g + 28 * p.b) >> 8)); }
+Pixel grayOf(Pixel p)
+{
+    return gray(static_cast<std::uint8_t>((77 * p.r + 151 * p.g + 28 * p.b) >> 8));
+}
 
 Pixel meanOf(Pixel p) { return gray(static_cast<std::uint8_t>((p.r + p.g + p.b) / 3)); }
 
@@ -58,28 +61,41 @@ std::vector<LevelCase> levelCases()
     std::vector<LevelCase> cases = {
         { "graustufen", graustufen, eachPixel(grayOf) },
         { "mittelwert", mittelwert, eachPixel(meanOf) },
-        { "sepia", sepia,
-            eachPixel([](Pixel p) {
-                const Pixel m = meanOf(p);
-                return Pixel { limited(m.r + 68), limited(m.g + 34), m.b };
-            }) },
-        { "nurRot", nurRot, eachPixel([](Pixel p) { return Pixel { p.r, 0, 0 }; }) },
-        { "nurGruen", nurGruen, eachPixel([](Pixel p) { return Pixel { 0, p.g, 0 }; }) },
-        { "nurBlau", nurBlau, eachPixel([](Pixel p) { return Pixel { 0, 0, p.b }; }) },
-        { "tauscheRG", tauscheRG, eachPixel([](Pixel p) { return Pixel { p.g, p.r, p.b }; }) },
-        { "tauscheRB", tauscheRB, eachPixel([](Pixel p) { return Pixel { p.b, p.g, p.r }; }) },
-        { "tauscheGB", tauscheGB, eachPixel([](Pixel p) { return Pixel { p.r, p.b, p.g }; }) },
-        { "invertiereR", invertiereR,
-            eachPixel([](Pixel p) { return Pixel { limited(255 - p.r), p.g, p.b }; }) },
-        { "invertiereG", invertiereG,
-            eachPixel([](Pixel p) { return Pixel { p.r, limited(255 - p.g), p.b }; }) },
-        { "invertiereB", invertiereB,
-            eachPixel([](Pixel p) { return Pixel { p.r, p.g, limited(255 - p.b) }; }) },
-        { "invertieren", invertieren,
-            eachPixel([](Pixel p) {
-                return Pixel { limited(255 - p.r), limited(255 - p.g), limited(255 - p.b),
-                    limited(255 - p.fourth) };
-            }),
+        { "sepia", sepia, eachPixel([](Pixel p) {
+             const Pixel m = meanOf(p);
+             return Pixel { limited(m.r + 68), limited(m.g + 34), m.b };
+         }) },
+        { "nurRot", nurRot, eachPixel([](Pixel p) {
+             return Pixel { p.r, 0, 0 };
+         }) },
+        { "nurGruen", nurGruen, eachPixel([](Pixel p) {
+             return Pixel { 0, p.g, 0 };
+         }) },
+        { "nurBlau", nurBlau, eachPixel([](Pixel p) {
+             return Pixel { 0, 0, p.b };
+         }) },
+        { "tauscheRG", tauscheRG, eachPixel([](Pixel p) {
+             return Pixel { p.g, p.r, p.b };
+         }) },
+        { "tauscheRB", tauscheRB, eachPixel([](Pixel p) {
+             return Pixel { p.b, p.g, p.r };
+         }) },
+        { "tauscheGB", tauscheGB, eachPixel([](Pixel p) {
+             return Pixel { p.r, p.b, p.g };
+         }) },
+        { "invertiereR", invertiereR, eachPixel([](Pixel p) {
+             return Pixel { limited(255 - p.r), p.g, p.b };
+         }) },
+        { "invertiereG", invertiereG, eachPixel([](Pixel p) {
+             return Pixel { p.r, limited(255 - p.g), p.b };
+         }) },
+        { "invertiereB", invertiereB, eachPixel([](Pixel p) {
+             return Pixel { p.r, p.g, limited(255 - p.b) };
+         }) },
+        { "invertieren", invertieren, eachPixel([](Pixel p) {
+             return Pixel { limited(255 - p.r), limited(255 - p.g), limited(255 - p.b),
+                 limited(255 - p.fourth) };
+         }),
             PixelFormat::Bit32 },
         { "spiegelnHorizontal", spiegelnHorizontal, mirroredSlowly },
         { "spiegelnVertikal", spiegelnVertikal, flippedSlowly },
@@ -88,9 +104,9 @@ std::vector<LevelCase> levelCases()
     };
     for (const int amount : { 1, 15, 200, -1, -15, -200 }) {
         cases.push_back({ "helligkeit " + std::to_string(amount),
-            [amount](TBitmap& b) { helligkeit(b, b, amount); },
-            eachPixel([amount](Pixel p) {
-                return Pixel { limited(p.r + amount), limited(p.g + amount), limited(p.b + amount) };
+            [amount](TBitmap& b) { helligkeit(b, b, amount); }, eachPixel([amount](Pixel p) {
+                return Pixel { limited(p.r + amount), limited(p.g + amount),
+                    limited(p.b + amount) };
             }) });
     }
     for (const int amount : { 0, 50, 55, 255 }) {
@@ -111,8 +127,8 @@ TEST_P(EveryOperationAtLevel, MatchesItsPlainVersionOnRandomPictures)
     // Odd sizes, below and across every vector width, with row padding; the largest is split
     // across threads. Each picture is changed both in a store of its own and in one it shares
     // with a copy, which must keep its pixels.
-    const std::pair<int, int> sizes[] = { { 1, 1 }, { 3, 5 }, { 7, 3 }, { 13, 11 }, { 37, 9 },
-        { 131, 17 }, { 397, 211 } };
+    const std::pair<int, int> sizes[]
+        = { { 1, 1 }, { 3, 5 }, { 7, 3 }, { 13, 11 }, { 37, 9 }, { 131, 17 }, { 397, 211 } };
     std::mt19937 random(26);
     for (const LevelCase& c : levelCases()) {
         for (const auto& [width, height] : sizes) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Tests of the operations held to one vector level (vectorlevel.h).
+// Tests of the pixel loops held to one vector level (vectorlevel.h).
 
 #include "vectorlevel.h"
 
@@ -13,7 +13,7 @@ inline void PrintTo(VectorLevel level, std::ostream* out) { *out << vectorLevelN
 
 namespace test {
 
-// A test run with every operation held to one vector level, and skipped where the processor lacks
+// A test run with every pixel loop held to one vector level, and skipped where the processor lacks
 // that level instead of quietly running a lower one; the limit before is restored afterwards.
 class AtVectorLevel : public testing::TestWithParam<VectorLevel> {
 protected:

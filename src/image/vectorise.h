@@ -37,8 +37,7 @@
 #define FARBLABOR_V4_TARGET
 #endif
 
-// One loop compiled for each level. pick() reads the level in use: cheap, but the loops of an
-// operation pick once for the whole picture, so that one picture is never done at two levels.
+// One loop compiled for each level; pick() gives the one for the level in use.
 template <typename Fn> struct LevelLoops {
     Fn baseline;
     Fn v2;

@@ -1,0 +1,129 @@
+#include "pixelrows.h"
+
+#include "vectorise.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+using Conversion = void (*)(std::uint8_t*, const std::uint8_t*, int);
+
+// Whole 4-byte loads and stores; the last pixel alone, since its fourth byte may lie past the
+// end of the block.
+void spreadPlain(std::uint8_t* words, const std::uint8_t* pixels, int count)
+{
+    int x = 0;
+    for (; x + 1 < count; ++x) {
+        std::uint32_t word;
+        std::memcpy(&word, pixels + 3 * x, 4);
+        word &= 0x00FFFFFFU;
+        std::memcpy(words + 4 * x, &word, 4);
+    }
+    if (x < count) {
+        words[4 * x + 0] = pixels[3 * x + 0];
+        words[4 * x + 1] = pixels[3 * x + 1];
+        words[4 * x + 2] = pixels[3 * x + 2];
+        words[4 * x + 3] = 0;
+    }
+}
+
+// Each 4-byte store's fourth byte is overwritten by the next pixel.
+void packPlain(std::uint8_t* pixels, const std::uint8_t* words, int count)
+{
+    int x = 0;
+    for (; x + 1 < count; ++x)
+        std::memcpy(pixels + 3 * x, words + 4 * x, 4);
+    if (x < count)
+        std::memcpy(pixels + 3 * x, words + 4 * x, 3);
+}
+
+#ifdef FARBLABOR_X86
+// The vector versions move 4 pixels per 128-bit lane by a byte shuffle. A spread reads 16 bytes
+// for every 12 it uses, a pack writes 16 for every 12 it fills, the rest being the next pixels'
+// bytes; so both stop a few pixels short of the end and leave the last ones to the plain loops.
+// In place, a pack's store ends before the next load begins, as pixels never lie behind words.
+
+FARBLABOR_SSSE3_TARGET void spreadSsse3(std::uint8_t* words, const std::uint8_t* pixels, int count)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 4 * x), _mm_shuffle_epi8(in, spread));
+    }
+    spreadPlain(words + 4 * x, pixels + 3 * x, count - x);
+}
+
+FARBLABOR_SSSE3_TARGET void packSsse3(std::uint8_t* pixels, const std::uint8_t* words, int count)
+{
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 3 * x), _mm_shuffle_epi8(in, pack));
+    }
+    packPlain(pixels + 3 * x, words + 4 * x, count - x);
+}
+
+FARBLABOR_AVX2_TARGET void spreadAvx2(std::uint8_t* words, const std::uint8_t* pixels, int count)
+{
+    // Pixels 0 to 3 into the low lane, 4 to 7 into the high one.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+        0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int x = 0;
+    for (; x + 10 <= count; x += 8) {
+        const std::uint8_t* in = pixels + 3 * x;
+        const __m256i both = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(words + 4 * x), _mm256_shuffle_epi8(both, spread));
+    }
+    spreadPlain(words + 4 * x, pixels + 3 * x, count - x);
+}
+
+FARBLABOR_AVX2_TARGET void packAvx2(std::uint8_t* pixels, const std::uint8_t* words, int count)
+{
+    // Each lane's 12 bytes to its front, then the two lanes' 12 bytes side by side.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    int x = 0;
+    for (; x + 11 <= count; x += 8) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + 3 * x),
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, pack), lanes));
+    }
+    packPlain(pixels + 3 * x, words + 4 * x, count - x);
+}
+#endif
+
+// AVX-512 gains nothing on these memory-bound moves over AVX2.
+constexpr LevelLoops<Conversion> kSpread = {
+#ifdef FARBLABOR_X86
+    spreadPlain, spreadSsse3, spreadAvx2, spreadAvx2
+#else
+    spreadPlain, spreadPlain, spreadPlain, spreadPlain
+#endif
+};
+
+constexpr LevelLoops<Conversion> kPack = {
+#ifdef FARBLABOR_X86
+    packPlain, packSsse3, packAvx2, packAvx2
+#else
+    packPlain, packPlain, packPlain, packPlain
+#endif
+};
+
+} // namespace
+
+void spreadToWords(std::uint8_t* words, const std::uint8_t* pixels, int count)
+{
+    kSpread.pick()(words, pixels, count);
+}
+
+void packFromWords(std::uint8_t* pixels, const std::uint8_t* words, int count)
+{
+    kPack.pick()(pixels, words, count);
+}
