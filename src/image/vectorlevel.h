@@ -1,8 +1,8 @@
 #pragma once
 
-// The vector instructions the operations may use, as levels of x86-64: each level includes the
-// ones below it. Every operation with loops of its own per level follows the one process-wide
-// choice made here, so tests and benchmarks hold all of them to a level at once.
+// The vector instructions the pixel loops may use, as levels of x86-64: each level includes the
+// ones below it. Every loop with versions per level follows the one process-wide choice made
+// here, so tests and benchmarks hold all of them to a level at once.
 enum class VectorLevel {
     Baseline, // plain x86-64 with SSE2, and any other processor
     V2, // SSSE3 and SSE4.2
