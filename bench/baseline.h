@@ -7,9 +7,12 @@
 #include "parallel.h"
 #include "vectorlevel.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <sys/resource.h>
 #include <vector>
 
@@ -31,6 +34,34 @@ inline void memcpyBaseline(benchmark::State& state, std::size_t bytes)
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+// One memcpy of `bytes` between warm buffers, measured once per size in this run: the median of
+// 15, in seconds.
+inline double memcpySeconds(std::size_t bytes)
+{
+    static std::map<std::size_t, double> measured;
+    if (const auto found = measured.find(bytes); found != measured.end())
+        return found->second;
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
+    std::vector<double> seconds;
+    for (int run = 0; run < 18; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        if (run >= 3)
+            seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return measured[bytes] = seconds[seconds.size() / 2];
+}
+
+// Reports a time per iteration as a multiple of that memcpy: the counter x_memcpy.
+inline void reportTimesMemcpy(benchmark::State& state, double seconds, std::size_t bytes)
+{
+    state.counters["x_memcpy"] = seconds / memcpySeconds(bytes);
 }
 
 // A memcpy of the bytes of a picture of the given size and format.

@@ -257,11 +257,15 @@ template <typename Handler> void press(benchmark::State& state, Handler handler)
     w.B3C(w.D3);
     pressUntilSteady(w, handler);
     FaultCount faults(state);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const int painted = counterOf(w)->paints;
         handler(w);
         paintView(w, painted);
     }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    reportTimesMemcpy(state, elapsed.count() / static_cast<double>(state.iterations()),
+        static_cast<std::size_t>(kWidth) * 3 * kHeight);
     w.CB1->setChecked(true);
     w.B3C(w.D3);
     state.SetLabel(state.range(0) ? "Autozuruecksetzen" : "accumulating");

@@ -69,8 +69,8 @@ FARBLABOR_SSSE3_TARGET void packSsse3(std::uint8_t* pixels, const std::uint8_t* 
 FARBLABOR_AVX2_TARGET void spreadAvx2(std::uint8_t* words, const std::uint8_t* pixels, int count)
 {
     // Pixels 0 to 3 into the low lane, 4 to 7 into the high one.
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-        0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+        1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     int x = 0;
     for (; x + 10 <= count; x += 8) {
         const std::uint8_t* in = pixels + 3 * x;
@@ -86,8 +86,8 @@ FARBLABOR_AVX2_TARGET void spreadAvx2(std::uint8_t* words, const std::uint8_t* p
 FARBLABOR_AVX2_TARGET void packAvx2(std::uint8_t* pixels, const std::uint8_t* words, int count)
 {
     // Each lane's 12 bytes to its front, then the two lanes' 12 bytes side by side.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+        1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     int x = 0;
     for (; x + 11 <= count; x += 8) {

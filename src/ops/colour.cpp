@@ -155,6 +155,193 @@ constexpr std::array<std::uint8_t, kMaskBytes> kSepiaAddend = [] {
 
 FARBLABOR_AT_LEVELS(sepiaRow, meanAndTone, (std::uint8_t * row, int width), (row, width))
 
+#ifdef FARBLABOR_X86
+// Grayscale and the mean (the first half of sepia) by byte shuffles, 16 pixels (48 bytes) a step in
+// each 128-bit lane: the pixels are spread into words, one byte multiply-add per word forms the
+// value, and the 16 values are packed and shuffled back out to 48 bytes. The compiler's own loops
+// over 3-byte pixels take about three times as long. With AVX2 the two lanes take two steps side by
+// side.
+//
+// The multiply-add takes signed bytes as weights, so the grayscale's 151 G is taken as 256 G -
+// 105 G: X = 77 R - 105 G + 28 B fits in 16 bits, and (X + 256 G) >> 8 = (X >> 8) + G. The mean
+// divides by 3 as a high multiply by 21846 = ceil(2^16 / 3), exact for sums up to 765.
+enum class PixelValue { Gray, Mean };
+
+// The instructions used, for 128-bit registers and for two lanes of them.
+#define FARBLABOR_STEP [[gnu::always_inline]] inline
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i load3(const std::uint8_t* p, __m128i (&v)[3])
+{
+    for (int k = 0; k < 3; ++k)
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    return v[0];
+}
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP void store3(std::uint8_t* p, const __m128i (&v)[3])
+{
+    for (int k = 0; k < 3; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), v[k]);
+}
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i broadcast(const std::uint8_t* bytes, __m128i)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP void groups(const __m128i (&v)[3], __m128i (&g)[4])
+{
+    g[0] = v[0];
+    g[1] = _mm_alignr_epi8(v[1], v[0], 12);
+    g[2] = _mm_alignr_epi8(v[2], v[1], 8);
+    g[3] = _mm_srli_si128(v[2], 4);
+}
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i shuffle(__m128i a, __m128i b)
+{
+    return _mm_shuffle_epi8(a, b);
+}
+// Each word's value in its low byte, the other bytes 0.
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i valueOf(__m128i words, __m128i weights, bool gray)
+{
+    const __m128i pairs = _mm_maddubs_epi16(words, weights);
+    const __m128i sum = _mm_add_epi16(pairs, _mm_srli_epi32(pairs, 16));
+    if (gray) {
+        const __m128i green = _mm_and_si128(_mm_srli_epi32(words, 8), _mm_set1_epi32(0xFF));
+        return _mm_and_si128(_mm_add_epi16(_mm_srai_epi16(sum, 8), green), _mm_set1_epi32(0xFF));
+    }
+    return _mm_and_si128(_mm_mulhi_epu16(sum, _mm_set1_epi16(21846)), _mm_set1_epi32(0xFF));
+}
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i packValues(const __m128i (&v)[4])
+{
+    return _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
+}
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i addSaturated(__m128i a, __m128i b)
+{
+    return _mm_adds_epu8(a, b);
+}
+
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i load3(const std::uint8_t* p, __m256i (&v)[3])
+{
+    for (int k = 0; k < 3; ++k) {
+        v[k] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48 + 16 * k)), 1);
+    }
+    return v[0];
+}
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP void store3(std::uint8_t* p, const __m256i (&v)[3])
+{
+    for (int k = 0; k < 3; ++k) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), _mm256_castsi256_si128(v[k]));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(p + 48 + 16 * k), _mm256_extracti128_si256(v[k], 1));
+    }
+}
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i broadcast(const std::uint8_t* bytes, __m256i)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP void groups(const __m256i (&v)[3], __m256i (&g)[4])
+{
+    g[0] = v[0];
+    g[1] = _mm256_alignr_epi8(v[1], v[0], 12);
+    g[2] = _mm256_alignr_epi8(v[2], v[1], 8);
+    g[3] = _mm256_srli_si256(v[2], 4);
+}
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i shuffle(__m256i a, __m256i b)
+{
+    return _mm256_shuffle_epi8(a, b);
+}
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i valueOf(__m256i words, __m256i weights, bool gray)
+{
+    const __m256i pairs = _mm256_maddubs_epi16(words, weights);
+    const __m256i sum = _mm256_add_epi16(pairs, _mm256_srli_epi32(pairs, 16));
+    if (gray) {
+        const __m256i green
+            = _mm256_and_si256(_mm256_srli_epi32(words, 8), _mm256_set1_epi32(0xFF));
+        return _mm256_and_si256(
+            _mm256_add_epi16(_mm256_srai_epi16(sum, 8), green), _mm256_set1_epi32(0xFF));
+    }
+    return _mm256_and_si256(
+        _mm256_mulhi_epu16(sum, _mm256_set1_epi16(21846)), _mm256_set1_epi32(0xFF));
+}
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i packValues(const __m256i (&v)[4])
+{
+    return _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+}
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i addSaturated(__m256i a, __m256i b)
+{
+    return _mm256_adds_epu8(a, b);
+}
+#undef FARBLABOR_STEP
+
+template <typename Reg, PixelValue Kind> void pixelValueRow(std::uint8_t* row, int width)
+{
+    constexpr std::size_t kLanes = sizeof(Reg) / 16;
+    constexpr std::size_t kStep = 48 * kLanes;
+    alignas(16) static constexpr std::uint8_t spread[16]
+        = { 0, 1, 2, 0x80, 3, 4, 5, 0x80, 6, 7, 8, 0x80, 9, 10, 11, 0x80 };
+    alignas(16) static constexpr std::uint8_t grayWeights[16]
+        = { 28, 0x97, 77, 0, 28, 0x97, 77, 0, 28, 0x97, 77, 0, 28, 0x97, 77, 0 }; // 0x97 = -105
+    alignas(16) static constexpr std::uint8_t meanWeights[16]
+        = { 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0 };
+    // Value p of the 16 goes to bytes 3p to 3p + 2 of the 48.
+    alignas(16) static constexpr std::uint8_t out[3][16] = {
+        { 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5 },
+        { 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10 },
+        { 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15 },
+    };
+    const Reg spreadIndex = broadcast(spread, Reg {});
+    const Reg weights = broadcast(Kind == PixelValue::Gray ? grayWeights : meanWeights, Reg {});
+    const Reg outIndex[3]
+        = { broadcast(out[0], Reg {}), broadcast(out[1], Reg {}), broadcast(out[2], Reg {}) };
+    const std::size_t n = 3 * static_cast<std::size_t>(width);
+    std::size_t i = 0;
+    for (; i + kStep <= n; i += kStep) {
+        Reg v[3];
+        load3(row + i, v);
+        Reg g[4];
+        groups(v, g);
+        Reg values[4];
+        for (int k = 0; k < 4; ++k)
+            values[k] = valueOf(shuffle(g[k], spreadIndex), weights, Kind == PixelValue::Gray);
+        const Reg packed = packValues(values);
+        for (int k = 0; k < 3; ++k)
+            v[k] = shuffle(packed, outIndex[k]);
+        store3(row + i, v);
+    }
+    const int done = static_cast<int>(i / 3);
+    if constexpr (Kind == PixelValue::Gray)
+        gray(row + i, width - done);
+    else
+        mean(row + i, width - done);
+}
+
+template <typename Reg> void sepiaRowShuffled(std::uint8_t* row, int width)
+{
+    pixelValueRow<Reg, PixelValue::Mean>(row, width);
+    tone(row, width);
+}
+
+// A template takes no instruction set from its argument, so each width's loops are instantiated
+// here with their target.
+template FARBLABOR_SSSE3_TARGET void pixelValueRow<__m128i, PixelValue::Gray>(std::uint8_t*, int);
+template FARBLABOR_SSSE3_TARGET void pixelValueRow<__m128i, PixelValue::Mean>(std::uint8_t*, int);
+template FARBLABOR_SSSE3_TARGET void sepiaRowShuffled<__m128i>(std::uint8_t*, int);
+template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Gray>(std::uint8_t*, int);
+template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Mean>(std::uint8_t*, int);
+template FARBLABOR_AVX2_TARGET void sepiaRowShuffled<__m256i>(std::uint8_t*, int);
+
+// AVX-512 gains nothing here over AVX2: two steps a register already keep up with memory.
+constexpr LevelLoops<RowLoop> kGrayRows
+    = { grayRow.baseline, pixelValueRow<__m128i, PixelValue::Gray>,
+          pixelValueRow<__m256i, PixelValue::Gray>, pixelValueRow<__m256i, PixelValue::Gray> };
+constexpr LevelLoops<RowLoop> kMeanRows
+    = { meanRow.baseline, pixelValueRow<__m128i, PixelValue::Mean>,
+          pixelValueRow<__m256i, PixelValue::Mean>, pixelValueRow<__m256i, PixelValue::Mean> };
+constexpr LevelLoops<RowLoop> kSepiaRows = { sepiaRow.baseline, sepiaRowShuffled<__m128i>,
+    sepiaRowShuffled<__m256i>, sepiaRowShuffled<__m256i> };
+#else
+constexpr LevelLoops<RowLoop> kGrayRows = grayRow;
+constexpr LevelLoops<RowLoop> kMeanRows = meanRow;
+constexpr LevelLoops<RowLoop> kSepiaRows = sepiaRow;
+#endif
+
 #define FARBLABOR_MASK_ROW(NAME, MASKS)                                                            \
     FARBLABOR_AT_LEVELS(NAME, mask<MASKS>, (std::uint8_t * row, int width), (row, width))
 FARBLABOR_MASK_ROW(keepRedRow, kKeepRed)
@@ -464,13 +651,13 @@ FARBLABOR_AT_LEVELS(invertWords, invert,
 
 void graustufen(TBitmap& bitmap)
 {
-    forEachRow(bitmap, grayRow.pick());
+    forEachRow(bitmap, kGrayRows.pick());
     bitmap.notifyChanged();
 }
 
 void mittelwert(TBitmap& bitmap)
 {
-    forEachRow(bitmap, meanRow.pick());
+    forEachRow(bitmap, kMeanRows.pick());
     bitmap.notifyChanged();
 }
 
@@ -527,7 +714,7 @@ void kontrast(TBitmap& bitmap, std::uint8_t amount)
     });
 }
 
-void sepia(TBitmap& bitmap) { forEachRow(bitmap, sepiaRow.pick()); }
+void sepia(TBitmap& bitmap) { forEachRow(bitmap, kSepiaRows.pick()); }
 
 void nurRot(TBitmap& bitmap) { applyRows(bitmap, keepRedRow); }
 
