@@ -417,7 +417,7 @@ template <int A, int B> void swapChannels(TBitmap& bitmap, const LevelLoops<RowL
 }
 
 // target[i] := table[source[i]] for the first n bytes; target and source may be one row. The
-// compiler cannot vectorise a byte table, so each level has a version of its own.
+// compiler cannot vectorise a byte table, so AVX2 and AVX-512 have versions of their own.
 using LookUpRow = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t, const Table&);
 
 void lookUpRowPlain(
@@ -428,31 +428,47 @@ void lookUpRowPlain(
 }
 
 #ifdef FARBLABOR_X86
-// A byte shuffle looks up the low four bits of each index in a 16-byte part of the table, or
-// gives 0 where the index's top bit is set. Index x is looked up in each of the sixteen parts with
-// its high four bits replaced: by 7 where they name that part (x ^ 16 h, then plus 0x70 with
-// saturation), by 8 or more elsewhere; so just one part answers, and the answers are combined by
-// OR. Lanes has load, store, broadcast (of a 16-byte part to every 128-bit lane), set8, xor8,
-// addSaturated8, or8 and shuffle (bytes within each 128-bit lane).
+// A byte shuffle looks up the low four bits of each index in a 16-byte part, or gives 0 where the
+// index's top bit is set. Each half of the table (indices below 128, and from 128 on as x - 128)
+// is stored as eight parts, and part h (1 to 8) is looked up with x + 128 - 16 h, saturated:
+// its top bit is clear just for the x below 16 h. So every part from the one of x's high four
+// bits up answers, and the parts are stored such that their answers combined by XOR give
+// table[x]: part 8 holds the table's last 16 entries of the half, part h < 8 the XOR of its
+// entries h - 1 and h. Lanes has load, store, broadcast (of a 16-byte part to every 128-bit
+// lane), set8, xor8, addSaturated8 and shuffle (bytes within each 128-bit lane).
 template <typename Lanes>
 void lookUpShuffled(
     std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)
 {
     using Reg = typename Lanes::Reg;
-    Reg parts[16];
-    Reg partBits[16];
-    for (std::size_t h = 0; h < 16; ++h) {
-        parts[h] = Lanes::broadcast(table.data() + 16 * h);
-        partBits[h] = Lanes::set8(static_cast<char>(16 * h));
+    alignas(16) std::uint8_t stored[2][8][16];
+    for (std::size_t half = 0; half < 2; ++half) {
+        const std::uint8_t* entries = table.data() + 128 * half;
+        for (std::size_t low = 0; low < 16; ++low) {
+            stored[half][7][low] = entries[16 * 7 + low];
+            for (std::size_t h = 1; h < 8; ++h)
+                stored[half][h - 1][low] = entries[16 * (h - 1) + low] ^ entries[16 * h + low];
+        }
     }
-    const Reg lowHalf = Lanes::set8(0x70);
+    Reg parts[2][8];
+    Reg below[8];
+    for (std::size_t h = 0; h < 8; ++h) {
+        parts[0][h] = Lanes::broadcast(stored[0][h]);
+        parts[1][h] = Lanes::broadcast(stored[1][h]);
+        below[h] = Lanes::set8(static_cast<char>(128 - 16 * (h + 1)));
+    }
+    const Reg topBit = Lanes::set8(static_cast<char>(0x80));
     std::size_t i = 0;
     for (; i + Lanes::kBytes <= n; i += Lanes::kBytes) {
-        const Reg index = Lanes::load(source + i);
-        Reg value = Lanes::shuffle(parts[0], Lanes::addSaturated8(index, lowHalf));
-        for (std::size_t h = 1; h < 16; ++h) {
-            const Reg inPart = Lanes::addSaturated8(Lanes::xor8(index, partBits[h]), lowHalf);
-            value = Lanes::or8(value, Lanes::shuffle(parts[h], inPart));
+        const Reg index[2]
+            = { Lanes::load(source + i), Lanes::xor8(Lanes::load(source + i), topBit) };
+        Reg value = Lanes::xor8(
+            Lanes::shuffle(parts[0][7], index[0]), Lanes::shuffle(parts[1][7], index[1]));
+        for (std::size_t half = 0; half < 2; ++half) {
+            for (std::size_t h = 0; h < 7; ++h) {
+                value = Lanes::xor8(value,
+                    Lanes::shuffle(parts[half][h], Lanes::addSaturated8(index[half], below[h])));
+            }
         }
         Lanes::store(target + i, value);
     }
@@ -460,37 +476,6 @@ void lookUpShuffled(
 }
 
 #define FARBLABOR_LANE_STEP [[gnu::always_inline]] static inline
-
-struct SsseLanes {
-    using Reg = __m128i;
-    static constexpr std::size_t kBytes = 16;
-    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg load(const std::uint8_t* p)
-    {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    }
-    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP void store(std::uint8_t* p, Reg v)
-    {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-    }
-    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg broadcast(const std::uint8_t* part)
-    {
-        return load(part);
-    }
-    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg set8(char v) { return _mm_set1_epi8(v); }
-    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg addSaturated8(Reg a, Reg b)
-    {
-        return _mm_adds_epu8(a, b);
-    }
-    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg or8(Reg a, Reg b) { return _mm_or_si128(a, b); }
-    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg xor8(Reg a, Reg b)
-    {
-        return _mm_xor_si128(a, b);
-    }
-    FARBLABOR_SSSE3_TARGET FARBLABOR_LANE_STEP Reg shuffle(Reg table, Reg index)
-    {
-        return _mm_shuffle_epi8(table, index);
-    }
-};
 
 struct Avx2Lanes {
     using Reg = __m256i;
@@ -511,10 +496,6 @@ struct Avx2Lanes {
     FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg addSaturated8(Reg a, Reg b)
     {
         return _mm256_adds_epu8(a, b);
-    }
-    FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg or8(Reg a, Reg b)
-    {
-        return _mm256_or_si256(a, b);
     }
     FARBLABOR_AVX2_TARGET FARBLABOR_LANE_STEP Reg xor8(Reg a, Reg b)
     {
@@ -548,10 +529,6 @@ struct Avx512Lanes {
     {
         return _mm512_adds_epu8(a, b);
     }
-    FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP Reg or8(Reg a, Reg b)
-    {
-        return _mm512_or_si512(a, b);
-    }
     FARBLABOR_AVX512BW_TARGET FARBLABOR_LANE_STEP Reg xor8(Reg a, Reg b)
     {
         return _mm512_xor_si512(a, b);
@@ -566,8 +543,6 @@ struct Avx512Lanes {
 
 // A template takes no instruction set from its argument, so each width's look-up is instantiated
 // here with its target.
-template FARBLABOR_SSSE3_TARGET void lookUpShuffled<SsseLanes>(
-    std::uint8_t*, const std::uint8_t*, std::size_t, const Table&);
 template FARBLABOR_AVX2_TARGET void lookUpShuffled<Avx2Lanes>(
     std::uint8_t*, const std::uint8_t*, std::size_t, const Table&);
 template FARBLABOR_AVX512BW_TARGET void lookUpShuffled<Avx512Lanes>(
@@ -600,9 +575,10 @@ LookUpRow pickLookUpRow()
 #ifdef FARBLABOR_X86
     switch (vectorLevel()) {
     case VectorLevel::Baseline:
-        break;
     case VectorLevel::V2:
-        return lookUpShuffled<SsseLanes>;
+        // With 16-byte registers, the shuffles and their combining take longer than the plain
+        // loop's loads from a table in the cache.
+        break;
     case VectorLevel::V3:
         return lookUpShuffled<Avx2Lanes>;
     case VectorLevel::V4:
