@@ -268,6 +268,24 @@ FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i addSaturated(__m256i a, __m256i b)
 {
     return _mm256_adds_epu8(a, b);
 }
+// a[j] where the mask's byte j has its top bit set, b[j] elsewhere.
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i blend(__m128i b, __m128i a, __m128i mask)
+{
+    return _mm_blendv_epi8(b, a, mask);
+}
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i blend(__m256i b, __m256i a, __m256i mask)
+{
+    return _mm256_blendv_epi8(b, a, mask);
+}
+// Bytes n to n + 15 of high:low, in each 128-bit lane.
+template <int N> FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i alignRight(__m128i high, __m128i low)
+{
+    return _mm_alignr_epi8(high, low, N);
+}
+template <int N> FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i alignRight(__m256i high, __m256i low)
+{
+    return _mm256_alignr_epi8(high, low, N);
+}
 #undef FARBLABOR_STEP
 
 template <typename Reg, PixelValue Kind> void pixelValueRow(std::uint8_t* row, int width)
@@ -367,53 +385,74 @@ template <int A, int B> [[gnu::always_inline]] inline void swap(std::uint8_t* ro
     }
 }
 
-#define FARBLABOR_SWAP_ROW(NAME, A, B)                                                             \
-    [[gnu::always_inline]] inline void NAME##Body(std::uint8_t* row, int width)                    \
-    {                                                                                              \
-        swap<A, B>(row, width);                                                                    \
-    }                                                                                              \
-    FARBLABOR_AT_LEVELS(NAME, NAME##Body, (std::uint8_t * row, int width), (row, width))
-FARBLABOR_SWAP_ROW(swapRedGreenRow, kRed, kGreen)
-FARBLABOR_SWAP_ROW(swapRedBlueRow, kRed, kBlue)
-FARBLABOR_SWAP_ROW(swapGreenBlueRow, kGreen, kBlue)
-#undef FARBLABOR_SWAP_ROW
+template <int A, int B> void swapRowPlain(std::uint8_t* row, int width) { swap<A, B>(row, width); }
 
 #ifdef FARBLABOR_X86
-// Swaps two channels of 21 pixels (63 bytes) with one byte permute.
-template <int A, int B>
-FARBLABOR_BYTE_PERMUTE_TARGET void swapRowPermute(std::uint8_t* row, int width)
+// Swaps channels A < B of 16 pixels (48 bytes) a step in each 128-bit lane: each of the three
+// registers takes its A bytes from itself moved B - A bytes down, and its B bytes from itself
+// moved up, across the registers' edges; one blend each. The compiler's own loop takes four
+// to five times as long.
+template <typename Reg, int A, int B> void swapRowShuffled(std::uint8_t* row, int width)
 {
-    alignas(64) static constexpr std::array<std::uint8_t, 64> index = [] {
-        std::array<std::uint8_t, 64> a {};
-        for (std::size_t j = 0; j < 64; ++j)
-            a[j] = static_cast<std::uint8_t>(j);
-        for (std::size_t p = 0; p < 63; p += 3)
-            std::swap(a[p + A], a[p + B]);
-        return a;
+    static_assert(A < B);
+    constexpr int kDistance = B - A;
+    constexpr std::size_t kStep = 48 * (sizeof(Reg) / 16);
+    // Byte j of register k is byte 16 k + j of the 48: masks for its A and its B bytes.
+    alignas(16) static constexpr std::array<std::array<std::uint8_t, 16>, 6> masks = [] {
+        std::array<std::array<std::uint8_t, 16>, 6> m {};
+        for (std::size_t j = 0; j < 48; ++j) {
+            m[j / 16][j % 16] = static_cast<int>(j % 3) == A ? 0x80 : 0;
+            m[3 + j / 16][j % 16] = static_cast<int>(j % 3) == B ? 0x80 : 0;
+        }
+        return m;
     }();
-    const __m512i permutation = _mm512_load_si512(index.data());
-    constexpr __mmask64 pixelBytes = (std::uint64_t { 1 } << 63) - 1;
+    Reg takeA[3];
+    Reg takeB[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        takeA[k] = broadcast(masks[k].data(), Reg {});
+        takeB[k] = broadcast(masks[3 + k].data(), Reg {});
+    }
     const std::size_t n = 3 * static_cast<std::size_t>(width);
     std::size_t i = 0;
-    for (; i + 63 <= n; i += 63) {
-        const __m512i pixels = _mm512_maskz_loadu_epi8(pixelBytes, row + i);
-        _mm512_mask_storeu_epi8(
-            row + i, pixelBytes, _mm512_maskz_permutexvar_epi8(pixelBytes, permutation, pixels));
+    for (; i + kStep <= n; i += kStep) {
+        Reg v[3];
+        load3(row + i, v);
+        // The last register has no A byte within kDistance of its end, the first no B byte at
+        // its start, so what they read beyond the 48 bytes is never taken.
+        const Reg down[3] = { alignRight<kDistance>(v[1], v[0]), alignRight<kDistance>(v[2], v[1]),
+            alignRight<kDistance>(v[2], v[2]) };
+        const Reg up[3] = { alignRight<16 - kDistance>(v[0], v[0]),
+            alignRight<16 - kDistance>(v[1], v[0]), alignRight<16 - kDistance>(v[2], v[1]) };
+        for (std::size_t k = 0; k < 3; ++k)
+            v[k] = blend(blend(v[k], down[k], takeA[k]), up[k], takeB[k]);
+        store3(row + i, v);
     }
     swap<A, B>(row + i, static_cast<int>((n - i) / 3));
 }
+
+template FARBLABOR_SSSE3_TARGET void swapRowShuffled<__m128i, kGreen, kRed>(std::uint8_t*, int);
+template FARBLABOR_SSSE3_TARGET void swapRowShuffled<__m128i, kBlue, kRed>(std::uint8_t*, int);
+template FARBLABOR_SSSE3_TARGET void swapRowShuffled<__m128i, kBlue, kGreen>(std::uint8_t*, int);
+template FARBLABOR_AVX2_TARGET void swapRowShuffled<__m256i, kGreen, kRed>(std::uint8_t*, int);
+template FARBLABOR_AVX2_TARGET void swapRowShuffled<__m256i, kBlue, kRed>(std::uint8_t*, int);
+template FARBLABOR_AVX2_TARGET void swapRowShuffled<__m256i, kBlue, kGreen>(std::uint8_t*, int);
 #endif
 
-template <int A, int B> void swapChannels(TBitmap& bitmap, const LevelLoops<RowLoop>& swapRow)
+// A and B in either order.
+template <int A, int B> void swapChannels(TBitmap& bitmap)
 {
+    RowLoop swapRow = swapRowPlain<A, B>;
 #ifdef FARBLABOR_X86
-    if (vectorLevel() >= VectorLevel::Vbmi) {
-        forEachRow(bitmap, swapRowPermute<A, B>);
-        bitmap.notifyChanged();
-        return;
-    }
+    constexpr int kLow = std::min(A, B);
+    constexpr int kHigh = std::max(A, B);
+    // AVX-512's byte permute measured three times slower than two AVX2 steps side by side.
+    if (vectorLevel() >= VectorLevel::V3)
+        swapRow = swapRowShuffled<__m256i, kLow, kHigh>;
+    else if (vectorLevel() >= VectorLevel::V2)
+        swapRow = swapRowShuffled<__m128i, kLow, kHigh>;
 #endif
-    applyRows(bitmap, swapRow);
+    forEachRow(bitmap, swapRow);
+    bitmap.notifyChanged();
 }
 
 // target[i] := table[source[i]] for the first n bytes; target and source may be one row. The
@@ -698,11 +737,11 @@ void nurGruen(TBitmap& bitmap) { applyRows(bitmap, keepGreenRow); }
 
 void nurBlau(TBitmap& bitmap) { applyRows(bitmap, keepBlueRow); }
 
-void tauscheRG(TBitmap& bitmap) { swapChannels<kRed, kGreen>(bitmap, swapRedGreenRow); }
+void tauscheRG(TBitmap& bitmap) { swapChannels<kRed, kGreen>(bitmap); }
 
-void tauscheRB(TBitmap& bitmap) { swapChannels<kRed, kBlue>(bitmap, swapRedBlueRow); }
+void tauscheRB(TBitmap& bitmap) { swapChannels<kRed, kBlue>(bitmap); }
 
-void tauscheGB(TBitmap& bitmap) { swapChannels<kGreen, kBlue>(bitmap, swapGreenBlueRow); }
+void tauscheGB(TBitmap& bitmap) { swapChannels<kGreen, kBlue>(bitmap); }
 
 void invertiereR(TBitmap& bitmap) { applyRows(bitmap, invertRedRow); }
 

@@ -116,9 +116,9 @@ TBitmap layOut(const std::vector<Mapping>& mappings, int width, int height)
     return bitmap;
 }
 
-// The colour operations at each vector level: byte shuffles for grayscale, the mean and sepia from
-// V2, table look-ups by byte shuffles from V3, the byte permutes of the swaps and look-ups at
-// Vbmi, and loops the compiler vectorised for each level.
+// The colour operations at each vector level: byte shuffles for grayscale, the mean, sepia and the
+// swaps from V2, table look-ups by byte shuffles from V3 and by byte permutes at Vbmi, and loops
+// the compiler vectorised for each level.
 class ColourAtLevel : public AtVectorLevel { };
 
 TEST_P(ColourAtLevel, MapPixelsAsDefinedAtEveryWidthWithoutTouchingSpareBytes)
