@@ -309,6 +309,8 @@ struct SsseTurnLanes {
     {
         if (stream) {
             _mm_stream_si128(reinterpret_cast<__m128i*>(to), v);
+        } else if (words == kWords) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
         } else {
             alignas(16) std::uint32_t w[kWords];
             _mm_store_si128(reinterpret_cast<__m128i*>(w), v);
@@ -361,6 +363,8 @@ struct Avx2TurnLanes {
     {
         if (stream) {
             _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v);
+        } else if (words == kWords) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
         } else {
             alignas(32) std::uint32_t w[kWords];
             _mm256_store_si256(reinterpret_cast<__m256i*>(w), v);
