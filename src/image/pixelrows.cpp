@@ -7,24 +7,26 @@
 
 namespace {
 
-using Conversion = void (*)(std::uint8_t*, const std::uint8_t*, int);
+using Spread = void (*)(std::uint8_t*, const std::uint8_t*, int, std::uint32_t);
+using Pack = void (*)(std::uint8_t*, const std::uint8_t*, int);
 
 // Whole 4-byte loads and stores; the last pixel alone, since its fourth byte may lie past the
 // end of the block.
-void spreadPlain(std::uint8_t* words, const std::uint8_t* pixels, int count)
+// `fourth` is the fourth byte in place: the word's top 8 bits.
+void spreadPlain(std::uint8_t* words, const std::uint8_t* pixels, int count, std::uint32_t fourth)
 {
     int x = 0;
     for (; x + 1 < count; ++x) {
         std::uint32_t word;
         std::memcpy(&word, pixels + 3 * x, 4);
-        word &= 0x00FFFFFFU;
+        word = (word & 0x00FFFFFFU) | fourth;
         std::memcpy(words + 4 * x, &word, 4);
     }
     if (x < count) {
-        words[4 * x + 0] = pixels[3 * x + 0];
-        words[4 * x + 1] = pixels[3 * x + 1];
-        words[4 * x + 2] = pixels[3 * x + 2];
-        words[4 * x + 3] = 0;
+        const std::uint32_t word = std::uint32_t { pixels[3 * x] }
+            | std::uint32_t { pixels[3 * x + 1] } << 8 | std::uint32_t { pixels[3 * x + 2] } << 16
+            | fourth;
+        std::memcpy(words + 4 * x, &word, 4);
     }
 }
 
@@ -44,15 +46,18 @@ void packPlain(std::uint8_t* pixels, const std::uint8_t* words, int count)
 // bytes; so both stop a few pixels short of the end and leave the last ones to the plain loops.
 // In place, a pack's store ends before the next load begins, as pixels never lie behind words.
 
-FARBLABOR_SSSE3_TARGET void spreadSsse3(std::uint8_t* words, const std::uint8_t* pixels, int count)
+FARBLABOR_SSSE3_TARGET void spreadSsse3(
+    std::uint8_t* words, const std::uint8_t* pixels, int count, std::uint32_t fourth)
 {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i fourths = _mm_set1_epi32(static_cast<int>(fourth));
     int x = 0;
     for (; x + 6 <= count; x += 4) {
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 4 * x), _mm_shuffle_epi8(in, spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 4 * x),
+            _mm_or_si128(_mm_shuffle_epi8(in, spread), fourths));
     }
-    spreadPlain(words + 4 * x, pixels + 3 * x, count - x);
+    spreadPlain(words + 4 * x, pixels + 3 * x, count - x, fourth);
 }
 
 FARBLABOR_SSSE3_TARGET void packSsse3(std::uint8_t* pixels, const std::uint8_t* words, int count)
@@ -66,21 +71,23 @@ FARBLABOR_SSSE3_TARGET void packSsse3(std::uint8_t* pixels, const std::uint8_t* 
     packPlain(pixels + 3 * x, words + 4 * x, count - x);
 }
 
-FARBLABOR_AVX2_TARGET void spreadAvx2(std::uint8_t* words, const std::uint8_t* pixels, int count)
+FARBLABOR_AVX2_TARGET void spreadAvx2(
+    std::uint8_t* words, const std::uint8_t* pixels, int count, std::uint32_t fourth)
 {
     // Pixels 0 to 3 into the low lane, 4 to 7 into the high one.
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
         1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i fourths = _mm256_set1_epi32(static_cast<int>(fourth));
     int x = 0;
     for (; x + 10 <= count; x += 8) {
         const std::uint8_t* in = pixels + 3 * x;
         const __m256i both = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(words + 4 * x), _mm256_shuffle_epi8(both, spread));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 4 * x),
+            _mm256_or_si256(_mm256_shuffle_epi8(both, spread), fourths));
     }
-    spreadPlain(words + 4 * x, pixels + 3 * x, count - x);
+    spreadPlain(words + 4 * x, pixels + 3 * x, count - x, fourth);
 }
 
 FARBLABOR_AVX2_TARGET void packAvx2(std::uint8_t* pixels, const std::uint8_t* words, int count)
@@ -100,7 +107,7 @@ FARBLABOR_AVX2_TARGET void packAvx2(std::uint8_t* pixels, const std::uint8_t* wo
 #endif
 
 // AVX-512 gains nothing on these memory-bound moves over AVX2.
-constexpr LevelLoops<Conversion> kSpread = {
+constexpr LevelLoops<Spread> kSpread = {
 #ifdef FARBLABOR_X86
     spreadPlain, spreadSsse3, spreadAvx2, spreadAvx2
 #else
@@ -108,7 +115,7 @@ constexpr LevelLoops<Conversion> kSpread = {
 #endif
 };
 
-constexpr LevelLoops<Conversion> kPack = {
+constexpr LevelLoops<Pack> kPack = {
 #ifdef FARBLABOR_X86
     packPlain, packSsse3, packAvx2, packAvx2
 #else
@@ -118,9 +125,9 @@ constexpr LevelLoops<Conversion> kPack = {
 
 } // namespace
 
-void spreadToWords(std::uint8_t* words, const std::uint8_t* pixels, int count)
+void spreadToWords(std::uint8_t* words, const std::uint8_t* pixels, int count, std::uint8_t fourth)
 {
-    kSpread.pick()(words, pixels, count);
+    kSpread.pick()(words, pixels, count, std::uint32_t { fourth } << 24);
 }
 
 void packFromWords(std::uint8_t* pixels, const std::uint8_t* words, int count)

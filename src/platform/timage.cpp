@@ -1,9 +1,12 @@
 #include "timage.h"
 
+#include "pixelrows.h"
+
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 
 TImage::TImage(QWidget* parent)
     : QWidget(parent)
@@ -62,22 +65,26 @@ void TImage::paintEvent(QPaintEvent* event)
     if (!bitmap || bitmap->empty())
         return;
 
-    // Each visible row is wrapped as a one-row image over the stored bytes: no conversion of the
-    // picture, and only the part that the panel lets through is drawn.
+    // Only the part that the panel lets through is drawn: its rows are copied top-down into one
+    // image, 24-bit pixels spread into opaque words as Qt would, and drawn at once; a drawing
+    // call per row took five to six times as long for a full panel.
     const QRect visible = event->rect() & QRect(0, 0, bitmap->width(), bitmap->height());
     if (visible.isEmpty())
         return;
-    const QImage::Format format = bitmap->pixelFormat() == PixelFormat::Bit24
-        ? QImage::Format_BGR888
-        : QImage::Format_RGB32;
+    if (m_shown.size() != visible.size())
+        m_shown = QImage(visible.size(), QImage::Format_RGB32);
+    const bool words = bitmap->pixelFormat() == PixelFormat::Bit32;
+    const std::size_t left = static_cast<std::size_t>(visible.left()) * (words ? 4 : 3);
+    for (int y = 0; y < visible.height(); ++y) {
+        const std::uint8_t* row = bitmap->constScanLine(visible.top() + y) + left;
+        if (words)
+            std::memcpy(m_shown.scanLine(y), row, 4 * static_cast<std::size_t>(visible.width()));
+        else
+            spreadToWords(m_shown.scanLine(y), row, visible.width(), 0xFF);
+    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect source(visible.left(), 0, visible.width(), 1);
-    for (int y = visible.top(); y <= visible.bottom(); ++y) {
-        const QImage row(bitmap->constScanLine(y), bitmap->width(), 1,
-            static_cast<qsizetype>(bitmap->stride()), format);
-        painter.drawImage(QPoint(visible.left(), y), row, source);
-    }
+    painter.drawImage(visible.topLeft(), m_shown);
     if (m_marker) {
         // Black inside white, so it shows on any picture; the pixel itself stays visible.
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

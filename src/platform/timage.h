@@ -2,6 +2,7 @@
 
 #include "picture.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 #include <optional>
@@ -40,6 +41,8 @@ private:
     void takePictureSize();
 
     TPicture m_picture;
+    // The visible part of the picture as drawn last, kept for the next paint of that size.
+    QImage m_shown;
     bool m_autoSize = false;
     std::optional<QPoint> m_marker;
 };

@@ -78,27 +78,36 @@ TEST(TImage, TakesThePictureSizeButAnEmptyPictureOnlyOnAMove)
 
 TEST(TImage, ShowsTheStoredRowsOfEitherFormatUnscaled)
 {
+    // 37 pixels reach the vector loops that spread 24-bit rows; a 24-bit row of 111 bytes has a
+    // spare byte. A part drawn alone starts inside a row.
+    constexpr int kWidth = 37;
     for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
         TImage image;
         image.setAutoSize(true);
         TBitmap bitmap;
         bitmap.setPixelFormat(format);
-        bitmap.setSize(5, 3); // a 24-bit row of 15 bytes has a spare byte
+        bitmap.setSize(kWidth, 3);
         for (int y = 0; y < 3; ++y) {
             std::uint8_t* row = bitmap.scanLine(y);
-            for (int x = 0; x < 5; ++x) {
+            for (int x = 0; x < kWidth; ++x) {
                 std::uint8_t* p = row + x * bitmap.bytesPerPixel();
-                p[0] = static_cast<std::uint8_t>(10 * x); // blue
+                p[0] = static_cast<std::uint8_t>(5 * x); // blue
                 p[1] = static_cast<std::uint8_t>(100 + y); // green
                 p[2] = static_cast<std::uint8_t>(200 + x + y); // red
             }
         }
         image.picture().assign(bitmap);
-        const QImage shown = image.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), QSize(5, 3));
-        for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 5; ++x)
-                EXPECT_EQ(shown.pixel(x, y), qRgb(200 + x + y, 100 + y, 10 * x)) << x << "," << y;
+        for (const QRect part : { QRect(0, 0, kWidth, 3), QRect(3, 1, 30, 2) }) {
+            const QImage shown = image.grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), part.size());
+            for (int y = 0; y < part.height(); ++y) {
+                for (int x = 0; x < part.width(); ++x) {
+                    const int px = part.left() + x;
+                    const int py = part.top() + y;
+                    EXPECT_EQ(shown.pixel(x, y), qRgb(200 + px + py, 100 + py, 5 * px))
+                        << px << "," << py;
+                }
+            }
         }
     }
 }

@@ -34,6 +34,10 @@ TEST_P(PixelRowsAtLevel, SpreadAndPackMoveEachPixelAndNothingElse)
         }
 
         std::vector<std::uint8_t> words(4 * n + 8, kMark);
+        // As the view shows them, opaque.
+        spreadToWords(words.data() + 4, pixels.data(), count, 0xFF);
+        for (std::size_t x = 0; x < n; ++x)
+            EXPECT_EQ(words[4 + 4 * x + 3], 0xFF);
         spreadToWords(words.data() + 4, pixels.data(), count);
         EXPECT_EQ(std::vector<std::uint8_t>(words.begin() + 4, words.end() - 4), expectedWords);
         EXPECT_EQ(words[3], kMark);
