@@ -168,7 +168,7 @@ FARBLABOR_AT_LEVELS(sepiaRow, meanAndTone, (std::uint8_t * row, int width), (row
 enum class PixelValue { Gray, Mean };
 
 // The instructions used, for 128-bit registers and for two lanes of them.
-#define FARBLABOR_STEP [[gnu::always_inline]] inline
+#define FARBLABOR_STEP __attribute__((always_inline)) inline
 FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i load3(const std::uint8_t* p, __m128i (&v)[3])
 {
     for (int k = 0; k < 3; ++k)
@@ -514,7 +514,7 @@ void lookUpShuffled(
     lookUpRowPlain(target + i, source + i, n - i, table);
 }
 
-#define FARBLABOR_LANE_STEP [[gnu::always_inline]] static inline
+#define FARBLABOR_LANE_STEP __attribute__((always_inline)) static inline
 
 struct Avx2Lanes {
     using Reg = __m256i;

@@ -283,17 +283,18 @@ struct SsseTurnLanes {
     using Reg = __m128i;
     static constexpr std::size_t kWords = 4;
 
-    FARBLABOR_SSSE3_TARGET [[gnu::always_inline]] static inline Reg spread(
+    FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline Reg spread(
         const std::uint8_t* pixels)
     {
         const __m128i index = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
         return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), index);
     }
-    FARBLABOR_SSSE3_TARGET [[gnu::always_inline]] static inline Reg zero()
+    FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline Reg zero()
     {
         return _mm_setzero_si128();
     }
-    FARBLABOR_SSSE3_TARGET [[gnu::always_inline]] static inline void transpose(Reg (&r)[kWords])
+    FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline void transpose(
+        Reg (&r)[kWords])
     {
         const __m128i ab01 = _mm_unpacklo_epi32(r[0], r[1]);
         const __m128i ab23 = _mm_unpackhi_epi32(r[0], r[1]);
@@ -304,7 +305,7 @@ struct SsseTurnLanes {
         r[2] = _mm_unpacklo_epi64(ab23, cd23);
         r[3] = _mm_unpackhi_epi64(ab23, cd23);
     }
-    FARBLABOR_SSSE3_TARGET [[gnu::always_inline]] static inline void store(
+    FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline void store(
         std::uint32_t* to, Reg v, std::size_t words, bool stream)
     {
         if (stream) {
@@ -323,7 +324,7 @@ struct Avx2TurnLanes {
     using Reg = __m256i;
     static constexpr std::size_t kWords = 8;
 
-    FARBLABOR_AVX2_TARGET [[gnu::always_inline]] static inline Reg spread(
+    FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline Reg spread(
         const std::uint8_t* pixels)
     {
         // Pixels 0 to 3 in the low lane, 4 to 7 in the high one.
@@ -334,11 +335,12 @@ struct Avx2TurnLanes {
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 12)), 1);
         return _mm256_shuffle_epi8(both, index);
     }
-    FARBLABOR_AVX2_TARGET [[gnu::always_inline]] static inline Reg zero()
+    FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline Reg zero()
     {
         return _mm256_setzero_si256();
     }
-    FARBLABOR_AVX2_TARGET [[gnu::always_inline]] static inline void transpose(Reg (&r)[kWords])
+    FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline void transpose(
+        Reg (&r)[kWords])
     {
         __m256i t[8];
         for (std::size_t i = 0; i < 8; i += 2) {
@@ -358,7 +360,7 @@ struct Avx2TurnLanes {
             r[4 + c] = _mm256_permute2x128_si256(u[c], u[4 + c], 0x31);
         }
     }
-    FARBLABOR_AVX2_TARGET [[gnu::always_inline]] static inline void store(
+    FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline void store(
         std::uint32_t* to, Reg v, std::size_t words, bool stream)
     {
         if (stream) {
