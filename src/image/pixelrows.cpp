@@ -30,14 +30,21 @@ void spreadPlain(std::uint8_t* words, const std::uint8_t* pixels, int count, std
     }
 }
 
-// Each 4-byte store's fourth byte is overwritten by the next pixel.
+// Each 4-byte store's fourth byte is overwritten by the next pixel. In place, a word and the pixel
+// it becomes overlap: each word is read whole before its pixel is written.
 void packPlain(std::uint8_t* pixels, const std::uint8_t* words, int count)
 {
     int x = 0;
-    for (; x + 1 < count; ++x)
-        std::memcpy(pixels + 3 * x, words + 4 * x, 4);
-    if (x < count)
-        std::memcpy(pixels + 3 * x, words + 4 * x, 3);
+    for (; x + 1 < count; ++x) {
+        std::uint32_t word;
+        std::memcpy(&word, words + 4 * x, 4);
+        std::memcpy(pixels + 3 * x, &word, 4);
+    }
+    if (x < count) {
+        std::uint32_t word;
+        std::memcpy(&word, words + 4 * x, 4);
+        std::memcpy(pixels + 3 * x, &word, 3);
+    }
 }
 
 #ifdef FARBLABOR_X86
