@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -122,7 +124,6 @@ Histogramm::Histogramm(Model& model)
     , m_job(new LatestJob(this))
 {
     setObjectName(QStringLiteral("Histogramm"));
-    setObjectName(QStringLiteral("Histogramm"));
     setWindowTitle(QStringLiteral("Histogramm"));
     // Small enough that the tool windows fit beside the main window on a 1920 x 1080 screen.
     resize(440, 380);
@@ -216,6 +217,26 @@ bool Histogramm::logarithmic() const { return m_logarithmic->isChecked(); }
 
 void Histogramm::setLogarithmic(bool on) { m_logarithmic->setChecked(on); }
 
+namespace {
+
+// Counts that belong to `picture`: those kept with a picture that shares its pixels.
+const Histogram* countsOf(const TBitmap* picture, const HistogrammCounts& counts)
+{
+    if (!picture)
+        return nullptr;
+    const auto same = [&](const TBitmap& counted) {
+        return picture->sharesPixelsWith(counted) && picture->width() == counted.width()
+            && picture->height() == counted.height();
+    };
+    if (same(counts.nachherPicture))
+        return &counts.nachher;
+    if (same(counts.vorherPicture))
+        return &counts.vorher;
+    return nullptr;
+}
+
+} // namespace
+
 void Histogramm::modelChanged()
 {
     if (!isVisible()) {
@@ -232,10 +253,22 @@ void Histogramm::modelChanged()
         || next.vorherPicture.height() != m_counts.vorherPicture.height() || m_stale;
     if (!countVorher)
         next.vorher = m_counts.vorher;
+    // Where the view came from a picture counted already by an operation that moves pixels or
+    // maps channels, its counts follow from those (histogramAfter) and need no full count.
+    std::optional<std::pair<PixelOperation, Histogram>> from;
+    const Operation* operation = m_model.making().operation;
+    if (operation
+        && (operation->kind == OperationKind::Pixels || operation->kind == OperationKind::Turn)) {
+        if (const Histogram* counted = countsOf(m_model.madeFrom(), m_counts))
+            from.emplace(operation->explanation, *counted);
+    }
     m_stale = false;
     m_job->start(
-        [next = std::move(next), countVorher]() mutable {
-            next.nachher = histogram(next.nachherPicture);
+        [next = std::move(next), countVorher, from = std::move(from)]() mutable {
+            std::optional<Histogram> derived;
+            if (from)
+                derived = histogramAfter(from->first, from->second, next.nachherPicture);
+            next.nachher = derived ? std::move(*derived) : histogram(next.nachherPicture);
             if (countVorher)
                 next.vorher = histogram(next.vorherPicture);
             return next;

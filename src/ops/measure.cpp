@@ -6,6 +6,7 @@
 #include "vectorise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -160,6 +161,14 @@ template <typename Inner, typename Sum>
     }
 }
 
+// The row loops of one pair of sum types, as picked for the level in use.
+template <typename Inner, typename Sum> struct RowLoops {
+    void (*startSums)(Inner* sums, const std::uint8_t* const* rows, int count, std::size_t n);
+    void (*addToSums)(Inner* sums, const std::uint8_t* const* rows, int count, std::size_t n);
+    void (*weighSums)(Sum* out, const Inner* sums, Sum unit, const std::uint8_t* a, Sum wa,
+        const std::uint8_t* b, Sum wb, std::size_t n);
+};
+
 // The loops of each sum type, compiled for each vector level.
 #define FARBLABOR_REDUCE_LOOPS(INNER, SUM)                                                         \
     FARBLABOR_AT_LEVELS(startSums##INNER, (sumRows<std::INNER, true>),                             \
@@ -172,15 +181,9 @@ template <typename Inner, typename Sum>
         (std::SUM * out, const std::INNER* sums, std::SUM unit, const std::uint8_t* a,             \
             std::SUM wa, const std::uint8_t* b, std::SUM wb, std::size_t n),                       \
         (out, sums, unit, a, wa, b, wb, n))                                                        \
-    inline void sumRowsOf(                                                                         \
-        std::INNER* sums, const std::uint8_t* const* rows, int count, std::size_t n, bool start)   \
+    inline RowLoops<std::INNER, std::SUM> pickRowLoops(std::INNER*, std::SUM*)                     \
     {                                                                                              \
-        (start ? startSums##INNER : addToSums##INNER).pick()(sums, rows, count, n);                \
-    }                                                                                              \
-    inline void weighSumsOf(std::SUM* out, const std::INNER* sums, std::SUM unit,                  \
-        const std::uint8_t* a, std::SUM wa, const std::uint8_t* b, std::SUM wb, std::size_t n)     \
-    {                                                                                              \
-        weighSums##INNER##SUM.pick()(out, sums, unit, a, wa, b, wb, n);                            \
+        return { startSums##INNER.pick(), addToSums##INNER.pick(), weighSums##INNER##SUM.pick() }; \
     }
 
 FARBLABOR_REDUCE_LOOPS(uint16_t, uint32_t)
@@ -233,6 +236,11 @@ struct ReduceJob {
     std::size_t bytes = 0; // of the picture columns the region covers in a row
     std::vector<OutputColumn> columns; // one for each output column of the region
     std::uint64_t divisor = 1;
+    // The horizontal pass's loops for 32- and 16-bit column sums and the division, picked once
+    // for the whole picture.
+    void (*columns32)(const ReduceJob&, const std::uint32_t*, std::uint32_t, std::uint32_t*);
+    void (*columns16)(const ReduceJob&, const std::uint16_t*, std::uint32_t, std::uint32_t*);
+    void (*divide)(const std::uint32_t*, std::uint32_t, std::uint8_t*, std::size_t);
 };
 
 // The sums over each output pixel of a row, laid out as the output row's bytes, four lanes a
@@ -321,10 +329,10 @@ inline void weighColumns(const ReduceJob& job, const Column* sums, std::uint32_t
     std::vector<std::uint32_t>& boxes, std::uint8_t* out)
 {
     if constexpr (std::is_same_v<Column, std::uint32_t>)
-        (unit == 1 ? sumWholeColumns32 : sumPartialColumns32).pick()(job, sums, unit, boxes.data());
+        job.columns32(job, sums, unit, boxes.data());
     else
-        (unit == 1 ? sumWholeColumns16 : sumPartialColumns16).pick()(job, sums, unit, boxes.data());
-    divideNarrow.pick()(boxes.data(), static_cast<std::uint32_t>(job.divisor), out,
+        job.columns16(job, sums, unit, boxes.data());
+    job.divide(boxes.data(), static_cast<std::uint32_t>(job.divisor), out,
         job.columns.size() * static_cast<std::size_t>(job.bpp));
 }
 
@@ -337,7 +345,8 @@ inline void weighColumns(const ReduceJob& job, const std::uint64_t* sums, std::u
 // Output rows [begin, end) of the region, relative to its top. `Sum` holds every sum over an
 // output pixel, `Inner` the unweighted sums of the rows wholly inside an output row.
 template <typename Inner, typename Sum>
-void reduceRows(const ReduceJob& job, const Axis& ax, int begin, int end)
+void reduceRows(
+    const ReduceJob& job, const RowLoops<Inner, Sum>& loops, const Axis& ax, int begin, int end)
 {
     const std::size_t bytes = job.bytes;
     // Where every row of an output row is whole and weighs 1, the plain sums of the rows are the
@@ -389,12 +398,12 @@ void reduceRows(const ReduceJob& job, const Axis& ax, int begin, int end)
                 const std::uint8_t* rows[kRowsPerPass];
                 for (int k = 0; k < count; ++k)
                     rows[k] = rowAt(y + k) + run;
-                sumRowsOf(runSums, rows, count, n, y == whole0);
+                (y == whole0 ? loops.startSums : loops.addToSums)(runSums, rows, count, n);
                 whole = runSums;
             }
             if (!plain)
-                weighSumsOf(sums.data() + run, whole, unitY, partA ? partA + run : nullptr, weightA,
-                    partB ? partB + run : nullptr, weightB, n);
+                loops.weighSums(sums.data() + run, whole, unitY, partA ? partA + run : nullptr,
+                    weightA, partB ? partB + run : nullptr, weightB, n);
         }
 
         std::uint8_t* out = job.targetTop - row * job.targetStride;
@@ -475,14 +484,24 @@ TBitmap reduce(const TBitmap& picture, int outWidth, int outHeight, const TRect&
         = (job.ay.span / job.ay.unit + 1) * 255 <= std::numeric_limits<std::uint16_t>::max();
     const std::size_t bytesPerRow = job.bytes
         * static_cast<std::size_t>(std::max<std::int64_t>(1, job.ay.span / job.ay.unit));
-    parallelFor(bottom - top, bytesPerRow, [&](int begin, int end) {
-        if (narrowSums && narrowInner)
-            reduceRows<std::uint16_t, std::uint32_t>(job, ax, begin, end);
-        else if (narrowSums)
-            reduceRows<std::uint32_t, std::uint32_t>(job, ax, begin, end);
-        else
-            reduceRows<std::uint64_t, std::uint64_t>(job, ax, begin, end);
-    });
+    // Every loop is picked here, so that the whole picture is done at one level.
+    const bool whole = ax.unit == 1;
+    job.columns32 = (whole ? sumWholeColumns32 : sumPartialColumns32).pick();
+    job.columns16 = (whole ? sumWholeColumns16 : sumPartialColumns16).pick();
+    job.divide = divideNarrow.pick();
+    const auto run = [&](auto* inner, auto* sum) {
+        const auto loops = pickRowLoops(inner, sum);
+        using Inner = std::remove_pointer_t<decltype(inner)>;
+        using Sum = std::remove_pointer_t<decltype(sum)>;
+        parallelFor(bottom - top, bytesPerRow,
+            [&](int begin, int end) { reduceRows<Inner, Sum>(job, loops, ax, begin, end); });
+    };
+    if (narrowSums && narrowInner)
+        run(static_cast<std::uint16_t*>(nullptr), static_cast<std::uint32_t*>(nullptr));
+    else if (narrowSums)
+        run(static_cast<std::uint32_t*>(nullptr), static_cast<std::uint32_t*>(nullptr));
+    else
+        run(static_cast<std::uint64_t*>(nullptr), static_cast<std::uint64_t*>(nullptr));
     return result;
 }
 
@@ -513,6 +532,106 @@ template <int Bpp> void countRow(CountTables& t, const std::uint8_t* p, int widt
     }
 }
 
+// Rows are handed out in bands from a shared counter rather than in one fixed half per thread:
+// a core that another program holds for a while then takes fewer bands instead of holding up
+// the result.
+constexpr int kBandRows = 32;
+
+// Runs count(tables, row) over every stored row of the picture, each band of rows on whichever
+// thread asks next, and adds up the threads' tables into `counts`.
+template <typename Count>
+void countBands(const TBitmap& picture, std::size_t tablesUsed,
+    std::array<HistogramCounts, kHistogramChannels>& counts, Count count)
+{
+    const RowReader rows(picture);
+    const int h = picture.height();
+    const std::uint8_t* top = rows.row(0);
+    const auto stride = static_cast<std::ptrdiff_t>(rows.stride());
+    const int bands = (h + kBandRows - 1) / kBandRows;
+    const int threads = std::min(parallelThreadCount(), bands);
+    std::atomic<int> next { 0 };
+    std::mutex merging;
+    parallelFor(threads, picture.stride() * static_cast<std::size_t>(h) / std::size_t(threads),
+        [&](int, int) {
+            CountTables t {};
+            for (int band = next++; band < bands; band = next++) {
+                const int end = std::min(h, (band + 1) * kBandRows);
+                for (int y = band * kBandRows; y < end; ++y)
+                    count(t, top - y * stride);
+            }
+            const std::lock_guard lock(merging);
+            for (std::size_t c = 0; c < tablesUsed; ++c) {
+                for (std::size_t v = 0; v < 256; ++v)
+                    counts[c][v] += t[c][v];
+            }
+        });
+}
+
+// The brightness of n pixels into bytes, in 16-bit lanes: the weighted sum stays below 2^16.
+template <int Bpp>
+[[gnu::always_inline]] inline void brightness(
+    const std::uint8_t* p, std::uint8_t* out, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto r = static_cast<std::uint16_t>(kGrayRed * p[Bpp * i + 2]);
+        const auto g = static_cast<std::uint16_t>(kGrayGreen * p[Bpp * i + 1]);
+        const auto b = static_cast<std::uint16_t>(kGrayBlue * p[Bpp * i]);
+        out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(r + g + b) >> kGrayShift);
+    }
+}
+
+FARBLABOR_AT_LEVELS(brightness24, brightness<3>,
+    (const std::uint8_t* p, std::uint8_t* out, std::size_t n), (p, out, n))
+FARBLABOR_AT_LEVELS(brightness32, brightness<4>,
+    (const std::uint8_t* p, std::uint8_t* out, std::size_t n), (p, out, n))
+
+// The brightness alone, where the colour counts follow from others: a vector pass makes a
+// piece of the row's brightness, and one count per pixel follows. Neighbours alternate between
+// two tables, as a single count per pixel waits on the one before where values repeat.
+constexpr std::size_t kBrightnessPiece = 2048;
+
+HistogramCounts countBrightness(const TBitmap& picture)
+{
+    std::array<HistogramCounts, kHistogramChannels> counts {};
+    const RowReader rows(picture);
+    const int bpp = rows.bytesPerPixel();
+    const auto width = static_cast<std::size_t>(picture.width());
+    const auto convert = (bpp == 3 ? brightness24 : brightness32).pick();
+    countBands(picture, 2, counts, [&](CountTables& t, const std::uint8_t* row) {
+        std::uint8_t piece[kBrightnessPiece];
+        for (std::size_t x = 0; x < width; x += kBrightnessPiece) {
+            const std::size_t n = std::min(kBrightnessPiece, width - x);
+            convert(row + x * static_cast<std::size_t>(bpp), piece, n);
+            std::size_t i = 0;
+            for (; i + 2 <= n; i += 2) {
+                ++t[0][piece[i]];
+                ++t[1][piece[i + 1]];
+            }
+            if (i < n)
+                ++t[0][piece[i]];
+        }
+    });
+    HistogramCounts result;
+    for (std::size_t v = 0; v < 256; ++v)
+        result[v] = counts[0][v] + counts[1][v];
+    return result;
+}
+
+HistogramCounts reversed(const HistogramCounts& counts)
+{
+    HistogramCounts result;
+    std::reverse_copy(counts.begin(), counts.end(), result.begin());
+    return result;
+}
+
+// Every pixel at value 0.
+HistogramCounts allZero(std::uint64_t pixels)
+{
+    HistogramCounts result {};
+    result[0] = pixels;
+    return result;
+}
+
 } // namespace
 
 Histogram histogram(const TBitmap& picture)
@@ -522,27 +641,73 @@ Histogram histogram(const TBitmap& picture)
     const int h = picture.height();
     if (w <= 0 || h <= 0)
         return result;
-    const RowReader rows(picture);
-    const int bpp = rows.bytesPerPixel();
-    const std::uint8_t* top = rows.row(0);
-    const auto stride = static_cast<std::ptrdiff_t>(rows.stride());
-    std::mutex merging;
-    parallelFor(h, picture.stride(), [&](int begin, int end) {
-        CountTables t {};
-        for (int y = begin; y < end; ++y) {
-            const std::uint8_t* row = top - y * stride;
+    const int bpp = RowReader(picture).bytesPerPixel();
+    countBands(
+        picture, kHistogramChannels, result.counts, [&](CountTables& t, const std::uint8_t* row) {
             if (bpp == 3)
                 countRow<3>(t, row, w);
             else
                 countRow<4>(t, row, w);
-        }
-        const std::lock_guard lock(merging);
-        for (std::size_t c = 0; c < kHistogramChannels; ++c) {
-            for (std::size_t v = 0; v < 256; ++v)
-                result.counts[c][v] += t[c][v];
-        }
-    });
+        });
     result.pixels = std::uint64_t(w) * std::uint64_t(h);
+    return result;
+}
+
+std::optional<Histogram> histogramAfter(
+    PixelOperation operation, const Histogram& before, const TBitmap& after)
+{
+    const std::uint64_t pixels
+        = std::uint64_t(std::max(after.width(), 0)) * std::uint64_t(std::max(after.height(), 0));
+    if (pixels != before.pixels)
+        return std::nullopt;
+    Histogram result = before;
+    auto& c = result.counts;
+    const auto& b = before.counts;
+    switch (operation) {
+    case PixelOperation::SpiegelnHorizontal:
+    case PixelOperation::SpiegelnVertikal:
+    case PixelOperation::Drehen:
+        return result;
+    case PixelOperation::Graustufen:
+        // Each channel becomes the brightness, whose own brightness is itself again.
+        c.fill(b[kHistogramBrightness]);
+        return result;
+    case PixelOperation::Invertieren:
+        for (int ch : { kHistogramRed, kHistogramGreen, kHistogramBlue })
+            c[std::size_t(ch)] = reversed(b[std::size_t(ch)]);
+        break;
+    case PixelOperation::InvertiereR:
+        c[kHistogramRed] = reversed(b[kHistogramRed]);
+        break;
+    case PixelOperation::InvertiereG:
+        c[kHistogramGreen] = reversed(b[kHistogramGreen]);
+        break;
+    case PixelOperation::InvertiereB:
+        c[kHistogramBlue] = reversed(b[kHistogramBlue]);
+        break;
+    case PixelOperation::TauscheRG:
+        std::swap(c[kHistogramRed], c[kHistogramGreen]);
+        break;
+    case PixelOperation::TauscheRB:
+        std::swap(c[kHistogramRed], c[kHistogramBlue]);
+        break;
+    case PixelOperation::TauscheGB:
+        std::swap(c[kHistogramGreen], c[kHistogramBlue]);
+        break;
+    case PixelOperation::NurRot:
+        c[kHistogramGreen] = c[kHistogramBlue] = allZero(pixels);
+        break;
+    case PixelOperation::NurGruen:
+        c[kHistogramRed] = c[kHistogramBlue] = allZero(pixels);
+        break;
+    case PixelOperation::NurBlau:
+        c[kHistogramRed] = c[kHistogramGreen] = allZero(pixels);
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (pixels != 0)
+        c[kHistogramBrightness] = countBrightness(after);
     return result;
 }
 

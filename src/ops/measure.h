@@ -1,9 +1,11 @@
 #pragma once
 
 #include "bitmap.h"
+#include "explain.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // What the viewing windows show of a picture: a reduced copy for a scale below 1:1, and the
 // distribution of its values. Both read the stored rows and leave the picture and its store as
@@ -34,6 +36,15 @@ struct Histogram {
 
 // One pass over the stored rows, split over the threads; an empty picture counts nothing.
 Histogram histogram(const TBitmap& picture);
+
+// The counts of `after`, the result of `operation` on a picture whose counts are `before`,
+// without counting its colours again where the operation only moves pixels or maps each channel
+// by itself (a mirror, flip or quarter turn, a swap, inversion or removal of channels): the
+// colour counts follow from `before`, the brightness is counted again unless it follows too.
+// Exactly what histogram(after) gives; std::nullopt for any other operation, or when `after`
+// does not hold as many pixels as `before` counted.
+std::optional<Histogram> histogramAfter(
+    PixelOperation operation, const Histogram& before, const TBitmap& after);
 
 struct ChannelStatistics {
     int minimum = 0;

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWheelEvent>
 
 class ViewersTest : public WindowTest {
@@ -251,6 +252,34 @@ TEST_F(ViewersTest, BothWindowsFollowAnOperationAnUndoAndALoad)
     click(window->D5);
     histogramm.show();
     follows("wieder gezeigt");
+}
+
+// A turn, a mirror, an inversion, a swap or grayscale takes the counts of the picture it read
+// over instead of counting again: each must still equal a fresh count, step after step on the
+// view and, with "Autozurücksetzen", from sicherung.
+TEST_F(ViewersTest, TheHistogrammAfterOperationsThatMovePixelsOrMapChannelsEqualsAFreshCount)
+{
+    load(writePicture(QStringLiteral("bunt.bmp"), 37, 23, codedColour));
+    Histogramm& histogramm = openHistogramm();
+    QTRY_VERIFY(histogramm.upToDate());
+    struct Step {
+        const char* name;
+        QAbstractButton* button;
+    };
+    const Step steps[] = { { "Drehen", window->S3 }, { "Invertieren", window->D5 },
+        { "R-G", window->D14 }, { "Spiegeln", window->S1 }, { "R inv", window->D16 },
+        { "Nur Rot", window->D11 }, { "Graustufen", window->D4 }, { "Kippen", window->S2 } };
+    for (const bool autoReset : { false, true }) {
+        window->CB1->setChecked(autoReset);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (autoReset ? ", von sicherung" : ""));
+            click(step.button);
+            QTRY_VERIFY(histogramm.upToDate());
+            EXPECT_EQ(histogramm.counts().nachher.counts, histogram(view()).counts);
+            EXPECT_EQ(histogramm.counts().nachher.pixels, 37u * 23u);
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ViewersTest, TheHistogrammCopiesTheViewsCountsForASpreadsheet)

@@ -1,8 +1,13 @@
+#include "at_vector_level.h"
+#include "colour.h"
+#include "geometry.h"
 #include "measure.h"
 #include "test_support.h"
 
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -105,7 +110,12 @@ const PixelFormat kFormats[] = { PixelFormat::Bit24, PixelFormat::Bit32 };
 
 std::string nameOf(PixelFormat format) { return format == PixelFormat::Bit24 ? "24" : "32"; }
 
-TEST(Reduce, MatchesReferenceOnRandomPictures)
+// The reduced copy and the histogram at every vector level: each level has loops of its own.
+class Reduce : public AtVectorLevel { };
+class Histograms : public AtVectorLevel { };
+class Measure : public AtVectorLevel { };
+
+TEST_P(Reduce, MatchesReferenceOnRandomPictures)
 {
     struct Case {
         int w, h, outWidth, outHeight;
@@ -143,7 +153,7 @@ TEST(Reduce, MatchesReferenceOnRandomPictures)
     }
 }
 
-TEST(Reduce, WorkedExamplesOfWeightsAndRounding)
+TEST_P(Reduce, WorkedExamplesOfWeightsAndRounding)
 {
     struct Case {
         std::string name;
@@ -176,7 +186,7 @@ TEST(Reduce, WorkedExamplesOfWeightsAndRounding)
 
 // Every bit of the sums in use: a white picture stays white through every kind of sum, the
 // widest ones too (a divisor from 2^23 on).
-TEST(Reduce, WhiteStaysWhiteWhateverTheSums)
+TEST_P(Reduce, WhiteStaysWhiteWhateverTheSums)
 {
     struct Case {
         int w, h, outWidth, outHeight;
@@ -196,7 +206,7 @@ TEST(Reduce, WhiteStaysWhiteWhateverTheSums)
     }
 }
 
-TEST(Reduce, WideSumsMatchReference)
+TEST_P(Reduce, WideSumsMatchReference)
 {
     // 4099 x 2053 into 2 x 3 has the divisor 4099 * 2053, above 2^23.
     std::mt19937 random(11);
@@ -205,7 +215,7 @@ TEST(Reduce, WideSumsMatchReference)
     EXPECT_TRUE(sameAsReference(reduce(picture, 2, 3, whole(2, 3)), expected));
 }
 
-TEST(Reduce, IdentityKeepsEveryPixelAndClearsTheFourthByte)
+TEST_P(Reduce, IdentityKeepsEveryPixelAndClearsTheFourthByte)
 {
     std::mt19937 random(3);
     for (const PixelFormat format : kFormats) {
@@ -222,7 +232,7 @@ TEST(Reduce, IdentityKeepsEveryPixelAndClearsTheFourthByte)
     }
 }
 
-TEST(Reduce, RegionIsThePartOfTheWholeResultClippedToIt)
+TEST_P(Reduce, RegionIsThePartOfTheWholeResultClippedToIt)
 {
     struct Case {
         std::string name;
@@ -254,7 +264,7 @@ TEST(Reduce, RegionIsThePartOfTheWholeResultClippedToIt)
     }
 }
 
-TEST(Reduce, RefusesOutputSizesOutsideThePicture)
+TEST_P(Reduce, RefusesOutputSizesOutsideThePicture)
 {
     const TBitmap picture = marked(6, 4);
     for (const auto& [outWidth, outHeight] : { std::pair { 0, 2 }, std::pair { 3, 0 },
@@ -294,7 +304,7 @@ void expectSameHistogram(const Histogram& got, const Histogram& want)
 
 // A picture made 24-bit from a 32-bit one keeps its words until used; the reduced copy and the
 // histogram read it as 24-bit pixels.
-TEST(Measure, ReadsAPictureWhosePixelsAreStillToBePacked)
+TEST_P(Measure, ReadsAPictureWhosePixelsAreStillToBePacked)
 {
     std::mt19937 random(13);
     TBitmap picture = randomPicture(23, 17, PixelFormat::Bit32, random);
@@ -314,7 +324,7 @@ TEST(Measure, ReadsAPictureWhosePixelsAreStillToBePacked)
     EXPECT_NE(again.unpackedWords(), nullptr);
 }
 
-TEST(Histogram, MatchesReferenceOnRandomPictures)
+TEST_P(Histograms, MatchesReferenceOnRandomPictures)
 {
     std::mt19937 random(17);
     for (const PixelFormat format : kFormats) {
@@ -328,7 +338,7 @@ TEST(Histogram, MatchesReferenceOnRandomPictures)
     }
 }
 
-TEST(Histogram, CountsEachChannelAndTheBrightnessOfKnownPixels)
+TEST_P(Histograms, CountsEachChannelAndTheBrightnessOfKnownPixels)
 {
     TBitmap picture = marked(4, 2, PixelFormat::Bit32);
     // Fourth bytes that must not count anywhere.
@@ -351,7 +361,7 @@ TEST(Histogram, CountsEachChannelAndTheBrightnessOfKnownPixels)
         EXPECT_EQ(h.counts[kHistogramBrightness][static_cast<std::size_t>(value)], count) << value;
 }
 
-TEST(Histogram, EmptyPictureCountsNothing)
+TEST_P(Histograms, EmptyPictureCountsNothing)
 {
     const Histogram h = histogram(TBitmap());
     EXPECT_EQ(h.pixels, 0U);
@@ -361,9 +371,90 @@ TEST(Histogram, EmptyPictureCountsNothing)
     }
 }
 
+// Each operation whose counts follow from those of the picture it read, run for real on
+// pictures as wide as one piece of brightness and wider, with rows of every padding: the counts
+// taken over must be those a fresh count of the result gives.
+TEST_P(Histograms, AfterAnOperationEqualsAFreshCount)
+{
+    // Each runs on the format the model sets before it, as the operation table says.
+    struct Case {
+        PixelOperation operation;
+        std::function<void(TBitmap&)> run;
+        PixelFormat format = PixelFormat::Bit24;
+    };
+    const Case cases[] = {
+        { PixelOperation::SpiegelnHorizontal, spiegelnHorizontal },
+        { PixelOperation::SpiegelnVertikal, spiegelnVertikal },
+        { PixelOperation::Drehen, drehen },
+        { PixelOperation::Graustufen, graustufen },
+        { PixelOperation::Invertieren, invertieren, PixelFormat::Bit32 },
+        { PixelOperation::InvertiereR, invertiereR },
+        { PixelOperation::InvertiereG, invertiereG },
+        { PixelOperation::InvertiereB, invertiereB },
+        { PixelOperation::TauscheRG, tauscheRG },
+        { PixelOperation::TauscheRB, tauscheRB },
+        { PixelOperation::TauscheGB, tauscheGB },
+        { PixelOperation::NurRot, nurRot },
+        { PixelOperation::NurGruen, nurGruen },
+        { PixelOperation::NurBlau, nurBlau },
+    };
+    std::mt19937 random(23);
+    for (const PixelFormat format : kFormats) {
+        for (const auto& [w, h] : { std::pair { 1, 1 }, std::pair { 3, 2 }, std::pair { 5, 7 },
+                 std::pair { 2049, 3 }, std::pair { 4101, 2 } }) {
+            const TBitmap picture = randomPicture(w, h, format, random);
+            const Histogram before = histogram(picture);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(nameOf(format) + " bits, " + std::to_string(w) + "x"
+                    + std::to_string(h) + ", operation "
+                    + std::to_string(static_cast<int>(c.operation)));
+                TBitmap after = picture;
+                after.setPixelFormat(c.format);
+                c.run(after);
+                const std::optional<Histogram> derived = histogramAfter(c.operation, before, after);
+                ASSERT_TRUE(derived.has_value());
+                expectSameHistogram(*derived, referenceHistogram(plainOf(after)));
+            }
+        }
+    }
+}
+
+// The brightness pass counts a large picture in bands over the threads, as the full count does.
+TEST_P(Histograms, AfterAnOperationOnALargePictureSplitOverTheThreads)
+{
+    std::mt19937 random(29);
+    for (const PixelFormat format : kFormats) {
+        SCOPED_TRACE(nameOf(format));
+        const TBitmap picture = randomPicture(1203, 517, format, random);
+        TBitmap after = picture;
+        after.setPixelFormat(PixelFormat::Bit32);
+        invertieren(after);
+        const std::optional<Histogram> derived
+            = histogramAfter(PixelOperation::Invertieren, histogram(picture), after);
+        ASSERT_TRUE(derived.has_value());
+        expectSameHistogram(*derived, referenceHistogram(plainOf(after)));
+    }
+}
+
+TEST_P(Histograms, NothingFollowsWhereTheValuesMixOrThePixelsDiffer)
+{
+    std::mt19937 random(31);
+    const TBitmap picture = randomPicture(6, 5, PixelFormat::Bit24, random);
+    const Histogram before = histogram(picture);
+    for (const PixelOperation mixing : { PixelOperation::Mittelwert, PixelOperation::Sepia,
+             PixelOperation::Helligkeit, PixelOperation::Kontrast }) {
+        EXPECT_FALSE(histogramAfter(mixing, before, picture).has_value())
+            << static_cast<int>(mixing);
+    }
+    // Counts of another picture than the one the operation read.
+    const TBitmap other = randomPicture(6, 4, PixelFormat::Bit24, random);
+    EXPECT_FALSE(histogramAfter(PixelOperation::Drehen, before, other).has_value());
+    EXPECT_FALSE(histogramAfter(PixelOperation::Invertieren, before, TBitmap()).has_value());
+}
+
 // Big enough that the rows are split among the threads: the same result as on one thread, and
 // the same as the definitions.
-TEST(Measure, SameResultOnOneThreadAndOnAll)
+TEST_P(Measure, SameResultOnOneThreadAndOnAll)
 {
     if (parallelThreadCount() < 2)
         GTEST_SKIP() << "this machine runs every call on one thread";
@@ -393,6 +484,10 @@ TEST(Measure, SameResultOnOneThreadAndOnAll)
         expectSameHistogram(counted, referenceHistogram(plain));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, Reduce, everyVectorLevel(), vectorLevelTestName);
+INSTANTIATE_TEST_SUITE_P(Levels, Histograms, everyVectorLevel(), vectorLevelTestName);
+INSTANTIATE_TEST_SUITE_P(Levels, Measure, everyVectorLevel(), vectorLevelTestName);
 
 TEST(ChannelStatistics, OfKnownCounts)
 {
