@@ -169,11 +169,10 @@ enum class PixelValue { Gray, Mean };
 
 // The instructions used, for 128-bit registers and for two lanes of them.
 #define FARBLABOR_STEP __attribute__((always_inline)) inline
-FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i load3(const std::uint8_t* p, __m128i (&v)[3])
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP void load3(const std::uint8_t* p, __m128i (&v)[3])
 {
     for (int k = 0; k < 3; ++k)
         v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    return v[0];
 }
 FARBLABOR_SSSE3_TARGET FARBLABOR_STEP void store3(std::uint8_t* p, const __m128i (&v)[3])
 {
@@ -210,19 +209,14 @@ FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i packValues(const __m128i (&v)[4])
 {
     return _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
 }
-FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i addSaturated(__m128i a, __m128i b)
-{
-    return _mm_adds_epu8(a, b);
-}
 
-FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i load3(const std::uint8_t* p, __m256i (&v)[3])
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP void load3(const std::uint8_t* p, __m256i (&v)[3])
 {
     for (int k = 0; k < 3; ++k) {
         v[k] = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48 + 16 * k)), 1);
     }
-    return v[0];
 }
 FARBLABOR_AVX2_TARGET FARBLABOR_STEP void store3(std::uint8_t* p, const __m256i (&v)[3])
 {
@@ -263,10 +257,6 @@ FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i valueOf(__m256i words, __m256i weig
 FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i packValues(const __m256i (&v)[4])
 {
     return _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
-}
-FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i addSaturated(__m256i a, __m256i b)
-{
-    return _mm256_adds_epu8(a, b);
 }
 // a[j] where the mask's byte j has its top bit set, b[j] elsewhere.
 FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i blend(__m128i b, __m128i a, __m128i mask)
