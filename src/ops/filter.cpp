@@ -110,6 +110,7 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 // 0 .. 255 * factor is below 2^24, where a 64-bit multiply by the rounded-up reciprocal gives
 // the exact quotient.
 
+#define FARBLABOR_SSE41 __attribute__((target("sse4.1")))
 #define FARBLABOR_AVX2 __attribute__((target("avx2")))
 #define FARBLABOR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 // The lane steps are always inlined, so a loop compiled without their instruction set fails to
@@ -162,7 +163,65 @@ SplitKernel splitKernel(const Kernel& kernel)
 }
 
 // The lane steps of the loops for one register width. Packing and interleaving work within each
-// 128-bit lane at either width, so the loops put the bytes back in order the same way.
+// 128-bit lane at every width, so the loops put the bytes back in order the same way.
+//
+// 128 bits: the byte multiply-add is SSSE3; widening, the 32-bit limits and the blend are SSE4.1.
+struct Sse41Lanes {
+    using Reg = __m128i;
+    static constexpr std::ptrdiff_t kBytes = 16;
+
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg zero() { return _mm_setzero_si128(); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg set16(short v) { return _mm_set1_epi16(v); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg set32(int v) { return _mm_set1_epi32(v); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg load(const std::uint8_t* p)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
+    {
+        return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg mul16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg max16(Reg a, Reg b) { return _mm_max_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
+    {
+        return _mm_srl_epi16(_mm_mulhi_epu16(a, b), shift);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
+    {
+        return high ? _mm_unpackhi_epi8(a, b) : _mm_unpacklo_epi8(a, b);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
+    {
+        return high ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
+    {
+        return _mm_maddubs_epi16(bytes, pairs);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b) { return _mm_madd_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg packBytes(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg packWords(Reg a, Reg b) { return _mm_packs_epi32(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm_max_epi32(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm_min_epi32(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, __m128i shift)
+    {
+        const Reg even = _mm_srl_epi64(_mm_mul_epu32(n, magic), shift);
+        const Reg odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), magic), shift);
+        return _mm_blend_epi16(even, _mm_slli_epi64(odd, 32), 0xCC);
+    }
+};
+
 struct Avx2Lanes {
     using Reg = __m256i;
     static constexpr std::ptrdiff_t kBytes = 32;
@@ -425,6 +484,7 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     template TARGET void spanWide<LANES>(const Prepared&, const std::uint8_t*,                     \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);
 
+FARBLABOR_SPANS(FARBLABOR_SSE41, Sse41Lanes)
 FARBLABOR_SPANS(FARBLABOR_AVX2, Avx2Lanes)
 FARBLABOR_SPANS(FARBLABOR_AVX512, Avx512Lanes)
 
@@ -442,8 +502,8 @@ template <typename V> SpanFunction spanOfWidth(const Prepared& p, std::ptrdiff_t
 
 #endif
 
-// The fastest loop for spans of `bytes` bytes: the widest vectors the level in use allows (AVX2
-// from V3, AVX-512 from V4) and the span fills, else the plain loop.
+// The fastest loop for spans of `bytes` bytes: the widest vectors the level in use allows (SSE4.1
+// from V2, AVX2 from V3, AVX-512 from V4) and the span fills, else the plain loop.
 SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
 {
 #ifdef FARBLABOR_FILTER_X86
@@ -453,6 +513,8 @@ SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
         span = spanOfWidth<Avx512Lanes>(p, bytes);
     if (!span && level >= VectorLevel::V3)
         span = spanOfWidth<Avx2Lanes>(p, bytes);
+    if (!span && level >= VectorLevel::V2)
+        span = spanOfWidth<Sse41Lanes>(p, bytes);
     if (span)
         return span;
 #endif

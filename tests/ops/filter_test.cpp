@@ -20,7 +20,8 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-// The filter at each vector level it has loops for: plain C++, AVX2 from V3, AVX-512 from V4.
+// The filter at each vector level it has loops for: plain C++, SSE4.1 from V2, AVX2 from V3,
+// AVX-512 from V4.
 class FilterAtLevel : public AtVectorLevel { };
 
 // The same, for tests of the vector loops alone.
@@ -28,7 +29,8 @@ class VectorFilterAtLevel : public FilterAtLevel { };
 
 INSTANTIATE_TEST_SUITE_P(Level, FilterAtLevel, everyVectorLevel(), vectorLevelTestName);
 INSTANTIATE_TEST_SUITE_P(Level, VectorFilterAtLevel,
-    testing::Values(VectorLevel::V3, VectorLevel::V4), vectorLevelTestName);
+    testing::Values(VectorLevel::V2, VectorLevel::V3, VectorLevel::V4, VectorLevel::Vbmi),
+    vectorLevelTestName);
 
 // Every stored byte, spare bytes included, row 0 first.
 std::vector<std::uint8_t> bytesOf(const TBitmap& picture)
