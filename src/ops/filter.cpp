@@ -33,6 +33,10 @@ struct Prepared {
     // For 0 <= n < 2^24: n / factor == (n * wideMagic) >> wideShift, in 64 bits (any factor).
     std::uint32_t wideMagic = 1;
     int wideShift = 0;
+    // The same with the shift at least 32, so that the quotient lies in the product's upper half:
+    // n / factor == ((n * laneMagic) >> 32) >> laneShift, for factor > 1.
+    std::uint32_t laneMagic = 0;
+    int laneShift = 0;
 };
 
 Prepared prepare(const Kernel& kernel, std::uint16_t factor)
@@ -61,6 +65,9 @@ Prepared prepare(const Kernel& kernel, std::uint16_t factor)
         prepared.wideMagic
             = static_cast<std::uint32_t>(((std::uint64_t { 1 } << (24 + l)) + factor - 1) / factor);
         prepared.wideShift = 24 + l;
+        // wideMagic <= 2^25, so for l <= 8 it still fits in 32 bits when moved up by 8 - l.
+        prepared.laneMagic = l <= 8 ? prepared.wideMagic << (8 - l) : prepared.wideMagic;
+        prepared.laneShift = std::max(l - 8, 0);
     }
     return prepared;
 }
@@ -139,25 +146,39 @@ inline short bytePair(std::int32_t first, std::int32_t second)
 // The coefficients split as k = high * 65536 + low with low a signed 16-bit value: the low
 // products summed in pairs by a word multiply-add are exact in 32 bits, and of the high
 // products only their sum's low 16 bits reach the 32-bit result, so 16-bit lanes hold them.
+//
+// The sum of the high products rides in the upper word of k8's pair, whose 32-bit value is then
+// tap8 + 65536 * highSum: adding it as it stands puts the high sum in place, and k8's low
+// coefficient is taken one less for the tap8 it brings along. A low half of -32768 is then
+// written as +32768 to leave room.
 struct SplitKernel {
     std::int16_t high[9];
     std::int32_t lowPairs[5]; // the low halves of k0 and k1, k2 and k3, ..., k8 and 0
+    bool hasHigh; // some high half is not 0: the coefficients do not all fit in int16
 };
 
 SplitKernel splitKernel(const Kernel& kernel)
 {
     SplitKernel split {};
-    std::uint16_t low[10] = {};
+    std::int32_t low[10] = {};
+    const auto splitAt = [&](std::size_t j, std::int32_t lowPart) {
+        low[j] = lowPart;
+        const auto k = static_cast<std::uint32_t>(kernel[j]);
+        split.high[j] = static_cast<std::int16_t>((k - static_cast<std::uint32_t>(lowPart)) >> 16);
+    };
     for (std::size_t j = 0; j < 9; ++j) {
         const auto k = static_cast<std::uint32_t>(kernel[j]);
-        low[j] = static_cast<std::uint16_t>(k & 0xFFFFU);
-        const auto signedLow = static_cast<std::int32_t>(static_cast<std::int16_t>(low[j]));
-        split.high[j]
-            = static_cast<std::int16_t>((k - static_cast<std::uint32_t>(signedLow)) >> 16);
+        splitAt(j, static_cast<std::int16_t>(static_cast<std::uint16_t>(k & 0xFFFFU)));
+        split.hasHigh = split.hasHigh || split.high[j] != 0;
+    }
+    if (split.hasHigh) {
+        if (low[8] == std::numeric_limits<std::int16_t>::min())
+            splitAt(8, -std::numeric_limits<std::int16_t>::min());
+        low[8] -= 1;
     }
     for (std::size_t j = 0; j < 5; ++j) {
-        split.lowPairs[j] = static_cast<std::int32_t>(
-            low[2 * j] | (static_cast<std::uint32_t>(low[2 * j + 1]) << 16));
+        split.lowPairs[j] = static_cast<std::int32_t>(static_cast<std::uint16_t>(low[2 * j])
+            | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(low[2 * j + 1])) << 16));
     }
     return split;
 }
@@ -214,11 +235,14 @@ struct Sse41Lanes {
     FARBLABOR_SSE41 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
     FARBLABOR_SSE41 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm_max_epi32(a, b); }
     FARBLABOR_SSE41 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm_min_epi32(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, __m128i shift)
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, int shift)
     {
-        const Reg even = _mm_srl_epi64(_mm_mul_epu32(n, magic), shift);
-        const Reg odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), magic), shift);
-        return _mm_blend_epi16(even, _mm_slli_epi64(odd, 32), 0xCC);
+        const __m128i evenShift = _mm_cvtsi32_si128(32 + shift);
+        const Reg even = _mm_srl_epi64(_mm_mul_epu32(n, magic), evenShift);
+        Reg odd = _mm_mul_epu32(_mm_srli_epi64(n, 32), magic);
+        if (shift > 0)
+            odd = _mm_srl_epi64(odd, _mm_cvtsi32_si128(shift));
+        return _mm_blend_epi16(even, odd, 0xCC);
     }
 };
 
@@ -274,12 +298,16 @@ struct Avx2Lanes {
     FARBLABOR_AVX2 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
     FARBLABOR_AVX2 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }
     FARBLABOR_AVX2 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
-    // n / factor in each 32-bit lane, for 0 <= n < 2^24: even and odd lanes multiplied apart.
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, __m128i shift)
+    // (n * magic) >> (32 + shift) in each 32-bit lane: even and odd lanes multiplied apart, the
+    // odd ones' results already in their upper half.
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, int shift)
     {
-        const Reg even = _mm256_srl_epi64(_mm256_mul_epu32(n, magic), shift);
-        const Reg odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic), shift);
-        return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+        const __m128i evenShift = _mm_cvtsi32_si128(32 + shift);
+        const Reg even = _mm256_srl_epi64(_mm256_mul_epu32(n, magic), evenShift);
+        Reg odd = _mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic);
+        if (shift > 0)
+            odd = _mm256_srl_epi64(odd, _mm_cvtsi32_si128(shift));
+        return _mm256_blend_epi32(even, odd, 0xAA);
     }
 };
 
@@ -340,11 +368,14 @@ struct Avx512Lanes {
     FARBLABOR_AVX512 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm512_add_epi32(a, b); }
     FARBLABOR_AVX512 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm512_max_epi32(a, b); }
     FARBLABOR_AVX512 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm512_min_epi32(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, __m128i shift)
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, int shift)
     {
-        const Reg even = _mm512_srl_epi64(_mm512_mul_epu32(n, magic), shift);
-        const Reg odd = _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(n, 32), magic), shift);
-        return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+        const __m128i evenShift = _mm_cvtsi32_si128(32 + shift);
+        const Reg even = _mm512_srl_epi64(_mm512_mul_epu32(n, magic), evenShift);
+        Reg odd = _mm512_mul_epu32(_mm512_srli_epi64(n, 32), magic);
+        if (shift > 0)
+            odd = _mm512_srl_epi64(odd, _mm_cvtsi32_si128(shift));
+        return _mm512_mask_blend_epi32(0xAAAA, even, odd);
     }
 };
 
@@ -424,7 +455,9 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 }
 
 // Any other kernel, with the split coefficients, kBytes / 2 bytes a step; the span holds at
-// least one step.
+// least one step. Coefficients whose halves are 0 cost nothing: kernels that need 32 bits
+// mostly have a few large weights among small ones, and those that fit in int16 need no high
+// products at all.
 template <typename V>
 void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
@@ -440,32 +473,42 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
         lowPair[j] = V::set32(split.lowPairs[j]);
     const Reg zero = V::zero();
     const Reg limit = V::set32(255 * p.factor);
-    const Reg magic = V::set32(static_cast<int>(p.wideMagic));
-    const __m128i shift = _mm_cvtsi32_si128(p.wideShift);
+    const Reg magic = V::set32(static_cast<int>(p.laneMagic));
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
         prefetch(b + i);
-        const Reg taps[10] = { V::loadWidened(a + i - 3), V::loadWidened(a + i),
-            V::loadWidened(a + i + 3), V::loadWidened(m + i - 3), V::loadWidened(m + i),
-            V::loadWidened(m + i + 3), V::loadWidened(b + i - 3), V::loadWidened(b + i),
-            V::loadWidened(b + i + 3), zero };
-        Reg highSum = V::mul16(taps[0], high[0]);
-        for (std::size_t j = 1; j < 9; ++j)
-            highSum = V::add16(highSum, V::mul16(taps[j], high[j]));
+        const Reg taps[9]
+            = { V::loadWidened(a + i - 3), V::loadWidened(a + i), V::loadWidened(a + i + 3),
+                  V::loadWidened(m + i - 3), V::loadWidened(m + i), V::loadWidened(m + i + 3),
+                  V::loadWidened(b + i - 3), V::loadWidened(b + i), V::loadWidened(b + i + 3) };
+        Reg highSum = zero;
+        if (split.hasHigh) {
+            for (std::size_t j = 0; j < 9; ++j) {
+                if (split.high[j] != 0)
+                    highSum = V::add16(highSum, V::mul16(taps[j], high[j]));
+            }
+        }
         // Word interleaving pairs two taps per 32-bit lane: words 0-3 of each 128-bit lane in
         // the first half, words 4-7 in the second.
         Reg halves[2];
         for (int half = 0; half < 2; ++half) {
-            Reg sum = V::interleave16(zero, highSum, half == 1);
-            for (std::size_t j = 0; j < 5; ++j) {
+            const Reg last = V::interleave16(taps[8], highSum, half == 1);
+            Reg sum = V::wordMulAdd(last, lowPair[4]);
+            if (split.hasHigh)
+                sum = V::add32(sum, last);
+            for (std::size_t j = 0; j < 4; ++j) {
+                if (split.lowPairs[j] == 0)
+                    continue;
                 sum = V::add32(sum,
                     V::wordMulAdd(
                         V::interleave16(taps[2 * j], taps[2 * j + 1], half == 1), lowPair[j]));
             }
             sum = V::max32(sum, zero);
             // Without a division the packing clamps.
-            halves[half] = divide ? V::divide32(V::min32(sum, limit), magic, shift) : sum;
+            if (divide)
+                sum = V::divide32(V::min32(sum, limit), magic, p.laneShift);
+            halves[half] = sum;
         }
         // Packing the halves of each lane puts the words back in their order.
         V::storeNarrowed(out + i, V::packWords(halves[0], halves[1]));

@@ -178,6 +178,10 @@ std::vector<Setting> settings(std::mt19937& random)
         { 5, -3, 0, 7, 1, 0, 0, -2, 9 },
         { kMin, kMax, kMin, kMax, kMin, kMax, kMin, kMax, kMin },
         { kMax, 1, 0, -1, kMax, 16777216, kMin, 3, -65536 },
+        // Low halves of -32768 and +32768 in the last coefficient beside high halves, and pairs
+        // of coefficients whose low halves are both 0.
+        { 0, 0, 0, 0, 16777216, 0, 0, 0, -32768 },
+        { 65536, -131072, 0, 0, 3, 0, 0, 0, 32768 },
     };
     const std::uint16_t factors[] = { 1, 2, 3, 7, 9, 16, 255, 65535 };
     std::uniform_int_distribution<int> pick(0, 7);
