@@ -18,6 +18,74 @@
 
 namespace {
 
+// The coefficients of a kernel that needs 32 bits, split as k = high * 65536 + low with low a
+// signed 16-bit value, and only the parts that are not 0. The low products, summed in pairs by a
+// word multiply-add, are exact in 32 bits; of the high products only their sum's low 16 bits
+// reach the 32-bit result, so 16-bit lanes hold them. Taps are numbered as the kernel.
+struct WideTerms {
+    bool hasHigh = false; // the coefficients do not all fit in int16
+    int highCount = 0;
+    int highTaps[9] = {};
+    std::int16_t high[9] = {};
+    int pairCount = 0;
+    int pairTaps[4][2] = {};
+    std::int32_t pairs[4] = {}; // two low halves, the first tap's in the lower word
+    // An odd tap out, or -1. Beside high halves it rides in the lower word of the high sum's
+    // pair, whose 32-bit value tap + 65536 * highSum is added as it stands, and its coefficient
+    // is then taken one less: 0 for a low half of 1, which is why such a tap is chosen.
+    int loneTap = -1;
+    std::int32_t lone = 0;
+};
+
+WideTerms wideTerms(const Kernel& kernel)
+{
+    WideTerms terms;
+    std::int32_t low[9];
+    int withLow[9];
+    int count = 0;
+    for (std::size_t j = 0; j < 9; ++j) {
+        const auto k = static_cast<std::uint32_t>(kernel[j]);
+        low[j] = static_cast<std::int16_t>(static_cast<std::uint16_t>(k & 0xFFFFU));
+        terms.hasHigh = terms.hasHigh || k != static_cast<std::uint32_t>(low[j]);
+        if (low[j] != 0)
+            withLow[count++] = static_cast<int>(j);
+    }
+    if (count % 2 == 1) {
+        int pick = count - 1;
+        for (int q = 0; terms.hasHigh && q < count; ++q) {
+            if (low[withLow[q]] == 1) {
+                pick = q;
+                break;
+            }
+        }
+        std::swap(withLow[pick], withLow[count - 1]);
+        terms.loneTap = withLow[--count];
+        std::int32_t& loneLow = low[terms.loneTap];
+        // One less than -32768 leaves int16: written as +32768, with the high half one less.
+        if (terms.hasHigh && loneLow == std::numeric_limits<std::int16_t>::min())
+            loneLow = -loneLow;
+        terms.lone = terms.hasHigh ? loneLow - 1 : loneLow;
+    }
+    for (int q = 0; q < count / 2; ++q) {
+        const int first = withLow[2 * q];
+        const int second = withLow[2 * q + 1];
+        terms.pairTaps[q][0] = first;
+        terms.pairTaps[q][1] = second;
+        terms.pairs[q] = static_cast<std::int32_t>(static_cast<std::uint16_t>(low[first])
+            | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(low[second])) << 16));
+    }
+    terms.pairCount = count / 2;
+    for (std::size_t j = 0; j < 9; ++j) {
+        const auto k = static_cast<std::uint32_t>(kernel[j]);
+        const auto high = static_cast<std::int16_t>((k - static_cast<std::uint32_t>(low[j])) >> 16);
+        if (high != 0) {
+            terms.highTaps[terms.highCount] = static_cast<int>(j);
+            terms.high[terms.highCount++] = high;
+        }
+    }
+    return terms;
+}
+
 // The kernel and factor made ready for the row loops.
 struct Prepared {
     Kernel kernel {};
@@ -37,6 +105,7 @@ struct Prepared {
     // n / factor == ((n * laneMagic) >> 32) >> laneShift, for factor > 1.
     std::uint32_t laneMagic = 0;
     int laneShift = 0;
+    WideTerms wide; // for kernels that are not narrow
 };
 
 Prepared prepare(const Kernel& kernel, std::uint16_t factor)
@@ -55,6 +124,8 @@ Prepared prepare(const Kernel& kernel, std::uint16_t factor)
               return k >= std::numeric_limits<std::int8_t>::min()
                   && k <= std::numeric_limits<std::int8_t>::max();
           });
+    if (!prepared.narrow)
+        prepared.wide = wideTerms(kernel);
     if (factor > 1) {
         // Round-up reciprocals with l = ceil(log2 factor), exact for dividends below 2^15 and
         // 2^24; the first still fits in 16 bits, the second in 25.
@@ -143,46 +214,6 @@ inline short bytePair(std::int32_t first, std::int32_t second)
         static_cast<std::uint8_t>(first) | (static_cast<std::uint8_t>(second) << 8));
 }
 
-// The coefficients split as k = high * 65536 + low with low a signed 16-bit value: the low
-// products summed in pairs by a word multiply-add are exact in 32 bits, and of the high
-// products only their sum's low 16 bits reach the 32-bit result, so 16-bit lanes hold them.
-//
-// The sum of the high products rides in the upper word of k8's pair, whose 32-bit value is then
-// tap8 + 65536 * highSum: adding it as it stands puts the high sum in place, and k8's low
-// coefficient is taken one less for the tap8 it brings along. A low half of -32768 is then
-// written as +32768 to leave room.
-struct SplitKernel {
-    std::int16_t high[9];
-    std::int32_t lowPairs[5]; // the low halves of k0 and k1, k2 and k3, ..., k8 and 0
-    bool hasHigh; // some high half is not 0: the coefficients do not all fit in int16
-};
-
-SplitKernel splitKernel(const Kernel& kernel)
-{
-    SplitKernel split {};
-    std::int32_t low[10] = {};
-    const auto splitAt = [&](std::size_t j, std::int32_t lowPart) {
-        low[j] = lowPart;
-        const auto k = static_cast<std::uint32_t>(kernel[j]);
-        split.high[j] = static_cast<std::int16_t>((k - static_cast<std::uint32_t>(lowPart)) >> 16);
-    };
-    for (std::size_t j = 0; j < 9; ++j) {
-        const auto k = static_cast<std::uint32_t>(kernel[j]);
-        splitAt(j, static_cast<std::int16_t>(static_cast<std::uint16_t>(k & 0xFFFFU)));
-        split.hasHigh = split.hasHigh || split.high[j] != 0;
-    }
-    if (split.hasHigh) {
-        if (low[8] == std::numeric_limits<std::int16_t>::min())
-            splitAt(8, -std::numeric_limits<std::int16_t>::min());
-        low[8] -= 1;
-    }
-    for (std::size_t j = 0; j < 5; ++j) {
-        split.lowPairs[j] = static_cast<std::int32_t>(static_cast<std::uint16_t>(low[2 * j])
-            | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(low[2 * j + 1])) << 16));
-    }
-    return split;
-}
-
 // The lane steps of the loops for one register width. Packing and interleaving work within each
 // 128-bit lane at every width, so the loops put the bytes back in order the same way.
 //
@@ -235,13 +266,11 @@ struct Sse41Lanes {
     FARBLABOR_SSE41 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
     FARBLABOR_SSE41 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm_max_epi32(a, b); }
     FARBLABOR_SSE41 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm_min_epi32(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, int shift)
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg divide32(
+        Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
-        const __m128i evenShift = _mm_cvtsi32_si128(32 + shift);
         const Reg even = _mm_srl_epi64(_mm_mul_epu32(n, magic), evenShift);
-        Reg odd = _mm_mul_epu32(_mm_srli_epi64(n, 32), magic);
-        if (shift > 0)
-            odd = _mm_srl_epi64(odd, _mm_cvtsi32_si128(shift));
+        const Reg odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), magic), oddShift);
         return _mm_blend_epi16(even, odd, 0xCC);
     }
 };
@@ -298,15 +327,14 @@ struct Avx2Lanes {
     FARBLABOR_AVX2 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
     FARBLABOR_AVX2 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }
     FARBLABOR_AVX2 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
-    // (n * magic) >> (32 + shift) in each 32-bit lane: even and odd lanes multiplied apart, the
-    // odd ones' results already in their upper half.
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, int shift)
+    // (n * magic) >> (32 + shift) in each 32-bit lane, the even and odd lanes multiplied apart
+    // and shifted by 32 + shift and by shift: the odd ones' results lie in their upper half.
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg divide32(
+        Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
-        const __m128i evenShift = _mm_cvtsi32_si128(32 + shift);
         const Reg even = _mm256_srl_epi64(_mm256_mul_epu32(n, magic), evenShift);
-        Reg odd = _mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic);
-        if (shift > 0)
-            odd = _mm256_srl_epi64(odd, _mm_cvtsi32_si128(shift));
+        const Reg odd
+            = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic), oddShift);
         return _mm256_blend_epi32(even, odd, 0xAA);
     }
 };
@@ -368,13 +396,12 @@ struct Avx512Lanes {
     FARBLABOR_AVX512 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm512_add_epi32(a, b); }
     FARBLABOR_AVX512 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm512_max_epi32(a, b); }
     FARBLABOR_AVX512 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm512_min_epi32(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, int shift)
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg divide32(
+        Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
-        const __m128i evenShift = _mm_cvtsi32_si128(32 + shift);
         const Reg even = _mm512_srl_epi64(_mm512_mul_epu32(n, magic), evenShift);
-        Reg odd = _mm512_mul_epu32(_mm512_srli_epi64(n, 32), magic);
-        if (shift > 0)
-            odd = _mm512_srl_epi64(odd, _mm_cvtsi32_si128(shift));
+        const Reg odd
+            = _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(n, 32), magic), oddShift);
         return _mm512_mask_blend_epi32(0xAAAA, even, odd);
     }
 };
@@ -454,64 +481,77 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     }
 }
 
-// Any other kernel, with the split coefficients, kBytes / 2 bytes a step; the span holds at
-// least one step. Coefficients whose halves are 0 cost nothing: kernels that need 32 bits
-// mostly have a few large weights among small ones, and those that fit in int16 need no high
-// products at all.
-template <typename V>
+// Any other kernel, with its wide terms, kBytes / 2 bytes a step; the span holds at least one
+// step. Each term loads its own taps, so coefficient halves that are 0 cost nothing: kernels that
+// need 32 bits mostly have a few large weights among small ones, and kernels within int16 need
+// no high products at all.
+template <typename V, bool kHigh>
 void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
     using Reg = typename V::Reg;
     constexpr std::ptrdiff_t step = V::kBytes / 2;
-    const SplitKernel split = splitKernel(p.kernel);
+    const WideTerms& terms = p.wide;
+    const std::uint8_t* const rows[3] = { a, m, b };
+    const auto tap = [&](int j) { return rows[j / 3] + 3 * (j % 3) - 3; };
+    const std::uint8_t* highSource[9];
     Reg high[9];
-    for (std::size_t j = 0; j < 9; ++j)
-        high[j] = V::set16(split.high[j]);
-    Reg lowPair[5];
-    for (std::size_t j = 0; j < 5; ++j)
-        lowPair[j] = V::set32(split.lowPairs[j]);
+    for (int q = 0; q < terms.highCount; ++q) {
+        highSource[q] = tap(terms.highTaps[q]);
+        high[q] = V::set16(terms.high[q]);
+    }
+    const std::uint8_t* pairSource[4][2];
+    Reg pair[4];
+    for (int q = 0; q < terms.pairCount; ++q) {
+        pairSource[q][0] = tap(terms.pairTaps[q][0]);
+        pairSource[q][1] = tap(terms.pairTaps[q][1]);
+        pair[q] = V::set32(terms.pairs[q]);
+    }
+    const std::uint8_t* loneSource = terms.loneTap >= 0 ? tap(terms.loneTap) : nullptr;
+    const bool loneProduct = loneSource && terms.lone != 0;
+    const Reg lone = V::set32(static_cast<std::uint16_t>(terms.lone));
     const Reg zero = V::zero();
     const Reg limit = V::set32(255 * p.factor);
     const Reg magic = V::set32(static_cast<int>(p.laneMagic));
+    const __m128i evenShift = _mm_cvtsi32_si128(32 + p.laneShift);
+    const __m128i oddShift = _mm_cvtsi32_si128(p.laneShift);
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
         prefetch(b + i);
-        const Reg taps[9]
-            = { V::loadWidened(a + i - 3), V::loadWidened(a + i), V::loadWidened(a + i + 3),
-                  V::loadWidened(m + i - 3), V::loadWidened(m + i), V::loadWidened(m + i + 3),
-                  V::loadWidened(b + i - 3), V::loadWidened(b + i), V::loadWidened(b + i + 3) };
         Reg highSum = zero;
-        if (split.hasHigh) {
-            for (std::size_t j = 0; j < 9; ++j) {
-                if (split.high[j] != 0)
-                    highSum = V::add16(highSum, V::mul16(taps[j], high[j]));
-            }
+        if constexpr (kHigh) {
+            highSum = V::mul16(V::loadWidened(highSource[0] + i), high[0]);
+            for (int q = 1; q < terms.highCount; ++q)
+                highSum = V::add16(highSum, V::mul16(V::loadWidened(highSource[q] + i), high[q]));
         }
         // Word interleaving pairs two taps per 32-bit lane: words 0-3 of each 128-bit lane in
         // the first half, words 4-7 in the second.
-        Reg halves[2];
+        const Reg loneTaps = loneSource ? V::loadWidened(loneSource + i) : zero;
+        Reg sums[2];
         for (int half = 0; half < 2; ++half) {
-            const Reg last = V::interleave16(taps[8], highSum, half == 1);
-            Reg sum = V::wordMulAdd(last, lowPair[4]);
-            if (split.hasHigh)
-                sum = V::add32(sum, last);
-            for (std::size_t j = 0; j < 4; ++j) {
-                if (split.lowPairs[j] == 0)
-                    continue;
-                sum = V::add32(sum,
-                    V::wordMulAdd(
-                        V::interleave16(taps[2 * j], taps[2 * j + 1], half == 1), lowPair[j]));
+            const Reg last = V::interleave16(loneTaps, highSum, half == 1);
+            if constexpr (kHigh)
+                sums[half] = loneProduct ? V::add32(V::wordMulAdd(last, lone), last) : last;
+            else
+                sums[half] = loneProduct ? V::wordMulAdd(last, lone) : zero;
+        }
+        for (int q = 0; q < terms.pairCount; ++q) {
+            const Reg first = V::loadWidened(pairSource[q][0] + i);
+            const Reg second = V::loadWidened(pairSource[q][1] + i);
+            for (int half = 0; half < 2; ++half) {
+                sums[half] = V::add32(
+                    sums[half], V::wordMulAdd(V::interleave16(first, second, half == 1), pair[q]));
             }
+        }
+        for (Reg& sum : sums) {
             sum = V::max32(sum, zero);
             // Without a division the packing clamps.
             if (divide)
-                sum = V::divide32(V::min32(sum, limit), magic, p.laneShift);
-            halves[half] = sum;
+                sum = V::divide32(V::min32(sum, limit), magic, evenShift, oddShift);
         }
         // Packing the halves of each lane puts the words back in their order.
-        V::storeNarrowed(out + i, V::packWords(halves[0], halves[1]));
+        V::storeNarrowed(out + i, V::packWords(sums[0], sums[1]));
         if (i + step >= bytes)
             break;
     }
@@ -524,7 +564,9 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
     template TARGET void spanBytes<LANES>(const Prepared&, const std::uint8_t*,                    \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
-    template TARGET void spanWide<LANES>(const Prepared&, const std::uint8_t*,                     \
+    template TARGET void spanWide<LANES, false>(const Prepared&, const std::uint8_t*,              \
+        const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
+    template TARGET void spanWide<LANES, true>(const Prepared&, const std::uint8_t*,               \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);
 
 FARBLABOR_SPANS(FARBLABOR_SSE41, Sse41Lanes)
@@ -540,7 +582,9 @@ template <typename V> SpanFunction spanOfWidth(const Prepared& p, std::ptrdiff_t
         return spanBytes<V>;
     if (bytes < V::kBytes / 2)
         return nullptr;
-    return p.narrow ? spanNarrow<V> : spanWide<V>;
+    if (p.narrow)
+        return spanNarrow<V>;
+    return p.wide.hasHigh ? spanWide<V, true> : spanWide<V, false>;
 }
 
 #endif
