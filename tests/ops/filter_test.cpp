@@ -252,10 +252,12 @@ TEST_P(FilterAtLevel, MatchesReferenceOnRandomPictures)
         for (int h = 1; h <= 5; ++h)
             sizes.emplace_back(w, h);
     }
-    // Long enough rows for the vector loops and their tails: 30 interior bytes fill a 16-byte
-    // step but no 32-byte one, 54 a 32-byte step but no 64-byte one.
-    sizes.emplace_back(12, 3);
-    sizes.emplace_back(20, 4);
+    // Rows for each loop width and its tail. Widths 5 to 7 give 9 to 15 interior bytes: one
+    // 8-byte step and no 16-byte one, so every level above the baseline falls to its narrowest
+    // loop. 30 bytes fill a 16-byte step but no 32-byte one, 33 and 54 a 32-byte step but no
+    // 64-byte one, 48 whole 16-byte steps, 195 several 64-byte steps with a tail.
+    for (const int w : { 12, 13, 18, 20 })
+        sizes.emplace_back(w, 4);
     sizes.emplace_back(67, 9);
     for (const auto& [w, h] : sizes) {
         const TBitmap original = randomPicture(w, h, PixelFormat::Bit24, random);
