@@ -196,14 +196,14 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 #define FARBLABOR_STEP __attribute__((always_inline)) static inline
 
 // In place, the row below is read here for the first time, straight from memory: asking for it
-// a little ahead hides most of the wait.
-constexpr std::uintptr_t kPrefetchAhead = 1024;
-
+// ahead hides most of the wait. Wider loops come sooner to the bytes asked for, so they ask
+// further ahead: 64 steps, 1 KB at 128 bits to 4 KB at 512 bits, measured best at each width.
+//
 // The address may lie past the row's end, where a prefetch does no harm; it is formed as an
 // integer since a pointer may not point there.
-inline void prefetch(const std::uint8_t* p)
+template <typename V> inline void prefetch(const std::uint8_t* p)
 {
-    const auto ahead = reinterpret_cast<std::uintptr_t>(p) + kPrefetchAhead;
+    const auto ahead = reinterpret_cast<std::uintptr_t>(p) + 64 * V::kBytes;
     _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
 }
 
@@ -422,7 +422,7 @@ void spanNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
-        prefetch(b + i);
+        prefetch<V>(b + i);
         const Reg taps[9]
             = { V::loadWidened(a + i - 3), V::loadWidened(a + i), V::loadWidened(a + i + 3),
                   V::loadWidened(m + i - 3), V::loadWidened(m + i), V::loadWidened(m + i + 3),
@@ -457,7 +457,7 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
-        prefetch(b + i);
+        prefetch<V>(b + i);
         const Reg taps[10] = { V::load(a + i - 3), V::load(a + i), V::load(a + i + 3),
             V::load(m + i - 3), V::load(m + i), V::load(m + i + 3), V::load(b + i - 3),
             V::load(b + i), V::load(b + i + 3), zero };
@@ -518,7 +518,7 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
-        prefetch(b + i);
+        prefetch<V>(b + i);
         Reg highSum = zero;
         if constexpr (kHigh) {
             highSum = V::mul16(V::loadWidened(highSource[0] + i), high[0]);
