@@ -56,7 +56,7 @@ struct Run {
     // The picture shares its pixels with another bitmap, as the apply action's 24-bit copy of
     // the view does; the filter then writes a fresh store. Otherwise it filters in place.
     bool shared;
-    VectorLevel vectorLevel; // AVX-512 from V4, AVX2 at V3, plain C++ below
+    VectorLevel vectorLevel; // AVX-512 from V4, AVX2 at V3, SSE4.1 at V2, plain C++ below
 };
 
 void filterBench(benchmark::State& state, const Run& run)
@@ -126,6 +126,24 @@ int main(int argc, char** argv)
                 { BorderOption::Erweitern, kHipass, 1, w, h, 1, false, VectorLevel::Baseline });
         }
     }
+    // The photograph at each level this processor has, as the classroom's older processors would
+    // run it; the plain loops only for Hipass, where a processor without SSE4.1 would meet them.
+    for (const VectorLevel level : { VectorLevel::Baseline, VectorLevel::V2, VectorLevel::V3,
+             VectorLevel::V4, VectorLevel::Vbmi }) {
+        if (level > processorVectorLevel())
+            break;
+        const std::string at = std::string("/6000x4000/") + vectorLevelName(level);
+        for (const int threads : { 1, 0 }) {
+            const std::string on = threads == 1 ? "/threads:1" : "/threads:all";
+            add("Filter/Erweitern/Hipass" + at + on,
+                { BorderOption::Erweitern, kHipass, 1, 6000, 4000, threads, false, level });
+            if (level != VectorLevel::Baseline) {
+                add("Filter/Erweitern/Wide" + at + on,
+                    { BorderOption::Erweitern, kWide, 7, 6000, 4000, threads, false, level });
+            }
+        }
+    }
+    benchmark::AddCustomContext("vector", vectorLevelName(vectorLevel()));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

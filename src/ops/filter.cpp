@@ -18,6 +18,74 @@
 
 namespace {
 
+// The coefficients of a kernel that needs 32 bits, split as k = high * 65536 + low with low a
+// signed 16-bit value, and only the parts that are not 0. The low products, summed in pairs by a
+// word multiply-add, are exact in 32 bits; of the high products only their sum's low 16 bits
+// reach the 32-bit result, so 16-bit lanes hold them. Taps are numbered as the kernel.
+struct WideTerms {
+    bool hasHigh = false; // the coefficients do not all fit in int16
+    int highCount = 0;
+    int highTaps[9] = {};
+    std::int16_t high[9] = {};
+    int pairCount = 0;
+    int pairTaps[4][2] = {};
+    std::int32_t pairs[4] = {}; // two low halves, the first tap's in the lower word
+    // An odd tap out, or -1. Beside high halves it rides in the lower word of the high sum's
+    // pair, whose 32-bit value tap + 65536 * highSum is added as it stands, and its coefficient
+    // is then taken one less: 0 for a low half of 1, which is why such a tap is chosen.
+    int loneTap = -1;
+    std::int32_t lone = 0;
+};
+
+WideTerms wideTerms(const Kernel& kernel)
+{
+    WideTerms terms;
+    std::int32_t low[9];
+    int withLow[9];
+    int count = 0;
+    for (std::size_t j = 0; j < 9; ++j) {
+        const auto k = static_cast<std::uint32_t>(kernel[j]);
+        low[j] = static_cast<std::int16_t>(static_cast<std::uint16_t>(k & 0xFFFFU));
+        terms.hasHigh = terms.hasHigh || k != static_cast<std::uint32_t>(low[j]);
+        if (low[j] != 0)
+            withLow[count++] = static_cast<int>(j);
+    }
+    if (count % 2 == 1) {
+        int pick = count - 1;
+        for (int q = 0; terms.hasHigh && q < count; ++q) {
+            if (low[withLow[q]] == 1) {
+                pick = q;
+                break;
+            }
+        }
+        std::swap(withLow[pick], withLow[count - 1]);
+        terms.loneTap = withLow[--count];
+        std::int32_t& loneLow = low[terms.loneTap];
+        // One less than -32768 leaves int16: written as +32768, with the high half one less.
+        if (terms.hasHigh && loneLow == std::numeric_limits<std::int16_t>::min())
+            loneLow = -loneLow;
+        terms.lone = terms.hasHigh ? loneLow - 1 : loneLow;
+    }
+    for (int q = 0; q < count / 2; ++q) {
+        const int first = withLow[2 * q];
+        const int second = withLow[2 * q + 1];
+        terms.pairTaps[q][0] = first;
+        terms.pairTaps[q][1] = second;
+        terms.pairs[q] = static_cast<std::int32_t>(static_cast<std::uint16_t>(low[first])
+            | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(low[second])) << 16));
+    }
+    terms.pairCount = count / 2;
+    for (std::size_t j = 0; j < 9; ++j) {
+        const auto k = static_cast<std::uint32_t>(kernel[j]);
+        const auto high = static_cast<std::int16_t>((k - static_cast<std::uint32_t>(low[j])) >> 16);
+        if (high != 0) {
+            terms.highTaps[terms.highCount] = static_cast<int>(j);
+            terms.high[terms.highCount++] = high;
+        }
+    }
+    return terms;
+}
+
 // The kernel and factor made ready for the row loops.
 struct Prepared {
     Kernel kernel {};
@@ -33,6 +101,11 @@ struct Prepared {
     // For 0 <= n < 2^24: n / factor == (n * wideMagic) >> wideShift, in 64 bits (any factor).
     std::uint32_t wideMagic = 1;
     int wideShift = 0;
+    // The same with the shift at least 32, so that the quotient lies in the product's upper half:
+    // n / factor == ((n * laneMagic) >> 32) >> laneShift, for factor > 1.
+    std::uint32_t laneMagic = 0;
+    int laneShift = 0;
+    WideTerms wide; // for kernels that are not narrow
 };
 
 Prepared prepare(const Kernel& kernel, std::uint16_t factor)
@@ -51,6 +124,8 @@ Prepared prepare(const Kernel& kernel, std::uint16_t factor)
               return k >= std::numeric_limits<std::int8_t>::min()
                   && k <= std::numeric_limits<std::int8_t>::max();
           });
+    if (!prepared.narrow)
+        prepared.wide = wideTerms(kernel);
     if (factor > 1) {
         // Round-up reciprocals with l = ceil(log2 factor), exact for dividends below 2^15 and
         // 2^24; the first still fits in 16 bits, the second in 25.
@@ -61,6 +136,9 @@ Prepared prepare(const Kernel& kernel, std::uint16_t factor)
         prepared.wideMagic
             = static_cast<std::uint32_t>(((std::uint64_t { 1 } << (24 + l)) + factor - 1) / factor);
         prepared.wideShift = 24 + l;
+        // wideMagic <= 2^25, so for l <= 8 it still fits in 32 bits when moved up by 8 - l.
+        prepared.laneMagic = l <= 8 ? prepared.wideMagic << (8 - l) : prepared.wideMagic;
+        prepared.laneShift = std::max(l - 8, 0);
     }
     return prepared;
 }
@@ -110,6 +188,7 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 // 0 .. 255 * factor is below 2^24, where a 64-bit multiply by the rounded-up reciprocal gives
 // the exact quotient.
 
+#define FARBLABOR_SSE41 __attribute__((target("sse4.1")))
 #define FARBLABOR_AVX2 __attribute__((target("avx2")))
 #define FARBLABOR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 // The lane steps are always inlined, so a loop compiled without their instruction set fails to
@@ -117,14 +196,14 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 #define FARBLABOR_STEP __attribute__((always_inline)) static inline
 
 // In place, the row below is read here for the first time, straight from memory: asking for it
-// a little ahead hides most of the wait.
-constexpr std::uintptr_t kPrefetchAhead = 1024;
-
+// ahead hides most of the wait. Wider loops come sooner to the bytes asked for, so they ask
+// further ahead: 64 steps, 1 KB at 128 bits to 4 KB at 512 bits, measured best at each width.
+//
 // The address may lie past the row's end, where a prefetch does no harm; it is formed as an
 // integer since a pointer may not point there.
-inline void prefetch(const std::uint8_t* p)
+template <typename V> inline void prefetch(const std::uint8_t* p)
 {
-    const auto ahead = reinterpret_cast<std::uintptr_t>(p) + kPrefetchAhead;
+    const auto ahead = reinterpret_cast<std::uintptr_t>(p) + 64 * V::kBytes;
     _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
 }
 
@@ -135,34 +214,67 @@ inline short bytePair(std::int32_t first, std::int32_t second)
         static_cast<std::uint8_t>(first) | (static_cast<std::uint8_t>(second) << 8));
 }
 
-// The coefficients split as k = high * 65536 + low with low a signed 16-bit value: the low
-// products summed in pairs by a word multiply-add are exact in 32 bits, and of the high
-// products only their sum's low 16 bits reach the 32-bit result, so 16-bit lanes hold them.
-struct SplitKernel {
-    std::int16_t high[9];
-    std::int32_t lowPairs[5]; // the low halves of k0 and k1, k2 and k3, ..., k8 and 0
+// The lane steps of the loops for one register width. Packing and interleaving work within each
+// 128-bit lane at every width, so the loops put the bytes back in order the same way.
+//
+// 128 bits: the byte multiply-add is SSSE3; widening, the 32-bit limits and the blend are SSE4.1.
+struct Sse41Lanes {
+    using Reg = __m128i;
+    static constexpr std::ptrdiff_t kBytes = 16;
+
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg zero() { return _mm_setzero_si128(); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg set16(short v) { return _mm_set1_epi16(v); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg set32(int v) { return _mm_set1_epi32(v); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg load(const std::uint8_t* p)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
+    {
+        return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg mul16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg max16(Reg a, Reg b) { return _mm_max_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
+    {
+        return _mm_srl_epi16(_mm_mulhi_epu16(a, b), shift);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
+    {
+        return high ? _mm_unpackhi_epi8(a, b) : _mm_unpacklo_epi8(a, b);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
+    {
+        return high ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
+    {
+        return _mm_maddubs_epi16(bytes, pairs);
+    }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b) { return _mm_madd_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg packBytes(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg packWords(Reg a, Reg b) { return _mm_packs_epi32(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm_max_epi32(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm_min_epi32(a, b); }
+    FARBLABOR_SSE41 FARBLABOR_STEP Reg divide32(
+        Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
+    {
+        const Reg even = _mm_srl_epi64(_mm_mul_epu32(n, magic), evenShift);
+        const Reg odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), magic), oddShift);
+        return _mm_blend_epi16(even, odd, 0xCC);
+    }
 };
 
-SplitKernel splitKernel(const Kernel& kernel)
-{
-    SplitKernel split {};
-    std::uint16_t low[10] = {};
-    for (std::size_t j = 0; j < 9; ++j) {
-        const auto k = static_cast<std::uint32_t>(kernel[j]);
-        low[j] = static_cast<std::uint16_t>(k & 0xFFFFU);
-        const auto signedLow = static_cast<std::int32_t>(static_cast<std::int16_t>(low[j]));
-        split.high[j]
-            = static_cast<std::int16_t>((k - static_cast<std::uint32_t>(signedLow)) >> 16);
-    }
-    for (std::size_t j = 0; j < 5; ++j) {
-        split.lowPairs[j] = static_cast<std::int32_t>(
-            low[2 * j] | (static_cast<std::uint32_t>(low[2 * j + 1]) << 16));
-    }
-    return split;
-}
-
-// The lane steps of the loops for one register width. Packing and interleaving work within each
-// 128-bit lane at either width, so the loops put the bytes back in order the same way.
 struct Avx2Lanes {
     using Reg = __m256i;
     static constexpr std::ptrdiff_t kBytes = 32;
@@ -215,12 +327,15 @@ struct Avx2Lanes {
     FARBLABOR_AVX2 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
     FARBLABOR_AVX2 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }
     FARBLABOR_AVX2 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
-    // n / factor in each 32-bit lane, for 0 <= n < 2^24: even and odd lanes multiplied apart.
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, __m128i shift)
+    // (n * magic) >> (32 + shift) in each 32-bit lane, the even and odd lanes multiplied apart
+    // and shifted by 32 + shift and by shift: the odd ones' results lie in their upper half.
+    FARBLABOR_AVX2 FARBLABOR_STEP Reg divide32(
+        Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
-        const Reg even = _mm256_srl_epi64(_mm256_mul_epu32(n, magic), shift);
-        const Reg odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic), shift);
-        return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+        const Reg even = _mm256_srl_epi64(_mm256_mul_epu32(n, magic), evenShift);
+        const Reg odd
+            = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic), oddShift);
+        return _mm256_blend_epi32(even, odd, 0xAA);
     }
 };
 
@@ -281,11 +396,13 @@ struct Avx512Lanes {
     FARBLABOR_AVX512 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm512_add_epi32(a, b); }
     FARBLABOR_AVX512 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm512_max_epi32(a, b); }
     FARBLABOR_AVX512 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm512_min_epi32(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg divide32(Reg n, Reg magic, __m128i shift)
+    FARBLABOR_AVX512 FARBLABOR_STEP Reg divide32(
+        Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
-        const Reg even = _mm512_srl_epi64(_mm512_mul_epu32(n, magic), shift);
-        const Reg odd = _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(n, 32), magic), shift);
-        return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+        const Reg even = _mm512_srl_epi64(_mm512_mul_epu32(n, magic), evenShift);
+        const Reg odd
+            = _mm512_srl_epi64(_mm512_mul_epu32(_mm512_srli_epi64(n, 32), magic), oddShift);
+        return _mm512_mask_blend_epi32(0xAAAA, even, odd);
     }
 };
 
@@ -305,7 +422,7 @@ void spanNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
-        prefetch(b + i);
+        prefetch<V>(b + i);
         const Reg taps[9]
             = { V::loadWidened(a + i - 3), V::loadWidened(a + i), V::loadWidened(a + i + 3),
                   V::loadWidened(m + i - 3), V::loadWidened(m + i), V::loadWidened(m + i + 3),
@@ -340,7 +457,7 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
-        prefetch(b + i);
+        prefetch<V>(b + i);
         const Reg taps[10] = { V::load(a + i - 3), V::load(a + i), V::load(a + i + 3),
             V::load(m + i - 3), V::load(m + i), V::load(m + i + 3), V::load(b + i - 3),
             V::load(b + i), V::load(b + i + 3), zero };
@@ -364,52 +481,77 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     }
 }
 
-// Any other kernel, with the split coefficients, kBytes / 2 bytes a step; the span holds at
-// least one step.
-template <typename V>
+// Any other kernel, with its wide terms, kBytes / 2 bytes a step; the span holds at least one
+// step. Each term loads its own taps, so coefficient halves that are 0 cost nothing: kernels that
+// need 32 bits mostly have a few large weights among small ones, and kernels within int16 need
+// no high products at all.
+template <typename V, bool kHigh>
 void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
     using Reg = typename V::Reg;
     constexpr std::ptrdiff_t step = V::kBytes / 2;
-    const SplitKernel split = splitKernel(p.kernel);
+    const WideTerms& terms = p.wide;
+    const std::uint8_t* const rows[3] = { a, m, b };
+    const auto tap = [&](int j) { return rows[j / 3] + 3 * (j % 3) - 3; };
+    const std::uint8_t* highSource[9];
     Reg high[9];
-    for (std::size_t j = 0; j < 9; ++j)
-        high[j] = V::set16(split.high[j]);
-    Reg lowPair[5];
-    for (std::size_t j = 0; j < 5; ++j)
-        lowPair[j] = V::set32(split.lowPairs[j]);
+    for (int q = 0; q < terms.highCount; ++q) {
+        highSource[q] = tap(terms.highTaps[q]);
+        high[q] = V::set16(terms.high[q]);
+    }
+    const std::uint8_t* pairSource[4][2];
+    Reg pair[4];
+    for (int q = 0; q < terms.pairCount; ++q) {
+        pairSource[q][0] = tap(terms.pairTaps[q][0]);
+        pairSource[q][1] = tap(terms.pairTaps[q][1]);
+        pair[q] = V::set32(terms.pairs[q]);
+    }
+    const std::uint8_t* loneSource = terms.loneTap >= 0 ? tap(terms.loneTap) : nullptr;
+    const bool loneProduct = loneSource && terms.lone != 0;
+    const Reg lone = V::set32(static_cast<std::uint16_t>(terms.lone));
     const Reg zero = V::zero();
     const Reg limit = V::set32(255 * p.factor);
-    const Reg magic = V::set32(static_cast<int>(p.wideMagic));
-    const __m128i shift = _mm_cvtsi32_si128(p.wideShift);
+    const Reg magic = V::set32(static_cast<int>(p.laneMagic));
+    const __m128i evenShift = _mm_cvtsi32_si128(32 + p.laneShift);
+    const __m128i oddShift = _mm_cvtsi32_si128(p.laneShift);
     const bool divide = p.factor > 1;
     for (std::ptrdiff_t i = 0;; i += step) {
         i = std::min(i, bytes - step);
-        prefetch(b + i);
-        const Reg taps[10] = { V::loadWidened(a + i - 3), V::loadWidened(a + i),
-            V::loadWidened(a + i + 3), V::loadWidened(m + i - 3), V::loadWidened(m + i),
-            V::loadWidened(m + i + 3), V::loadWidened(b + i - 3), V::loadWidened(b + i),
-            V::loadWidened(b + i + 3), zero };
-        Reg highSum = V::mul16(taps[0], high[0]);
-        for (std::size_t j = 1; j < 9; ++j)
-            highSum = V::add16(highSum, V::mul16(taps[j], high[j]));
+        prefetch<V>(b + i);
+        Reg highSum = zero;
+        if constexpr (kHigh) {
+            highSum = V::mul16(V::loadWidened(highSource[0] + i), high[0]);
+            for (int q = 1; q < terms.highCount; ++q)
+                highSum = V::add16(highSum, V::mul16(V::loadWidened(highSource[q] + i), high[q]));
+        }
         // Word interleaving pairs two taps per 32-bit lane: words 0-3 of each 128-bit lane in
         // the first half, words 4-7 in the second.
-        Reg halves[2];
+        const Reg loneTaps = loneSource ? V::loadWidened(loneSource + i) : zero;
+        Reg sums[2];
         for (int half = 0; half < 2; ++half) {
-            Reg sum = V::interleave16(zero, highSum, half == 1);
-            for (std::size_t j = 0; j < 5; ++j) {
-                sum = V::add32(sum,
-                    V::wordMulAdd(
-                        V::interleave16(taps[2 * j], taps[2 * j + 1], half == 1), lowPair[j]));
+            const Reg last = V::interleave16(loneTaps, highSum, half == 1);
+            if constexpr (kHigh)
+                sums[half] = loneProduct ? V::add32(V::wordMulAdd(last, lone), last) : last;
+            else
+                sums[half] = loneProduct ? V::wordMulAdd(last, lone) : zero;
+        }
+        for (int q = 0; q < terms.pairCount; ++q) {
+            const Reg first = V::loadWidened(pairSource[q][0] + i);
+            const Reg second = V::loadWidened(pairSource[q][1] + i);
+            for (int half = 0; half < 2; ++half) {
+                sums[half] = V::add32(
+                    sums[half], V::wordMulAdd(V::interleave16(first, second, half == 1), pair[q]));
             }
+        }
+        for (Reg& sum : sums) {
             sum = V::max32(sum, zero);
             // Without a division the packing clamps.
-            halves[half] = divide ? V::divide32(V::min32(sum, limit), magic, shift) : sum;
+            if (divide)
+                sum = V::divide32(V::min32(sum, limit), magic, evenShift, oddShift);
         }
         // Packing the halves of each lane puts the words back in their order.
-        V::storeNarrowed(out + i, V::packWords(halves[0], halves[1]));
+        V::storeNarrowed(out + i, V::packWords(sums[0], sums[1]));
         if (i + step >= bytes)
             break;
     }
@@ -422,9 +564,12 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
     template TARGET void spanBytes<LANES>(const Prepared&, const std::uint8_t*,                    \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
-    template TARGET void spanWide<LANES>(const Prepared&, const std::uint8_t*,                     \
+    template TARGET void spanWide<LANES, false>(const Prepared&, const std::uint8_t*,              \
+        const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
+    template TARGET void spanWide<LANES, true>(const Prepared&, const std::uint8_t*,               \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);
 
+FARBLABOR_SPANS(FARBLABOR_SSE41, Sse41Lanes)
 FARBLABOR_SPANS(FARBLABOR_AVX2, Avx2Lanes)
 FARBLABOR_SPANS(FARBLABOR_AVX512, Avx512Lanes)
 
@@ -437,13 +582,15 @@ template <typename V> SpanFunction spanOfWidth(const Prepared& p, std::ptrdiff_t
         return spanBytes<V>;
     if (bytes < V::kBytes / 2)
         return nullptr;
-    return p.narrow ? spanNarrow<V> : spanWide<V>;
+    if (p.narrow)
+        return spanNarrow<V>;
+    return p.wide.hasHigh ? spanWide<V, true> : spanWide<V, false>;
 }
 
 #endif
 
-// The fastest loop for spans of `bytes` bytes: the widest vectors the level in use allows (AVX2
-// from V3, AVX-512 from V4) and the span fills, else the plain loop.
+// The fastest loop for spans of `bytes` bytes: the widest vectors the level in use allows (SSE4.1
+// from V2, AVX2 from V3, AVX-512 from V4) and the span fills, else the plain loop.
 SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
 {
 #ifdef FARBLABOR_FILTER_X86
@@ -453,6 +600,8 @@ SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
         span = spanOfWidth<Avx512Lanes>(p, bytes);
     if (!span && level >= VectorLevel::V3)
         span = spanOfWidth<Avx2Lanes>(p, bytes);
+    if (!span && level >= VectorLevel::V2)
+        span = spanOfWidth<Sse41Lanes>(p, bytes);
     if (span)
         return span;
 #endif

@@ -20,7 +20,8 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-// The filter at each vector level it has loops for: plain C++, AVX2 from V3, AVX-512 from V4.
+// The filter at each vector level it has loops for: plain C++, SSE4.1 from V2, AVX2 from V3,
+// AVX-512 from V4.
 class FilterAtLevel : public AtVectorLevel { };
 
 // The same, for tests of the vector loops alone.
@@ -28,7 +29,8 @@ class VectorFilterAtLevel : public FilterAtLevel { };
 
 INSTANTIATE_TEST_SUITE_P(Level, FilterAtLevel, everyVectorLevel(), vectorLevelTestName);
 INSTANTIATE_TEST_SUITE_P(Level, VectorFilterAtLevel,
-    testing::Values(VectorLevel::V3, VectorLevel::V4), vectorLevelTestName);
+    testing::Values(VectorLevel::V2, VectorLevel::V3, VectorLevel::V4, VectorLevel::Vbmi),
+    vectorLevelTestName);
 
 // Every stored byte, spare bytes included, row 0 first.
 std::vector<std::uint8_t> bytesOf(const TBitmap& picture)
@@ -176,6 +178,10 @@ std::vector<Setting> settings(std::mt19937& random)
         { 5, -3, 0, 7, 1, 0, 0, -2, 9 },
         { kMin, kMax, kMin, kMax, kMin, kMax, kMin, kMax, kMin },
         { kMax, 1, 0, -1, kMax, 16777216, kMin, 3, -65536 },
+        // Low halves of -32768 and +32768 in the last coefficient beside high halves, and pairs
+        // of coefficients whose low halves are both 0.
+        { 0, 0, 0, 0, 16777216, 0, 0, 0, -32768 },
+        { 65536, -131072, 0, 0, 3, 0, 0, 0, 32768 },
     };
     const std::uint16_t factors[] = { 1, 2, 3, 7, 9, 16, 255, 65535 };
     std::uniform_int_distribution<int> pick(0, 7);
@@ -246,10 +252,12 @@ TEST_P(FilterAtLevel, MatchesReferenceOnRandomPictures)
         for (int h = 1; h <= 5; ++h)
             sizes.emplace_back(w, h);
     }
-    // Long enough rows for the vector loops and their tails: 30 interior bytes fill a 16-byte
-    // step but no 32-byte one, 54 a 32-byte step but no 64-byte one.
-    sizes.emplace_back(12, 3);
-    sizes.emplace_back(20, 4);
+    // Rows for each loop width and its tail. Widths 5 to 7 give 9 to 15 interior bytes: one
+    // 8-byte step and no 16-byte one, so every level above the baseline falls to its narrowest
+    // loop. 30 bytes fill a 16-byte step but no 32-byte one, 33 and 54 a 32-byte step but no
+    // 64-byte one, 48 whole 16-byte steps, 195 several 64-byte steps with a tail.
+    for (const int w : { 12, 13, 18, 20 })
+        sizes.emplace_back(w, 4);
     sizes.emplace_back(67, 9);
     for (const auto& [w, h] : sizes) {
         const TBitmap original = randomPicture(w, h, PixelFormat::Bit24, random);
