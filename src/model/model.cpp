@@ -253,7 +253,9 @@ void Model::runOperation(const Operation& operation, const TypedSettings* typed,
     }
     case OperationKind::Pixels:
     case OperationKind::Turn: {
-        view.setPixelFormat(operation.format);
+        // A 32-bit operation takes a 24-bit view as it is and changes the format in its own pass.
+        if (operation.format == PixelFormat::Bit24)
+            view.setPixelFormat(PixelFormat::Bit24);
         changes.pixels = true;
         operation.run(view);
         m_state.making = { &operation, m_settings, m_autoReset };

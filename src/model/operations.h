@@ -11,7 +11,7 @@
 enum class OperationKind {
     Filter, // the 3x3 filter with the model's kernel, factor and border option
     Preset, // a named kernel and factor written into the settings, then the filter
-    Pixels, // the view set to `format`, then `run` on it in place
+    Pixels, // the view set to `format` (a 32-bit `run` makes it so itself), then `run` in place
     Turn, // as Pixels, then the view centred on its new size
 };
 
@@ -23,7 +23,9 @@ struct Operation {
     const char* description; // UTF-8, one line, the button's tooltip
     const char* control; // object name of its button; nullptr for the presets in the list
     OperationKind kind;
-    PixelFormat format; // the view's format before `run`
+    // Bit24: the view is made 24-bit before `run`. Bit32: `run` takes either format itself and
+    // leaves a 32-bit view.
+    PixelFormat format;
     void (*run)(TBitmap& view); // Pixels and Turn only
     PixelOperation explanation; // Pixels and Turn only: its arithmetic at one pixel
     int preset; // index into vorgaben for Preset, else -1

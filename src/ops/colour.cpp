@@ -1,6 +1,7 @@
 #include "colour.h"
 
 #include "parallel.h"
+#include "pixelrows.h"
 #include "vectorise.h"
 
 #include <algorithm>
@@ -156,16 +157,16 @@ constexpr std::array<std::uint8_t, kMaskBytes> kSepiaAddend = [] {
 FARBLABOR_AT_LEVELS(sepiaRow, meanAndTone, (std::uint8_t * row, int width), (row, width))
 
 #ifdef FARBLABOR_X86
-// Grayscale and the mean (the first half of sepia) by byte shuffles, 16 pixels (48 bytes) a step in
-// each 128-bit lane: the pixels are spread into words, one byte multiply-add per word forms the
-// value, and the 16 values are packed and shuffled back out to 48 bytes. The compiler's own loops
-// over 3-byte pixels take about three times as long. With AVX2 the two lanes take two steps side by
-// side.
+// Grayscale, the mean and sepia (the mean raised per channel) by byte shuffles, 16 pixels (48
+// bytes) a step in each 128-bit lane: the pixels are spread into words, one byte multiply-add per
+// word forms the value, and the 16 values are packed and shuffled back out to 48 bytes. The
+// compiler's own loops over 3-byte pixels take about three times as long. With AVX2 the two lanes
+// take two steps side by side.
 //
 // The multiply-add takes signed bytes as weights, so the grayscale's 151 G is taken as 256 G -
 // 105 G: X = 77 R - 105 G + 28 B fits in 16 bits, and (X + 256 G) >> 8 = (X >> 8) + G. The mean
 // divides by 3 as a high multiply by 21846 = ceil(2^16 / 3), exact for sums up to 765.
-enum class PixelValue { Gray, Mean };
+enum class PixelValue { Gray, Mean, Sepia };
 
 // The instructions used, for 128-bit registers and for two lanes of them.
 #define FARBLABOR_STEP __attribute__((always_inline)) inline
@@ -276,6 +277,14 @@ template <int N> FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i alignRight(__m256i
 {
     return _mm256_alignr_epi8(high, low, N);
 }
+FARBLABOR_SSSE3_TARGET FARBLABOR_STEP __m128i addSaturated(__m128i a, __m128i b)
+{
+    return _mm_adds_epu8(a, b);
+}
+FARBLABOR_AVX2_TARGET FARBLABOR_STEP __m256i addSaturated(__m256i a, __m256i b)
+{
+    return _mm256_adds_epu8(a, b);
+}
 #undef FARBLABOR_STEP
 
 template <typename Reg, PixelValue Kind> void pixelValueRow(std::uint8_t* row, int width)
@@ -298,6 +307,10 @@ template <typename Reg, PixelValue Kind> void pixelValueRow(std::uint8_t* row, i
     const Reg weights = broadcast(Kind == PixelValue::Gray ? grayWeights : meanWeights, Reg {});
     const Reg outIndex[3]
         = { broadcast(out[0], Reg {}), broadcast(out[1], Reg {}), broadcast(out[2], Reg {}) };
+    // Sepia's addends by byte of the 48, which starts with a pixel.
+    Reg tones[3];
+    for (std::size_t k = 0; k < 3; ++k)
+        tones[k] = broadcast(kSepiaAddend.data() + 16 * k, Reg {});
     const std::size_t n = 3 * static_cast<std::size_t>(width);
     std::size_t i = 0;
     for (; i + kStep <= n; i += kStep) {
@@ -309,31 +322,30 @@ template <typename Reg, PixelValue Kind> void pixelValueRow(std::uint8_t* row, i
         for (int k = 0; k < 4; ++k)
             values[k] = valueOf(shuffle(g[k], spreadIndex), weights, Kind == PixelValue::Gray);
         const Reg packed = packValues(values);
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3; ++k) {
             v[k] = shuffle(packed, outIndex[k]);
+            if constexpr (Kind == PixelValue::Sepia)
+                v[k] = addSaturated(v[k], tones[k]);
+        }
         store3(row + i, v);
     }
     const int done = static_cast<int>(i / 3);
     if constexpr (Kind == PixelValue::Gray)
         gray(row + i, width - done);
-    else
+    else if constexpr (Kind == PixelValue::Mean)
         mean(row + i, width - done);
-}
-
-template <typename Reg> void sepiaRowShuffled(std::uint8_t* row, int width)
-{
-    pixelValueRow<Reg, PixelValue::Mean>(row, width);
-    tone(row, width);
+    else
+        meanAndTone(row + i, width - done);
 }
 
 // A template takes no instruction set from its argument, so each width's loops are instantiated
 // here with their target.
 template FARBLABOR_SSSE3_TARGET void pixelValueRow<__m128i, PixelValue::Gray>(std::uint8_t*, int);
 template FARBLABOR_SSSE3_TARGET void pixelValueRow<__m128i, PixelValue::Mean>(std::uint8_t*, int);
-template FARBLABOR_SSSE3_TARGET void sepiaRowShuffled<__m128i>(std::uint8_t*, int);
+template FARBLABOR_SSSE3_TARGET void pixelValueRow<__m128i, PixelValue::Sepia>(std::uint8_t*, int);
 template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Gray>(std::uint8_t*, int);
 template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Mean>(std::uint8_t*, int);
-template FARBLABOR_AVX2_TARGET void sepiaRowShuffled<__m256i>(std::uint8_t*, int);
+template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Sepia>(std::uint8_t*, int);
 
 // AVX-512 gains nothing here over AVX2: two steps a register already keep up with memory.
 constexpr LevelLoops<RowLoop> kGrayRows
@@ -342,8 +354,9 @@ constexpr LevelLoops<RowLoop> kGrayRows
 constexpr LevelLoops<RowLoop> kMeanRows
     = { meanRow.baseline, pixelValueRow<__m128i, PixelValue::Mean>,
           pixelValueRow<__m256i, PixelValue::Mean>, pixelValueRow<__m256i, PixelValue::Mean> };
-constexpr LevelLoops<RowLoop> kSepiaRows = { sepiaRow.baseline, sepiaRowShuffled<__m128i>,
-    sepiaRowShuffled<__m256i>, sepiaRowShuffled<__m256i> };
+constexpr LevelLoops<RowLoop> kSepiaRows
+    = { sepiaRow.baseline, pixelValueRow<__m128i, PixelValue::Sepia>,
+          pixelValueRow<__m256i, PixelValue::Sepia>, pixelValueRow<__m256i, PixelValue::Sepia> };
 #else
 constexpr LevelLoops<RowLoop> kGrayRows = grayRow;
 constexpr LevelLoops<RowLoop> kMeanRows = meanRow;
@@ -743,6 +756,27 @@ void invertieren(TBitmap& bitmap)
 {
     const int height = bitmap.height();
     const int width = bitmap.width();
+    if (bitmap.pixelFormat() == PixelFormat::Bit24) {
+        if (bitmap.empty() || width == 0) {
+            bitmap.setPixelFormat(PixelFormat::Bit32);
+        } else {
+            // Spread into words and inverted row by row while the row is in the cache: one pass
+            // over the picture where the change of format and the inversion took two.
+            TBitmap inverted;
+            inverted.allocate(width, height, PixelFormat::Bit32);
+            const auto invertRun = invertWords.pick();
+            parallelFor(height, 4 * static_cast<std::size_t>(width), [&](int begin, int end) {
+                for (int y = begin; y < end; ++y) {
+                    std::uint8_t* row = inverted.scanLine(y);
+                    spreadToWords(row, bitmap.constScanLine(y), width);
+                    auto* const words = reinterpret_cast<std::uint32_t*>(row);
+                    invertRun(words, words, static_cast<std::size_t>(width));
+                }
+            });
+            bitmap.assign(inverted);
+            return;
+        }
+    }
     // Rows without pixels: row height-1 exists but holds nothing to invert.
     if (height > 0 && width == 0) {
         bitmap.notifyChanged();

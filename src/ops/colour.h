@@ -45,6 +45,7 @@ void invertiereR(TBitmap& bitmap);
 void invertiereG(TBitmap& bitmap);
 void invertiereB(TBitmap& bitmap);
 // On a 32-bit picture: every byte, the fourth included, b := 255 - b, walked as one block of
-// 32-bit words from row height-1. A picture without rows throws "Scan line index out of range"
-// before any pixel changes. Notice.
+// 32-bit words from row height-1. A 24-bit picture becomes 32-bit with fourth bytes 0 first, in
+// the same pass. A picture without rows throws "Scan line index out of range" before any pixel
+// changes. Notice.
 void invertieren(TBitmap& bitmap);

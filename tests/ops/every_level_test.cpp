@@ -97,6 +97,18 @@ std::vector<LevelCase> levelCases()
                  limited(255 - p.fourth) };
          }),
             PixelFormat::Bit32 },
+        { "invertieren 24-bit", invertieren,
+            [](const TBitmap& old) {
+                TBitmap result = marked(old.width(), old.height(), PixelFormat::Bit32);
+                for (int y = 0; y < old.height(); ++y) {
+                    for (int x = 0; x < old.width(); ++x) {
+                        const Pixel p = pixelAt(old, x, y);
+                        setPixel(result, x, y,
+                            { limited(255 - p.r), limited(255 - p.g), limited(255 - p.b), 255 });
+                    }
+                }
+                return result;
+            } },
         { "spiegelnHorizontal", spiegelnHorizontal, mirroredSlowly },
         { "spiegelnVertikal", spiegelnVertikal, flippedSlowly },
         { "drehen", drehen, turnedSlowly },
