@@ -63,9 +63,8 @@ void BM_Drehen32(benchmark::State& state)
     fromSaved<drehen>(state, kPhotoWidth, kPhotoHeight, PixelFormat::Bit32);
 }
 // The turn of a 24-bit picture at each vector level: the baseline packs tiles into words and turns
-// 4 x 4 blocks; from V2 on, N pixels are spread into a register by a byte shuffle and N x N blocks
-// turned, N = 4 at V2, 8 at V3, 16 at V4, at Vbmi with the byte permute. A level the processor
-// lacks is skipped.
+// 4 x 4 blocks; from V2 on, pixels are spread into registers by a byte shuffle and turned in
+// blocks of 4 x 4 at V2 and 8 x 8 from V3 on. A level the processor lacks is skipped.
 void BM_Drehen24AtLevel(benchmark::State& state, VectorLevel level)
 {
     if (processorVectorLevel() < level) {

@@ -157,128 +157,13 @@ void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
 }
 
 #ifdef FARBLABOR_X86
-// Turns a 16 x 16 block held in 16 registers, one source row each, into 16 registers that each
-// hold one source column: four rounds of interleaving, from 32-bit words up to 128-bit lanes.
-FARBLABOR_AVX512BW_TARGET inline void transpose16(__m512i (&r)[16])
-{
-    // The zero-masked forms with every lane selected are the plain instructions; GCC 12 warns
-    // about the undefined pass-through of the plain intrinsics.
-    constexpr __mmask16 all32 = 0xFFFF;
-    constexpr __mmask8 all64 = 0xFF;
-    __m512i t[16];
-    for (std::size_t i = 0; i < 16; i += 2) {
-        t[i] = _mm512_maskz_unpacklo_epi32(all32, r[i], r[i + 1]);
-        t[i + 1] = _mm512_maskz_unpackhi_epi32(all32, r[i], r[i + 1]);
-    }
-    // Per 128-bit lane, u[4g + c] holds element c of rows 4g to 4g + 3.
-    __m512i u[16];
-    for (std::size_t g = 0; g < 16; g += 4) {
-        u[g] = _mm512_maskz_unpacklo_epi64(all64, t[g], t[g + 2]);
-        u[g + 1] = _mm512_maskz_unpackhi_epi64(all64, t[g], t[g + 2]);
-        u[g + 2] = _mm512_maskz_unpacklo_epi64(all64, t[g + 1], t[g + 3]);
-        u[g + 3] = _mm512_maskz_unpackhi_epi64(all64, t[g + 1], t[g + 3]);
-    }
-    // Column 4L + c gathers lane L of u[c], u[4 + c], u[8 + c] and u[12 + c].
-    for (std::size_t c = 0; c < 4; ++c) {
-        const __m512i evenLow = _mm512_maskz_shuffle_i32x4(all32, u[c], u[4 + c], 0x88);
-        const __m512i oddLow = _mm512_maskz_shuffle_i32x4(all32, u[c], u[4 + c], 0xDD);
-        const __m512i evenHigh = _mm512_maskz_shuffle_i32x4(all32, u[8 + c], u[12 + c], 0x88);
-        const __m512i oddHigh = _mm512_maskz_shuffle_i32x4(all32, u[8 + c], u[12 + c], 0xDD);
-        r[c] = _mm512_maskz_shuffle_i32x4(all32, evenLow, evenHigh, 0x88);
-        r[4 + c] = _mm512_maskz_shuffle_i32x4(all32, oddLow, oddHigh, 0x88);
-        r[8 + c] = _mm512_maskz_shuffle_i32x4(all32, evenLow, evenHigh, 0xDD);
-        r[12 + c] = _mm512_maskz_shuffle_i32x4(all32, oddLow, oddHigh, 0xDD);
-    }
-}
-
-// Spreads up to 16 3-byte pixels (the `bytes` of `pixels`) into 32-bit words with a fourth byte of
-// 0, by one byte permute across the register.
-FARBLABOR_BYTE_PERMUTE_TARGET inline __m512i spreadPermute(
-    const std::uint8_t* pixels, __mmask64 bytes)
-{
-    alignas(64) static constexpr std::array<std::uint8_t, 64> spread = [] {
-        std::array<std::uint8_t, 64> index {};
-        for (std::size_t p = 0; p < 16; ++p) {
-            for (std::size_t c = 0; c < 3; ++c)
-                index[4 * p + c] = static_cast<std::uint8_t>(3 * p + c);
-        }
-        return index;
-    }();
-    constexpr __mmask64 colourBytes = 0x7777777777777777ULL;
-    return _mm512_maskz_permutexvar_epi8(
-        colourBytes, _mm512_load_si512(spread.data()), _mm512_maskz_loadu_epi8(bytes, pixels));
-}
-
-// The same without the byte permute: each 128-bit lane first gets the 12 bytes of its four
-// pixels by a word permute, then spreads them by a byte shuffle within the lane.
-FARBLABOR_AVX512BW_TARGET inline __m512i spreadShuffle(const std::uint8_t* pixels, __mmask64 bytes)
-{
-    constexpr __mmask16 all32 = 0xFFFF;
-    const __m512i lanes = _mm512_set_epi32(11, 11, 10, 9, 8, 8, 7, 6, 5, 5, 4, 3, 2, 2, 1, 0);
-    // A byte index with its top bit set gives 0.
-    const __m512i spread
-        = _mm512_set4_epi32(static_cast<int>(0x800B0A09U), static_cast<int>(0x80080706U),
-            static_cast<int>(0x80050403U), static_cast<int>(0x80020100U));
-    return _mm512_shuffle_epi8(
-        _mm512_maskz_permutexvar_epi32(all32, lanes, _mm512_maskz_loadu_epi8(bytes, pixels)),
-        spread);
-}
-
-using SpreadPixels = __m512i (*)(const std::uint8_t*, __mmask64);
-
-// Turns the 24-bit source rows i0 to i0 + rows - 1 (counted from the bottom, rows <= 16) in
-// blocks of 16 columns: each source row's 16 pixels are spread into one register as words with a
-// fourth byte of 0, the block is transposed, and each column lands as one 64-byte line of its
-// target row, streamed past the caches when `stream` (whole, aligned lines). Measured faster than
-// packing a tile into words and turning it in 4 x 4 blocks; for a 32-bit source the 4 x 4 blocks
-// are the faster.
-template <SpreadPixels Spread>
-FARBLABOR_AVX512BW_TARGET inline void turnStripWith(std::uint32_t* target, std::size_t h,
-    const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0, std::size_t rows,
-    bool stream)
-{
-    const auto rowMask = static_cast<__mmask16>((1U << rows) - 1);
-    __m512i block[16];
-    for (std::size_t r0 = 0; r0 < w; r0 += 16) {
-        const std::size_t cols = std::min<std::size_t>(16, w - r0);
-        const __mmask64 bytes = (std::uint64_t { 1 } << (3 * cols)) - 1;
-        for (std::size_t k = 0; k < 16; ++k) {
-            block[k] = k < rows ? Spread(bottom + (i0 + k) * stride + 3 * r0, bytes)
-                                : _mm512_setzero_si512();
-        }
-        transpose16(block);
-        for (std::size_t c = 0; c < cols; ++c) {
-            std::uint32_t* to = target + (w - 1 - r0 - c) * h + i0;
-            if (stream)
-                _mm512_stream_si512(reinterpret_cast<__m512i*>(to), block[c]);
-            else
-                _mm512_mask_storeu_epi32(to, rowMask, block[c]);
-        }
-    }
-}
-
-// One strip for each kind of processor; flattened, so that the spread inlines where the target
-// allows it.
-FARBLABOR_BYTE_PERMUTE_TARGET __attribute__((flatten)) void turnStripPermute(std::uint32_t* target,
-    std::size_t h, const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0,
-    std::size_t rows, bool stream)
-{
-    turnStripWith<spreadPermute>(target, h, bottom, stride, w, i0, rows, stream);
-}
-
-FARBLABOR_AVX512BW_TARGET __attribute__((flatten)) void turnStripShuffle(std::uint32_t* target,
-    std::size_t h, const std::uint8_t* bottom, std::size_t stride, std::size_t w, std::size_t i0,
-    std::size_t rows, bool stream)
-{
-    turnStripWith<spreadShuffle>(target, h, bottom, stride, w, i0, rows, stream);
-}
-
-// The turn of a 24-bit picture without AVX-512: blocks of N x N words, N = 4 with SSSE3 and 8 with
-// AVX2. Each source row's N pixels are spread into one register as words with a fourth byte of 0
-// by a byte shuffle within each 128-bit lane, the block is transposed, and each column lands as
-// N words of its target row. The spread reads 4 bytes behind the N pixels, so blocks stop 2
-// pixels short of the row's end; the last columns are moved one by one. Two blocks of N rows
-// make a 16-row strip when N = 8, four when N = 4, so each target row gets one 64-byte line.
+// The turn of a 24-bit picture: blocks of N x N words, N = 4 with SSSE3 and 8 with AVX2. Each
+// source row's N pixels are spread into one register as words with a fourth byte of 0 by a byte
+// shuffle within each 128-bit lane, the block is transposed, and each column lands as N words of
+// its target row. The spread reads 4 bytes behind the N pixels, so blocks stop 2 pixels short of
+// the row's end; the last columns are moved one by one. The blocks of a 16-row strip give each
+// target row one 64-byte line. AVX-512 with 16 x 16 blocks, with or without the byte permute,
+// measured a third to 40 % slower than this AVX2 loop, which therefore serves from V3 on.
 struct SsseTurnLanes {
     using Reg = __m128i;
     static constexpr std::size_t kWords = 4;
@@ -380,18 +265,24 @@ void turnStripShuffled(std::uint32_t* target, std::size_t h, const std::uint8_t*
     std::size_t stride, std::size_t w, std::size_t i0, std::size_t rows, bool stream)
 {
     constexpr std::size_t n = Lanes::kWords;
-    typename Lanes::Reg block[n];
+    constexpr std::size_t kBlocks = kStripRows / n;
+    // All blocks of the strip are turned before any is stored, so that each target line is
+    // written whole, one part after the other.
+    typename Lanes::Reg block[kBlocks][n];
     std::size_t r0 = 0;
     for (; r0 + n + 2 <= w; r0 += n) {
-        for (std::size_t k0 = 0; k0 < rows; k0 += n) {
+        for (std::size_t b = 0; b < kBlocks; ++b) {
             for (std::size_t k = 0; k < n; ++k) {
-                block[k] = k0 + k < rows ? Lanes::spread(bottom + (i0 + k0 + k) * stride + 3 * r0)
+                const std::size_t row = b * n + k;
+                block[b][k] = row < rows ? Lanes::spread(bottom + (i0 + row) * stride + 3 * r0)
                                          : Lanes::zero();
             }
-            Lanes::transpose(block);
-            const std::size_t words = std::min(n, rows - k0);
-            for (std::size_t c = 0; c < n; ++c)
-                Lanes::store(target + (w - 1 - r0 - c) * h + i0 + k0, block[c], words, stream);
+            Lanes::transpose(block[b]);
+        }
+        for (std::size_t c = 0; c < n; ++c) {
+            std::uint32_t* to = target + (w - 1 - r0 - c) * h + i0;
+            for (std::size_t b = 0; b < kBlocks && b * n < rows; ++b)
+                Lanes::store(to + b * n, block[b][c], std::min(n, rows - b * n), stream);
         }
     }
     for (; r0 < w; ++r0) {
@@ -512,10 +403,8 @@ void drehen(TBitmap& bitmap)
 #ifdef FARBLABOR_X86
         const VectorLevel level = vectorLevel();
         if (packed && level >= VectorLevel::V2) {
-            const auto turnStrip = level >= VectorLevel::Vbmi ? turnStripPermute
-                : level >= VectorLevel::V4                    ? turnStripShuffle
-                : level >= VectorLevel::V3                    ? turnStripShuffled<Avx2TurnLanes>
-                                                              : turnStripShuffled<SsseTurnLanes>;
+            const auto turnStrip = level >= VectorLevel::V3 ? turnStripShuffled<Avx2TurnLanes>
+                                                            : turnStripShuffled<SsseTurnLanes>;
             parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
                 for (int strip = firstStrip; strip < endStrip; ++strip) {
                     const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;

@@ -11,6 +11,6 @@ void spiegelnHorizontal(TBitmap& bitmap);
 void spiegelnVertikal(TBitmap& bitmap);
 // Turns the picture a quarter turn clockwise: it becomes a 32-bit picture H wide and W high with
 // new (x, y) = old (y, H-1-x), the fourth byte moving with its pixel (0 from a 24-bit picture).
-// A 24-bit picture is turned in blocks of 4 x 4 pixels with SSSE3 from VectorLevel::V2 on, 8 x 8
-// with AVX2 from V3, 16 x 16 with AVX-512 from V4 and its byte permutes at Vbmi (vectorlevel.h).
+// A 24-bit picture is turned in blocks of 4 x 4 pixels with SSSE3 at VectorLevel::V2, 8 x 8 with
+// AVX2 from V3 on (vectorlevel.h).
 void drehen(TBitmap& bitmap);

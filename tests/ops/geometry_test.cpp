@@ -196,8 +196,8 @@ TEST(Geometry, RandomPicturesMatchTheSlowVersions)
     }
 }
 
-// The turn of a 24-bit picture at each vector level: 4 x 4 blocks of packed
-// words below V4, 16 x 16 blocks with a byte shuffle per lane at V4, with the byte permute at Vbmi.
+// The turn of a 24-bit picture at each vector level: 4 x 4 blocks of packed words at the baseline,
+// blocks of pixels spread by a byte shuffle from V2 on.
 class TurnAtLevel : public AtVectorLevel { };
 
 TEST_P(TurnAtLevel, RandomPicturesMatchTheSlowVersion)
