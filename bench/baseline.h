@@ -37,7 +37,7 @@ inline void memcpyBaseline(benchmark::State& state, std::size_t bytes)
 }
 
 // One memcpy of `bytes` between warm buffers, measured once per size in this run: the median of
-// 15, in seconds.
+// 41, in seconds.
 inline double memcpySeconds(std::size_t bytes)
 {
     static std::map<std::size_t, double> measured;
@@ -45,12 +45,12 @@ inline double memcpySeconds(std::size_t bytes)
         return found->second;
     std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
     std::vector<double> seconds;
-    for (int run = 0; run < 18; ++run) {
+    for (int run = 0; run < 46; ++run) {
         const auto start = std::chrono::steady_clock::now();
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
-        if (run >= 3)
+        if (run >= 5)
             seconds.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
