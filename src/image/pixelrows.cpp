@@ -11,8 +11,7 @@ using Spread = void (*)(std::uint8_t*, const std::uint8_t*, int, std::uint32_t);
 using Pack = void (*)(std::uint8_t*, const std::uint8_t*, int);
 
 // Whole 4-byte loads and stores; the last pixel alone, since its fourth byte may lie past the
-// end of the block.
-// `fourth` is the fourth byte in place: the word's top 8 bits.
+// end of the block. `fourth` is the fourth byte in place, as the word's top 8 bits.
 void spreadPlain(std::uint8_t* words, const std::uint8_t* pixels, int count, std::uint32_t fourth)
 {
     int x = 0;

@@ -159,9 +159,9 @@ FARBLABOR_AT_LEVELS(sepiaRow, meanAndTone, (std::uint8_t * row, int width), (row
 #ifdef FARBLABOR_X86
 // Grayscale, the mean and sepia (the mean raised per channel) by byte shuffles, 16 pixels (48
 // bytes) a step in each 128-bit lane: the pixels are spread into words, one byte multiply-add per
-// word forms the value, and the 16 values are packed and shuffled back out to 48 bytes. The
-// compiler's own loops over 3-byte pixels take about three times as long. With AVX2 the two lanes
-// take two steps side by side.
+// word forms the value, and the 16 values are packed and shuffled back out to 48 bytes; on a
+// whole picture a fifth faster than the compiler's own AVX2 loop. With AVX2 the two lanes take
+// two steps side by side.
 //
 // The multiply-add takes signed bytes as weights, so the grayscale's 151 G is taken as 256 G -
 // 105 G: X = 77 R - 105 G + 28 B fits in 16 bits, and (X + 256 G) >> 8 = (X >> 8) + G. The mean
@@ -347,7 +347,7 @@ template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Gray>(std
 template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Mean>(std::uint8_t*, int);
 template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Sepia>(std::uint8_t*, int);
 
-// AVX-512 gains nothing here over AVX2: two steps a register already keep up with memory.
+// No AVX-512 version was written: the AVX2 loops serve at V4 and Vbmi.
 constexpr LevelLoops<RowLoop> kGrayRows
     = { grayRow.baseline, pixelValueRow<__m128i, PixelValue::Gray>,
           pixelValueRow<__m256i, PixelValue::Gray>, pixelValueRow<__m256i, PixelValue::Gray> };
@@ -393,8 +393,8 @@ template <int A, int B> void swapRowPlain(std::uint8_t* row, int width) { swap<A
 #ifdef FARBLABOR_X86
 // Swaps channels A < B of 16 pixels (48 bytes) a step in each 128-bit lane: each of the three
 // registers takes its A bytes from itself moved B - A bytes down, and its B bytes from itself
-// moved up, across the registers' edges; one blend each. The compiler's own loop takes four
-// to five times as long.
+// moved up, across the registers' edges; one blend each. The compiler's own loop took three to
+// four times as long on a row in the cache.
 template <typename Reg, int A, int B> void swapRowShuffled(std::uint8_t* row, int width)
 {
     static_assert(A < B);
@@ -473,11 +473,11 @@ void lookUpRowPlain(
 // A byte shuffle looks up the low four bits of each index in a 16-byte part, or gives 0 where the
 // index's top bit is set. Each half of the table (indices below 128, and from 128 on as x - 128)
 // is stored as eight parts, and part h (1 to 8) is looked up with x + 128 - 16 h, saturated:
-// its top bit is clear just for the x below 16 h. So every part from the one of x's high four
-// bits up answers, and the parts are stored such that their answers combined by XOR give
-// table[x]: part 8 holds the table's last 16 entries of the half, part h < 8 the XOR of its
-// entries h - 1 and h. Lanes has load, store, broadcast (of a 16-byte part to every 128-bit
-// lane), set8, xor8, addSaturated8 and shuffle (bytes within each 128-bit lane).
+// its top bit is clear just for the x below 16 h. So the parts above x's high four bits H answer,
+// and they are stored such that their answers combined by XOR give table[x]: part 8 holds the
+// half's last 16 entries (block 7), part h < 8 the XOR of its 16-entry blocks h - 1 and h, so
+// the XOR of parts H + 1 to 8 is block H. Lanes has load, store, broadcast (of a 16-byte part
+// to every 128-bit lane), set8, xor8, addSaturated8 and shuffle (bytes within each 128-bit lane).
 template <typename Lanes>
 void lookUpShuffled(
     std::uint8_t* target, const std::uint8_t* source, std::size_t n, const Table& table)

@@ -1,6 +1,7 @@
 #include "geometry.h"
 
 #include "parallel.h"
+#include "pixelrows.h"
 #include "vectorise.h"
 
 #include <algorithm>
@@ -81,27 +82,6 @@ FARBLABOR_SSSE3_TARGET void mirrorRowShuffle(
     mirrorRow(target + 3 * x, source, static_cast<int>(w - x));
 }
 #endif
-
-// Packs `count` 3-byte pixels into 4-byte words with a fourth byte of 0, as the 32-bit format has
-// them. Each pixel but the last is read as one 4-byte word whose fourth byte is masked off; the
-// last is read byte by byte, since nothing may lie behind it at the end of the block.
-[[gnu::always_inline]] inline void pack(
-    std::uint32_t* words, const std::uint8_t* pixels, std::size_t count)
-{
-    if (count == 0)
-        return;
-    for (std::size_t j = 0; j + 1 < count; ++j) {
-        std::uint32_t word;
-        std::memcpy(&word, pixels + 3 * j, 4);
-        words[j] = word & 0x00FFFFFFU;
-    }
-    const std::uint8_t* last = pixels + 3 * (count - 1);
-    words[count - 1] = std::uint32_t { last[0] } | std::uint32_t { last[1] } << 8
-        | std::uint32_t { last[2] } << 16;
-}
-
-FARBLABOR_AT_LEVELS(packWords, pack,
-    (std::uint32_t * words, const std::uint8_t* pixels, std::size_t count), (words, pixels, count))
 
 // Turns one tile: source pixel (k, j), at from[k * fromStep + j], goes to pixel k of target row j,
 // where target row j lies j * toStep words before row 0 at `to`. With Stream, the 4 x 4 blocks are
@@ -420,7 +400,6 @@ void drehen(TBitmap& bitmap)
             return;
         }
 #endif
-        const auto packTile = packWords.pick();
         parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
             // A 24-bit source is turned from its tile packed into 32-bit words; the fourth byte
             // becomes 0, as converting the picture to 32 bits first would make it.
@@ -434,8 +413,9 @@ void drehen(TBitmap& bitmap)
                     std::size_t fromStep = 0;
                     if (packed) {
                         for (std::size_t k = 0; k < rows; ++k)
-                            packTile(tileWords.data() + k * kBand,
-                                bottom + (i0 + k) * stride + 3 * r0, cols);
+                            spreadToWords(
+                                reinterpret_cast<std::uint8_t*>(tileWords.data() + k * kBand),
+                                bottom + (i0 + k) * stride + 3 * r0, static_cast<int>(cols));
                         from = tileWords.data();
                         fromStep = kBand;
                     } else {
