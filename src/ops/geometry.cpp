@@ -154,6 +154,13 @@ struct SsseTurnLanes {
         const __m128i index = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
         return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), index);
     }
+    // N words as they are, ANDed with `keep`.
+    FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline Reg words(
+        const std::uint8_t* p, std::uint32_t keep)
+    {
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+            _mm_set1_epi32(static_cast<int>(keep)));
+    }
     FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline Reg zero()
     {
         return _mm_setzero_si128();
@@ -201,6 +208,12 @@ struct Avx2TurnLanes {
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 12)), 1);
         return _mm256_shuffle_epi8(both, index);
     }
+    FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline Reg words(
+        const std::uint8_t* p, std::uint32_t keep)
+    {
+        return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+            _mm256_set1_epi32(static_cast<int>(keep)));
+    }
     FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline Reg zero()
     {
         return _mm256_setzero_si256();
@@ -241,22 +254,32 @@ struct Avx2TurnLanes {
     }
 };
 
-template <typename Lanes>
+// Words: the source holds 32-bit words, turned as they are, ANDed with `keep`; else 3-byte pixels.
+template <typename Lanes, bool Words>
 void turnStripShuffled(std::uint32_t* target, std::size_t h, const std::uint8_t* bottom,
-    std::size_t stride, std::size_t w, std::size_t i0, std::size_t rows, bool stream)
+    std::size_t stride, std::size_t w, std::size_t i0, std::size_t rows, bool stream,
+    std::uint32_t keep)
 {
     constexpr std::size_t n = Lanes::kWords;
     constexpr std::size_t kBlocks = kStripRows / n;
+    constexpr std::size_t kPixelBytes = Words ? 4 : 3;
+    // The spread reads 4 bytes behind its pixels.
+    constexpr std::size_t kBehind = Words ? 0 : 2;
     // All blocks of the strip are turned before any is stored, so that each target line is
     // written whole, one part after the other.
     typename Lanes::Reg block[kBlocks][n];
     std::size_t r0 = 0;
-    for (; r0 + n + 2 <= w; r0 += n) {
+    for (; r0 + n + kBehind <= w; r0 += n) {
         for (std::size_t b = 0; b < kBlocks; ++b) {
             for (std::size_t k = 0; k < n; ++k) {
                 const std::size_t row = b * n + k;
-                block[b][k] = row < rows ? Lanes::spread(bottom + (i0 + row) * stride + 3 * r0)
-                                         : Lanes::zero();
+                const std::uint8_t* from = bottom + (i0 + row) * stride + kPixelBytes * r0;
+                if (row >= rows)
+                    block[b][k] = Lanes::zero();
+                else if constexpr (Words)
+                    block[b][k] = Lanes::words(from, keep);
+                else
+                    block[b][k] = Lanes::spread(from);
             }
             Lanes::transpose(block[b]);
         }
@@ -269,19 +292,25 @@ void turnStripShuffled(std::uint32_t* target, std::size_t h, const std::uint8_t*
     for (; r0 < w; ++r0) {
         std::uint32_t* to = target + (w - 1 - r0) * h + i0;
         for (std::size_t k = 0; k < rows; ++k) {
-            const std::uint8_t* p = bottom + (i0 + k) * stride + 3 * r0;
-            to[k] = std::uint32_t { p[0] } | std::uint32_t { p[1] } << 8
-                | std::uint32_t { p[2] } << 16;
+            const std::uint8_t* p = bottom + (i0 + k) * stride + kPixelBytes * r0;
+            to[k] = (std::uint32_t { p[0] } | std::uint32_t { p[1] } << 8
+                        | std::uint32_t { p[2] } << 16 | (Words ? std::uint32_t { p[3] } << 24 : 0))
+                & keep;
         }
     }
 }
 
 // A template takes no instruction set from its argument, so each width's strip is instantiated
 // here with its target.
-template FARBLABOR_SSSE3_TARGET void turnStripShuffled<SsseTurnLanes>(std::uint32_t*, std::size_t,
-    const std::uint8_t*, std::size_t, std::size_t, std::size_t, std::size_t, bool);
-template FARBLABOR_AVX2_TARGET void turnStripShuffled<Avx2TurnLanes>(std::uint32_t*, std::size_t,
-    const std::uint8_t*, std::size_t, std::size_t, std::size_t, std::size_t, bool);
+#define FARBLABOR_TURN_STRIP(TARGET, LANES, WORDS)                                                 \
+    template TARGET void turnStripShuffled<LANES, WORDS>(std::uint32_t*, std::size_t,              \
+        const std::uint8_t*, std::size_t, std::size_t, std::size_t, std::size_t, bool,             \
+        std::uint32_t);
+FARBLABOR_TURN_STRIP(FARBLABOR_SSSE3_TARGET, SsseTurnLanes, false)
+FARBLABOR_TURN_STRIP(FARBLABOR_SSSE3_TARGET, SsseTurnLanes, true)
+FARBLABOR_TURN_STRIP(FARBLABOR_AVX2_TARGET, Avx2TurnLanes, false)
+FARBLABOR_TURN_STRIP(FARBLABOR_AVX2_TARGET, Avx2TurnLanes, true)
+#undef FARBLABOR_TURN_STRIP
 #endif
 
 } // namespace
@@ -383,14 +412,17 @@ void drehen(TBitmap& bitmap)
         const int strips = static_cast<int>((h + kStripRows - 1) / kStripRows);
 #ifdef FARBLABOR_X86
         const VectorLevel level = vectorLevel();
-        if (packed && level >= VectorLevel::V2) {
-            const auto turnStrip = level >= VectorLevel::V3 ? turnStripShuffled<Avx2TurnLanes>
-                                                            : turnStripShuffled<SsseTurnLanes>;
+        if (level >= VectorLevel::V2) {
+            const auto turnStrip = level >= VectorLevel::V3
+                ? (packed ? turnStripShuffled<Avx2TurnLanes, false>
+                          : turnStripShuffled<Avx2TurnLanes, true>)
+                : (packed ? turnStripShuffled<SsseTurnLanes, false>
+                          : turnStripShuffled<SsseTurnLanes, true>);
             parallelFor(strips, 8 * kStripRows * w, [&](int firstStrip, int endStrip) {
                 for (int strip = firstStrip; strip < endStrip; ++strip) {
                     const std::size_t i0 = static_cast<std::size_t>(strip) * kStripRows;
-                    turnStrip(
-                        target, h, bottom, stride, w, i0, std::min(kStripRows, h - i0), stream);
+                    turnStrip(target, h, bottom, stride, w, i0, std::min(kStripRows, h - i0),
+                        stream, keep);
                 }
                 // Streamed stores must be visible before the caller reads the turned picture.
                 if (stream)

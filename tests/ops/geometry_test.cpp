@@ -238,7 +238,7 @@ TEST_P(MirrorAtLevel, RandomPicturesMatchTheSlowVersion)
 
 INSTANTIATE_TEST_SUITE_P(Levels, MirrorAtLevel, everyVectorLevel(), vectorLevelTestName);
 
-TEST(Geometry, TurnsTheWordsItSharesWithAThirtyTwoBitPictureAsItsPackedPixels)
+TEST_P(TurnAtLevel, TurnsTheWordsItSharesWithAThirtyTwoBitPictureAsItsPackedPixels)
 {
     // A turned picture made 24-bit again while the history keeps it at 32 bits: the turn reads
     // the shared words, clearing their fourth bytes, and leaves them to the 32-bit picture.
@@ -246,7 +246,7 @@ TEST(Geometry, TurnsTheWordsItSharesWithAThirtyTwoBitPictureAsItsPackedPixels)
     // across threads.
     std::mt19937 random(7);
     const std::pair<int, int> sizes[]
-        = { { 1, 1 }, { 3, 1 }, { 1, 5 }, { 5, 16 }, { 17, 33 }, { 601, 443 } };
+        = { { 1, 1 }, { 3, 1 }, { 1, 5 }, { 5, 16 }, { 17, 33 }, { 43, 19 }, { 601, 443 } };
     for (const auto& [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         const TBitmap kept = randomPicture(width, height, PixelFormat::Bit32, random);
