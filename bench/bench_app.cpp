@@ -196,20 +196,6 @@ Tgfilter& window()
     return *g_window;
 }
 
-// Counts the paints of the view control.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 PaintCounter* counterOf(Tgfilter& w)
 {
     auto* counter = w.I1->findChild<PaintCounter*>();

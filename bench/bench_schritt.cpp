@@ -28,20 +28,6 @@ constexpr int kHeight = 4000;
 
 std::unique_ptr<Tgfilter> g_window;
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 PaintCounter g_canvasPaints;
 
 // The window with the large picture loaded and "Schritt für Schritt" shown, its region inside.

@@ -2,6 +2,8 @@
 
 #include "errorbox.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
@@ -25,3 +27,17 @@ inline void reportErrorsOnStderr()
     setErrorReportFunction(
         [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
 }
+
+// Counts the paints of the widget whose events it filters.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};

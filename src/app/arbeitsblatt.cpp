@@ -84,15 +84,7 @@ QString defaultArbeitsblattTitle(const FilterSettings& settings)
 
 QString channelName(Channel channel)
 {
-    switch (channel) {
-    case Channel::Rot:
-        return QStringLiteral("Rot");
-    case Channel::Gruen:
-        return QStringLiteral("Grün");
-    case Channel::Blau:
-        return QStringLiteral("Blau");
-    }
-    return {};
+    return QString::fromUtf8(kChannelNames[static_cast<std::size_t>(channel)]);
 }
 
 QString placeName(const TBitmap& picture, QPoint p)
@@ -215,15 +207,7 @@ QString borderSentence(BorderOption border)
 
 QString valuesCaption(Channel channel)
 {
-    switch (channel) {
-    case Channel::Rot:
-        return QStringLiteral("Rotwerte um das Pixel");
-    case Channel::Gruen:
-        return QStringLiteral("Grünwerte um das Pixel");
-    case Channel::Blau:
-        return QStringLiteral("Blauwerte um das Pixel");
-    }
-    return {};
+    return channelName(channel) + QStringLiteral("werte um das Pixel");
 }
 
 struct Cell {

@@ -22,8 +22,9 @@
 
 namespace {
 
-const std::array<QString, kHistogramChannels> kChannelNames { QStringLiteral("Rot"),
-    QStringLiteral("Grün"), QStringLiteral("Blau"), QStringLiteral("Helligkeit") };
+const std::array<QString, kHistogramChannels> kCurveNames { QString::fromUtf8(kChannelNames[0]),
+    QString::fromUtf8(kChannelNames[1]), QString::fromUtf8(kChannelNames[2]),
+    QStringLiteral("Helligkeit") };
 const std::array<QColor, kHistogramChannels> kChannelColours { QColor(220, 30, 30),
     QColor(30, 170, 30), QColor(30, 60, 230), QColor(60, 60, 60) };
 
@@ -131,7 +132,7 @@ Histogramm::Histogramm(Model& model)
     m_plot = new HistogrammPlot(*this);
     auto* options = new QHBoxLayout;
     for (int c = 0; c < kHistogramChannels; ++c) {
-        auto* box = new QCheckBox(kChannelNames[std::size_t(c)], this);
+        auto* box = new QCheckBox(kCurveNames[std::size_t(c)], this);
         box->setChecked(true);
         connect(box, &QCheckBox::toggled, m_plot, qOverload<>(&QWidget::update));
         options->addWidget(box);
@@ -150,7 +151,7 @@ Histogramm::Histogramm(Model& model)
     m_statistics->horizontalHeaderItem(4)->setToolTip(
         QStringLiteral("Standardabweichung aller Pixel"));
     QStringList rows;
-    for (const QString& name : kChannelNames)
+    for (const QString& name : kCurveNames)
         rows << name + QStringLiteral(" vorher") << name + QStringLiteral(" nachher");
     m_statistics->setVerticalHeaderLabels(rows);
     m_statistics->setEditTriggers(QAbstractItemView::NoEditTriggers);

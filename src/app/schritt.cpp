@@ -497,7 +497,8 @@ constexpr KeyHelp kSchrittKeys[] = {
     { "Esc", "das Fenster schließen" },
 };
 
-const char* const kKanalNames[] = { "Rot", "Grün", "Blau", "Alle drei" };
+const char* const kKanalNames[]
+    = { kChannelNames[0], kChannelNames[1], kChannelNames[2], "Alle drei" };
 
 } // namespace
 

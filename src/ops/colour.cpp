@@ -45,9 +45,9 @@ template <typename RowFn> void forEachRow(TBitmap& bitmap, RowFn rowFn)
     });
 }
 
-// The row kernels. Each one is a plain loop over the pixels of one row, written so that the
-// compiler vectorises it, and compiled for each vector level (vectorise.h); `row` holds `width`
-// 3-byte pixels.
+// The row kernels, each a plain loop over the pixels of one row; `row` holds `width` 3-byte
+// pixels. Those the compiler vectorises well are compiled for each vector level (vectorise.h);
+// the others serve the baseline beside hand-written loops for the levels above it.
 using RowLoop = void (*)(std::uint8_t* row, int width);
 
 [[gnu::always_inline]] inline void gray(std::uint8_t* row, int width)
@@ -62,7 +62,7 @@ using RowLoop = void (*)(std::uint8_t* row, int width);
     }
 }
 
-FARBLABOR_AT_LEVELS(grayRow, gray, (std::uint8_t * row, int width), (row, width))
+void grayRowPlain(std::uint8_t* row, int width) { gray(row, width); }
 
 [[gnu::always_inline]] inline void mean(std::uint8_t* row, int width)
 {
@@ -74,7 +74,7 @@ FARBLABOR_AT_LEVELS(grayRow, gray, (std::uint8_t * row, int width), (row, width)
     }
 }
 
-FARBLABOR_AT_LEVELS(meanRow, mean, (std::uint8_t * row, int width), (row, width))
+void meanRowPlain(std::uint8_t* row, int width) { mean(row, width); }
 
 // Keeping, clearing and inverting whole channels is one AND and one XOR per byte with masks
 // that repeat every 3 bytes. Laid out over 64 pixels, the byte loop vectorises without the
@@ -154,7 +154,7 @@ constexpr std::array<std::uint8_t, kMaskBytes> kSepiaAddend = [] {
     tone(row, width);
 }
 
-FARBLABOR_AT_LEVELS(sepiaRow, meanAndTone, (std::uint8_t * row, int width), (row, width))
+void sepiaRowPlain(std::uint8_t* row, int width) { meanAndTone(row, width); }
 
 #ifdef FARBLABOR_X86
 // Grayscale, the mean and sepia (the mean raised per channel) by byte shuffles, 16 pixels (48
@@ -348,19 +348,20 @@ template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Mean>(std
 template FARBLABOR_AVX2_TARGET void pixelValueRow<__m256i, PixelValue::Sepia>(std::uint8_t*, int);
 
 // No AVX-512 version was written: the AVX2 loops serve at V4 and Vbmi.
-constexpr LevelLoops<RowLoop> kGrayRows
-    = { grayRow.baseline, pixelValueRow<__m128i, PixelValue::Gray>,
-          pixelValueRow<__m256i, PixelValue::Gray>, pixelValueRow<__m256i, PixelValue::Gray> };
-constexpr LevelLoops<RowLoop> kMeanRows
-    = { meanRow.baseline, pixelValueRow<__m128i, PixelValue::Mean>,
-          pixelValueRow<__m256i, PixelValue::Mean>, pixelValueRow<__m256i, PixelValue::Mean> };
+constexpr LevelLoops<RowLoop> kGrayRows = { grayRowPlain, pixelValueRow<__m128i, PixelValue::Gray>,
+    pixelValueRow<__m256i, PixelValue::Gray>, pixelValueRow<__m256i, PixelValue::Gray> };
+constexpr LevelLoops<RowLoop> kMeanRows = { meanRowPlain, pixelValueRow<__m128i, PixelValue::Mean>,
+    pixelValueRow<__m256i, PixelValue::Mean>, pixelValueRow<__m256i, PixelValue::Mean> };
 constexpr LevelLoops<RowLoop> kSepiaRows
-    = { sepiaRow.baseline, pixelValueRow<__m128i, PixelValue::Sepia>,
+    = { sepiaRowPlain, pixelValueRow<__m128i, PixelValue::Sepia>,
           pixelValueRow<__m256i, PixelValue::Sepia>, pixelValueRow<__m256i, PixelValue::Sepia> };
 #else
-constexpr LevelLoops<RowLoop> kGrayRows = grayRow;
-constexpr LevelLoops<RowLoop> kMeanRows = meanRow;
-constexpr LevelLoops<RowLoop> kSepiaRows = sepiaRow;
+constexpr LevelLoops<RowLoop> kGrayRows
+    = { grayRowPlain, grayRowPlain, grayRowPlain, grayRowPlain };
+constexpr LevelLoops<RowLoop> kMeanRows
+    = { meanRowPlain, meanRowPlain, meanRowPlain, meanRowPlain };
+constexpr LevelLoops<RowLoop> kSepiaRows
+    = { sepiaRowPlain, sepiaRowPlain, sepiaRowPlain, sepiaRowPlain };
 #endif
 
 #define FARBLABOR_MASK_ROW(NAME, MASKS)                                                            \

@@ -108,7 +108,6 @@ const char* borderName(BorderOption border)
 std::string filterText(const FilterExplanation& explanation, const Kernel& kernel,
     std::uint16_t factor, BorderOption border)
 {
-    static const char* const names[3] = { "Rot", "Grün", "Blau" };
     const std::string divisor = std::to_string(factor == 0 ? 1 : factor);
     std::string text = "Pixel (";
     text += std::to_string(explanation.x);
@@ -121,7 +120,7 @@ std::string filterText(const FilterExplanation& explanation, const Kernel& kerne
     text += '\n';
     for (std::size_t c = 0; c < 3; ++c) {
         const ChannelArithmetic& channel = explanation.channels[c];
-        text += names[c];
+        text += kChannelNames[c];
         text += ": ";
         if (explanation.unchanged) {
             text += "Randpixel bleibt unverändert; Ergebnis ";
@@ -311,7 +310,6 @@ OperationExplanation explainOperation(PixelOperation operation, const TBitmap& b
 
 std::string operationText(const OperationExplanation& explanation, const std::string& caption)
 {
-    static const char* const names[3] = { "Rot", "Grün", "Blau" };
     std::string text = "Pixel (";
     text += number(explanation.x);
     text += ", ";
@@ -320,7 +318,7 @@ std::string operationText(const OperationExplanation& explanation, const std::st
     text += caption;
     text += '\n';
     for (std::size_t c = 0; c < 3; ++c) {
-        text += names[c];
+        text += kChannelNames[c];
         text += ": ";
         text += explanation.formulas[c];
         text += "; Ergebnis ";

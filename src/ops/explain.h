@@ -56,6 +56,9 @@ inline constexpr std::array<BorderOption, 3> kBorderOptions {
 };
 const char* borderName(BorderOption border);
 
+// The channels' German names, red, green and blue in this order.
+inline constexpr const char* kChannelNames[3] = { "Rot", "Grün", "Blau" };
+
 // The calculation in one line per channel, for worksheets:
 //   Pixel (120, 45) – Rand: Erweitern – Faktor 16
 //   Rot: 1·200 + 2·201 + … = 3198; 3198 / 16 = 199; Ergebnis 199

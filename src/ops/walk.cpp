@@ -112,7 +112,6 @@ bool sameWalk(const FilterWalk& a, const FilterWalk& b)
 
 std::string walkText(const FilterWalk& walk, int done)
 {
-    static const char* const names[3] = { "Rot", "Grün", "Blau" };
     std::string text = "Schritt für Schritt: Pixel (";
     text += std::to_string(walk.left);
     text += ", ";
@@ -127,10 +126,10 @@ std::string walkText(const FilterWalk& walk, int done)
     text += std::to_string(walk.factor == 0 ? 1 : walk.factor);
     text += '\n';
     for (std::size_t c = 0; c < 3; ++c) {
-        text += names[c];
+        text += kChannelNames[c];
         text += " vorher\n";
         appendRows(text, walk, c, done, false);
-        text += names[c];
+        text += kChannelNames[c];
         text += " nachher\n";
         appendRows(text, walk, c, done, true);
     }

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 namespace {
 
 using pictures::loadError;
+using pictures::TempFiles;
 
 using Rows = std::vector<std::vector<std::uint32_t>>;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -63,28 +63,6 @@ std::string readError(const std::vector<std::uint8_t>& bytes)
     }
     return "(read without error)";
 }
-
-class TempFiles {
-public:
-    QString write(const QString& name, const QByteArray& bytes) const
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-    QString write(const QString& name, const std::vector<std::uint8_t>& bytes) const
-    {
-        return write(name,
-            QByteArray(
-                reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-    }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 BmpFile rgb24(int width, int height, std::vector<std::vector<std::uint8_t>> rows)
 {

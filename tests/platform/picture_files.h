@@ -9,8 +9,10 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -19,6 +21,29 @@
 #include <vector>
 
 namespace pictures {
+
+// Files written into a temporary folder of their own, gone with the object.
+class TempFiles {
+public:
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QString write(const QString& name, const std::vector<std::uint8_t>& bytes) const
+    {
+        return write(name,
+            QByteArray(
+                reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // The reference blend over white, rounded.
 inline std::uint32_t onWhite(QRgb pixel)

@@ -7,10 +7,8 @@
 #include "qimagegraphic.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPoint>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -24,6 +22,7 @@ using Rows = std::vector<std::vector<std::uint32_t>>;
 using pictures::HeifPicture;
 using pictures::loadError;
 using pictures::onWhite;
+using pictures::TempFiles;
 
 // Where the stored pixel (x, y) of a stored w x h picture shows, by the EXIF definition of each
 // orientation.
@@ -111,21 +110,6 @@ int largestDifference(const Rows& a, const Rows& b)
                         - static_cast<int>(b[y][x] >> shift & 0xFF)));
     return largest;
 }
-
-class TempFiles {
-public:
-    QString write(const QString& name, const QByteArray& bytes) const
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 constexpr qsizetype kBmpHeaders = 14 + 124;
 
