@@ -13,13 +13,17 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
 // Every benchmark program states in its output's context the vector level the operations run at
-// (FARBLABOR_VECTOR, or the best the processor has): "vector": "v2", "v3", "v4" or "vbmi".
+// (FARBLABOR_VECTOR, or the best the processor has): "vector": "v2", "v3", "v4" or "vbmi"; and
+// the threads its pool and the programs it starts have (FARBLABOR_THREADS, or the processors
+// it may use): "threads": "2".
 inline const bool kVectorLevelInContext = [] {
     benchmark::AddCustomContext("vector", vectorLevelName(vectorLevel()));
+    benchmark::AddCustomContext("threads", std::to_string(defaultThreadCount()));
     return true;
 }();
 

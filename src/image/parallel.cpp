@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <mutex>
+#include <sched.h>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -122,16 +130,106 @@ private:
     bool m_stop = false;
 };
 
+// The processors found are used up to this many; FARBLABOR_THREADS may ask for up to kMaxThreads.
+constexpr int kMaxDefaultThreads = 16;
+constexpr int kMaxThreads = 256;
+
+// A whole number from 1 in the whole of `text`, or 0.
+int positiveNumber(std::string_view text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 1 ? value : 0;
+}
+
+// The processors a cgroup's CPU quota allows, rounded up, or 0 where it sets none: the
+// quota and period of cgroup v2's cpu.max ("max 100000" or "150000 100000"), or v1's two files.
+int quotaProcessors(long long quota, long long period)
+{
+    if (quota <= 0 || period <= 0)
+        return 0;
+    return static_cast<int>(std::min<long long>((quota + period - 1) / period, INT_MAX));
+}
+
+int cgroupProcessors()
+{
+    // The process's own cgroup and each above it may set a quota; the smallest one holds.
+    std::ifstream membership("/proc/self/cgroup");
+    int smallest = 0;
+    const auto consider = [&](int processors) {
+        if (processors > 0 && (smallest == 0 || processors < smallest))
+            smallest = processors;
+    };
+    for (std::string line; std::getline(membership, line);) {
+        // "0::/path" for v2, "4:cpu,cpuacct:/path" for v1's CPU controller.
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        const bool v2 = line.compare(0, first, "0") == 0 && controllers.empty();
+        std::string root;
+        if (v2) {
+            root = "/sys/fs/cgroup";
+        } else {
+            const std::string list = "," + controllers + ",";
+            if (list.find(",cpu,") == std::string::npos)
+                continue;
+            root = std::ifstream("/sys/fs/cgroup/cpu/cpu.cfs_quota_us")
+                ? "/sys/fs/cgroup/cpu"
+                : "/sys/fs/cgroup/" + controllers;
+        }
+        for (;;) {
+            const std::string folder = root + (path == "/" ? "" : path);
+            if (v2) {
+                std::ifstream max(folder + "/cpu.max");
+                std::string quota;
+                long long period = 0;
+                if (max >> quota >> period && quota != "max")
+                    consider(quotaProcessors(std::atoll(quota.c_str()), period));
+            } else {
+                long long quota = 0;
+                long long period = 0;
+                std::ifstream(folder + "/cpu.cfs_quota_us") >> quota;
+                std::ifstream(folder + "/cpu.cfs_period_us") >> period;
+                consider(quotaProcessors(quota, period));
+            }
+            if (path.empty() || path == "/")
+                break;
+            const std::size_t slash = path.rfind('/');
+            path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+        }
+    }
+    return smallest;
+}
+
 std::atomic<int> g_threadLimit { 0 };
 
 Pool& pool()
 {
-    static Pool instance(
-        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 16U)) - 1);
+    static Pool instance(defaultThreadCount() - 1);
     return instance;
 }
 
 } // namespace
+
+int defaultThreadCount()
+{
+    if (const char* value = std::getenv("FARBLABOR_THREADS")) {
+        if (const int threads = positiveNumber(value); threads > 0)
+            return std::min(threads, kMaxThreads);
+    }
+    int processors = 0;
+    cpu_set_t mask;
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0)
+        processors = CPU_COUNT(&mask);
+    if (processors <= 0)
+        processors = static_cast<int>(std::thread::hardware_concurrency());
+    if (const int quota = cgroupProcessors(); quota > 0)
+        processors = std::min(processors, quota);
+    return std::clamp(processors, 1, kMaxDefaultThreads);
+}
 
 int parallelThreadCount()
 {

@@ -10,6 +10,11 @@
 // rethrown here after every slice has ended.
 void parallelFor(int count, std::size_t bytesPerItem, const std::function<void(int, int)>& body);
 
+// Threads the pool starts with, read at its first use: FARBLABOR_THREADS when it is a whole
+// number from 1 (at most 256), else the processors the process may run on (its affinity mask,
+// fewer where a cgroup's CPU quota allows fewer, rounded up), at most 16. Reads them anew on
+// each call.
+int defaultThreadCount();
 // Threads that parallelFor uses, the calling one included (at least 1).
 int parallelThreadCount();
 // For tests and benchmarks: 1 keeps every call on the calling thread; 0 restores the default.
