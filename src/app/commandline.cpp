@@ -3,6 +3,7 @@
 #include "arbeitsblatt.h"
 #include "convert.h"
 #include "error.h"
+#include "librarymessages.h"
 #include "loadpicture.h"
 #include "model.h"
 #include "operations.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -61,9 +63,11 @@ constexpr const char* kHelp
       "  --force           ersetzt vorhandene Ausgaben; eine Eingabe wird nie überschrieben\n"
       "  --sync            wartet wie das Fenster, bis jede Ausgabe auf der Platte steht\n"
       "  --jobs N          höchstens N Abbildungen zugleich; ohne die Option eine je\n"
-      "                    Prozessorkern. Eine allein rechnet auf allen Kernen.\n"
+      "                    Prozessorkern, den das Programm nutzen darf (FARBLABOR_THREADS=N\n"
+      "                    setzt die Zahl). Eine allein rechnet auf allen diesen Kernen.\n"
       "  --verbose         eine Zeile je Abbildung mit den Zeiten für Lesen, Operationen und\n"
-      "                    Schreiben\n"
+      "                    Schreiben; dazu auf der Fehlerausgabe, was die Bibliotheken beim\n"
+      "                    Lesen melden (ohne die Option nur eine Warnung je Datei)\n"
       "  --arbeitsblatt BLATT.pdf\n"
       "                    schreibt statt einer Abbildung ein Arbeitsblatt (PDF, A4): Aufgaben\n"
       "                    zum Filter an einzelnen Pixeln, danach die Lösungen mit den Zeilen\n"
@@ -364,6 +368,20 @@ std::vector<Job> plan(const Options& options)
     return jobs;
 }
 
+// The picture in `file`. Where the libraries had something to say while decoding it, `tell` is
+// handed one line of the program's own instead; their lines show only with --verbose.
+std::unique_ptr<TGraphic> loadTellingWarnings(
+    const QString& file, const std::function<void(const QString&)>& tell)
+{
+    const LibraryMessageCount messages;
+    std::unique_ptr<TGraphic> graphic = loadPictureFile(file);
+    if (messages.count() > 0)
+        tell(QStringLiteral("farblabor: %1: Warnung: gelesen, aber mit Warnungen der Bibliothek "
+                            "(--verbose zeigt sie)\n")
+                 .arg(file));
+    return graphic;
+}
+
 using Clock = std::chrono::steady_clock;
 
 double milliseconds(Clock::time_point from, Clock::time_point to)
@@ -423,7 +441,8 @@ private:
         const Clock::time_point start = Clock::now();
         QString failedFile = job.input;
         try {
-            model.load(loadPictureFile(job.input));
+            model.load(loadTellingWarnings(
+                job.input, [this](const QString& line) { report(stderr, line); }));
             const Clock::time_point read = Clock::now();
             for (const Operation* operation : m_options.operations)
                 model.apply(*operation);
@@ -520,7 +539,7 @@ int writeWorksheet(const Options& options)
     model.setAutoReset(false);
     model.setFilterSettings(options.settings);
     try {
-        model.load(loadPictureFile(input));
+        model.load(loadTellingWarnings(input, [](const QString& line) { print(stderr, line); }));
         for (const Operation* operation : options.operations)
             model.apply(*operation);
     } catch (const AppError& error) {
@@ -612,6 +631,8 @@ int runCommandLine(const QStringList& arguments)
         return 2;
     }
 
+    // What the libraries say while pictures are read is no concern of the user unless asked.
+    setLibraryMessages(options.verbose ? LibraryMessages::Shown : LibraryMessages::Counted);
     if (!options.worksheet.isEmpty())
         return writeWorksheet(options);
 

@@ -1,6 +1,7 @@
 #include "heifreader.h"
 
 #include "error.h"
+#include "librarymessages.h"
 #include "parallel.h"
 
 #include <cstring>
@@ -115,6 +116,13 @@ TBitmap readHeif(const std::uint8_t* data, std::size_t size, std::size_t maxPixe
     heif_image* decoded = nullptr;
     check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, chroma, nullptr));
     const std::unique_ptr<heif_image, ImageRelease> image(decoded);
+    // What libheif decoded past instead of failing it hands back unwritten.
+    const int warnings = heif_image_get_decoding_warnings(image.get(), 0, nullptr, 0);
+    for (int i = 0; i < warnings; ++i) {
+        heif_error warning {};
+        if (heif_image_get_decoding_warnings(image.get(), i, &warning, 1) == 1)
+            libraryWarning("libheif", warning.message ? warning.message : "decoding warning");
+    }
 
     int stride = 0;
     const std::uint8_t* plane

@@ -9,11 +9,13 @@
 #include "pdf_text.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <algorithm>
 
 namespace {
@@ -428,6 +430,111 @@ TEST_F(CommandLineTest, VerboseTellsWhereEachPictureWentAndHowLongEachPartTook)
         "schreiben [0-9.]+ ms\n$"));
     EXPECT_TRUE(line.match(outcome.out).hasMatch()) << outcome.out.toStdString();
     EXPECT_TRUE(outcome.err.isEmpty());
+}
+
+// A picture of scattered colours as Qt writes it in `format`.
+QByteArray encoded(const char* format, int width = 48, int height = 32)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, scattered(x, y));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes;
+}
+
+// A JPEG whose entropy-coded data holds an end marker halfway: libjpeg decodes the rest as grey
+// and warns twice.
+QByteArray jpegWithAMarkerInItsData()
+{
+    QByteArray bytes = encoded("JPEG");
+    const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
+    EXPECT_GT(scan, 0);
+    const qsizetype middle = (scan + bytes.size()) / 2;
+    bytes[middle] = '\xFF';
+    bytes[middle + 1] = '\xD9';
+    return bytes;
+}
+
+// A TIFF whose last directory entry, the one of the highest tag, gets a tag no one defines:
+// libtiff warns of it and reads on.
+QByteArray tiffWithAnUnknownTag()
+{
+    QByteArray bytes = encoded("TIFF");
+    const bool little = bytes.startsWith("II");
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint32 directory
+        = little ? qFromLittleEndian<quint32>(data + 4) : qFromBigEndian<quint32>(data + 4);
+    const quint16 entries = little ? qFromLittleEndian<quint16>(data + directory)
+                                   : qFromBigEndian<quint16>(data + directory);
+    EXPECT_GT(entries, 0);
+    auto* last = reinterpret_cast<uchar*>(bytes.data()) + directory + 2 + 12 * (entries - 1);
+    if (little)
+        qToLittleEndian<quint16>(65000, last);
+    else
+        qToBigEndian<quint16>(65000, last);
+    return bytes;
+}
+
+TEST_F(CommandLineTest, APictureThatDecodesWithWarningsSaysSoOnceAndOnlyVerboseShowsTheLibrary)
+{
+    const QByteArray jpeg = encoded("JPEG");
+    const struct {
+        QString name;
+        QByteArray bytes;
+        QString libraryLine; // part of what the library writes
+    } damaged[] = {
+        { "abgeschnitten.jpg", jpeg.left(jpeg.size() * 2 / 3), "Corrupt JPEG data" },
+        { "marke.jpg", jpegWithAMarkerInItsData(), "Corrupt JPEG data" },
+        { "etikett.tif", tiffWithAnUnknownTag(), "TIFFReadDirectory: Warning" },
+    };
+    const auto ownLine = [](const QString& file) {
+        return QStringLiteral(
+            "farblabor: %1: Warnung: gelesen, aber mit Warnungen der Bibliothek (--verbose "
+            "zeigt sie)")
+            .arg(file);
+    };
+    const QString good = picture(QStringLiteral("gut.jpg"), 9, 7);
+    QStringList inputs { good };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name.toStdString());
+        const QString input = write(d.name, d.bytes);
+        inputs << input;
+        const QString output = path(QStringLiteral("aus-") + d.name + QStringLiteral(".png"));
+        const Outcome quiet = runProgram({ "--apply", "gauss", "-o", output, input });
+        EXPECT_EQ(quiet.exitCode, 0);
+        EXPECT_EQ(quiet.err.toStdString(), (ownLine(input) + '\n').toStdString());
+        EXPECT_TRUE(QFileInfo(output).size() > 0);
+
+        const Outcome verbose
+            = runProgram({ "--verbose", "--apply", "gauss", "-o", output, "--force", input });
+        EXPECT_EQ(verbose.exitCode, 0);
+        EXPECT_TRUE(verbose.err.contains(d.libraryLine)) << verbose.err.toStdString();
+        EXPECT_FALSE(verbose.err.contains(QStringLiteral("farblabor:")))
+            << verbose.err.toStdString();
+
+        // The worksheet reads its picture the same way.
+        const Outcome worksheet = runProgram({ "--arbeitsblatt",
+            path(QStringLiteral("blatt-") + d.name + QStringLiteral(".pdf")), input });
+        EXPECT_EQ(worksheet.exitCode, 0);
+        EXPECT_EQ(worksheet.err.toStdString(), (ownLine(input) + '\n').toStdString());
+    }
+
+    // Read on several cores at once, each damaged picture has its line and the good one none.
+    const Outcome together = runProgram(
+        QStringList { "--jobs", "4", "--out-dir", path(QStringLiteral("alle")) } + inputs);
+    EXPECT_EQ(together.exitCode, 0);
+    QStringList lines = together.err.split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    QStringList expected;
+    for (const auto& d : damaged)
+        expected << ownLine(path(d.name));
+    expected.sort();
+    EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
 }
 
 TEST_F(CommandLineTest, AWorksheetOfThePictureAfterTheOperationsWithProposedOrGivenPixels)
