@@ -134,12 +134,13 @@ private:
 constexpr int kMaxDefaultThreads = 16;
 constexpr int kMaxThreads = 256;
 
-// A whole number from 1 in the whole of `text`, or 0.
-int positiveNumber(std::string_view text)
+// The whole of `text` as a thread count from 1 to kMaxThreads, or 0.
+int threadCountIn(std::string_view text)
 {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value >= 1 ? value : 0;
+    const bool whole = error == std::errc() && end == text.data() + text.size();
+    return whole && value >= 1 && value <= kMaxThreads ? value : 0;
 }
 
 // The processors a cgroup's CPU quota allows, rounded up, or 0 where it sets none: the
@@ -217,8 +218,8 @@ Pool& pool()
 int defaultThreadCount()
 {
     if (const char* value = std::getenv("FARBLABOR_THREADS")) {
-        if (const int threads = positiveNumber(value); threads > 0)
-            return std::min(threads, kMaxThreads);
+        if (const int threads = threadCountIn(value); threads > 0)
+            return threads;
     }
     int processors = 0;
     cpu_set_t mask;

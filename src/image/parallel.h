@@ -11,7 +11,7 @@
 void parallelFor(int count, std::size_t bytesPerItem, const std::function<void(int, int)>& body);
 
 // Threads the pool starts with, read at its first use: FARBLABOR_THREADS when it is a whole
-// number from 1 (at most 256), else the processors the process may run on (its affinity mask,
+// number from 1 to 256, else the processors the process may run on (its affinity mask,
 // fewer where a cgroup's CPU quota allows fewer, rounded up), at most 16. Reads them anew on
 // each call.
 int defaultThreadCount();

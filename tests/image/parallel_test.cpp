@@ -193,7 +193,7 @@ TEST(ThreadCount, FollowsTheProcessorsTheThreadMayRunOn)
     }
 }
 
-TEST(ThreadCount, TheVariableSetsTheSizeAndIsIgnoredUnlessAWholeNumberFromOne)
+TEST(ThreadCount, TheVariableSetsTheSizeAndIsIgnoredUnlessAWholeNumberFromOneTo256)
 {
     int processors = 0;
     {
@@ -207,7 +207,8 @@ TEST(ThreadCount, TheVariableSetsTheSizeAndIsIgnoredUnlessAWholeNumberFromOne)
         { "3", 3 },
         { "1", 1 },
         { "40", 40 },
-        { "100000", 256 },
+        { "256", 256 },
+        { "257", processors },
         { "0", processors },
         { "-2", processors },
         { "zwei", processors },
