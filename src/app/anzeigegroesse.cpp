@@ -14,7 +14,8 @@ namespace {
 bool fits(QSize window, QSize screen, int size)
 {
     // In whole device pixels, rounded up: a window a fraction too large does not fit.
-    const auto scaled = [size](int length) { return (static_cast<long long>(length) * size + 99) / 100; };
+    const auto scaled
+        = [size](int length) { return (static_cast<long long>(length) * size + 99) / 100; };
     return scaled(window.width()) <= screen.width() && scaled(window.height()) <= screen.height();
 }
 
@@ -36,8 +37,9 @@ int keptSize(const QString& setting)
 {
     bool number = false;
     const int size = setting.trimmed().toInt(&number);
-    if (number && std::find(kAnzeigegroessen.begin(), kAnzeigegroessen.end(), size)
-        != kAnzeigegroessen.end())
+    if (number
+        && std::find(kAnzeigegroessen.begin(), kAnzeigegroessen.end(), size)
+            != kAnzeigegroessen.end())
         return size;
     return 100;
 }
