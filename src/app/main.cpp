@@ -55,6 +55,7 @@ int main(int argc, char** argv)
         QApplication application(argc, argv);
         // The application name, not a display name: Qt would append that to every window title.
         QApplication::setApplicationName(QStringLiteral("Farblabor"));
+        QGuiApplication::setDesktopFileName(QStringLiteral(FARBLABOR_APP_ID));
         installGermanQtTexts(application);
 
         gfilter = new Tgfilter;

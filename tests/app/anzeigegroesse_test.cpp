@@ -11,13 +11,19 @@
 
 namespace {
 
-QSettings userSettings() { return QSettings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor")); }
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"));
+}
 
 } // namespace
 
 class AnzeigegroesseTest : public WindowTest {
 protected:
-    QMenu& sizeMenu() const { return *window->viewMenu->findChild<QMenu*>(QStringLiteral("Anzeigegroesse")); }
+    QMenu& sizeMenu() const
+    {
+        return *window->viewMenu->findChild<QMenu*>(QStringLiteral("Anzeigegroesse"));
+    }
     // The sizes the submenu offers as shown when it opens, the chosen one marked with "*".
     QStringList offered() const
     {
