@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     const bool scaledByUser = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
     int size = scaledByUser ? 100 : readKeptSize();
+    // The application takes its own options out of the arguments; a second one needs them too.
+    const std::vector<char*> givenArguments(argv, argv + argc);
     for (;;) {
         if (!scaledByUser) {
             if (size == 100)
@@ -52,7 +55,10 @@ int main(int argc, char** argv)
             else
                 qputenv("QT_SCALE_FACTOR", scaleFactorFor(size));
         }
-        QApplication application(argc, argv);
+        std::vector<char*> arguments = givenArguments;
+        arguments.push_back(nullptr);
+        int count = argc;
+        QApplication application(count, arguments.data());
         // The application name, not a display name: Qt would append that to every window title.
         QApplication::setApplicationName(QStringLiteral("Farblabor"));
         QGuiApplication::setDesktopFileName(QStringLiteral(FARBLABOR_APP_ID));
