@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any is missing; downloads nothing else.
-# libheif-dev brings libheif and, through its dependencies, the HEVC and AV1 codecs it uses.
+# libheif-dev brings libheif and, through its dependencies, the HEVC and AV1 codecs it uses;
+# appstream's appstreamcli checks the package's AppStream metadata among the tests.
 # With --fuzz it also installs what the fuzz target needs (clang and its runtime); with --bench
 # the two decoders the load benchmarks time beside the program (djpeg, pngtopnm), which the
 # program itself does not use; with --package what CPack's Debian generator calls to find the
 # package's dependencies (dpkg-shlibdeps, file).
 set -euo pipefail
 
-packages=(cmake make g++ clang-format qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libheif-dev libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core poppler-utils)
+packages=(cmake make g++ clang-format qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libheif-dev libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core poppler-utils appstream)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 elif [[ "${1:-}" == "--bench" ]]; then

@@ -175,6 +175,8 @@ void BetrachterCanvas::paintEvent(QPaintEvent*)
     render(pictures.nachher, pictures.nachherReduced, split, width());
 
     QPainter painter(this);
+    // Under an enlarged display size the frame's pixels stay sharp.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(0, 0, m_frame);
     if (m_owner.zoom() >= kGridZoom) {
         if (split > 0)

@@ -22,6 +22,8 @@ namespace {
 
 const QString kSaveDialogFilter = QStringLiteral(
     "Bitmaps (*.bmp)|*.bmp|PNG-Bilder (*.png)|*.png|JPEG-Bilder (*.jpg *.jpeg)|*.jpg;*.jpeg");
+// PNG keeps every value of the view and is read everywhere; BMP stays a choice.
+constexpr int kProposedFilter = 1;
 
 // Where the recent files are kept between runs: the user's settings of the program.
 QSettings userSettings()
@@ -52,6 +54,7 @@ FileCommands::FileCommands(
     m_saveDialog->setObjectName(QStringLiteral("SD1"));
     m_saveDialog->setTitle(QStringLiteral("Abbildung speichern"));
     m_saveDialog->setFilter(kSaveDialogFilter);
+    m_saveDialog->setFilterIndex(kProposedFilter);
 
     std::vector<std::string> recent;
     for (const QString& name : userSettings().value(kRecentFilesKey).toStringList())
@@ -77,6 +80,10 @@ void FileCommands::open(const QString& fileName)
     m_model.load(loadPictureFile(fileName), fileName.toStdString());
 }
 
+void FileCommands::openBuiltIn() { m_model.load(loadPictureFile(builtInPicture())); }
+
+QString FileCommands::builtInPicture() { return QStringLiteral(":/demo.bmp"); }
+
 void FileCommands::modelChanged(const Changes& changes)
 {
     if (changes.files) {
@@ -85,11 +92,10 @@ void FileCommands::modelChanged(const Changes& changes)
     }
     if (changes.source) {
         // The result is usually kept beside the picture the shown state was loaded from; the
-        // built-in picture proposes no name.
+        // built-in picture has no folder of its own and keeps the one proposed before.
         const QString source = qt(m_model.sourceName());
-        const QFileInfo loaded(source);
-        m_saveDialog->setFileName(
-            source.isEmpty() ? QString() : loaded.dir().filePath(loaded.completeBaseName()));
+        if (!source.isEmpty())
+            m_saveFolder = QFileInfo(source).path();
     }
 }
 
@@ -147,9 +153,17 @@ void FileCommands::save()
 
 void FileCommands::saveAs()
 {
+    // The name says what was done, in the kind of file chosen last.
+    const QStringList extensions
+        = filterExtensions(m_saveDialog->filter(), m_saveDialog->filterIndex());
+    QString name = qt(m_model.saveName());
+    if (!extensions.isEmpty())
+        name += QLatin1Char('.') + extensions.first();
+    m_saveDialog->setFileName(m_saveFolder.isEmpty() ? name : QDir(m_saveFolder).filePath(name));
     if (!m_saveDialog->execute(&m_window))
         return;
     saveTo(m_saveDialog->fileName());
+    m_saveFolder = QFileInfo(m_saveDialog->fileName()).path();
 }
 
 void FileCommands::saveTo(const QString& fileName)

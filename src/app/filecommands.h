@@ -29,6 +29,11 @@ public:
     // Loads a picture file as "Abbildung laden" does after its dialog; throws the loading
     // messages.
     void open(const QString& fileName);
+    // "Mitgeliefertes Foto": the built-in photograph as a step "Abbildung laden", as loading a
+    // file is, but none of the recent files.
+    void openBuiltIn();
+    // The built-in photograph's resource.
+    static QString builtInPicture();
     // As open, inside the error guard (the program's argument, a drop).
     void openGuarded(const QString& fileName);
     // Opens the file the command line names (the argument after the program's name) once the
@@ -71,5 +76,8 @@ private:
     QAction& m_clearItem;
     QAction& m_restoreItem;
     TSavePictureDialog* m_saveDialog = nullptr;
+    // Where the save dialog proposes to save: the folder of the file loaded or saved to last
+    // (none before either).
+    QString m_saveFolder;
     Listeners::Subscription m_modelListener;
 };

@@ -1,5 +1,6 @@
 #include "gfilter.h"
 
+#include "anzeigegroesse.h"
 #include "arbeitsblattdialog.h"
 #include "errorbox.h"
 #include "filecommands.h"
@@ -128,7 +129,7 @@ Tgfilter::Tgfilter(QWidget* parent)
 
     m_modelListener = m_model.subscribe([this](const Changes& changes) { showModel(changes); });
     // The built-in picture is part of the layout, the source before FormCreate.
-    guarded([this] { m_model.setSource(loadPictureFile(QStringLiteral(":/demo.bmp"))); });
+    guarded([this] { m_model.setSource(loadPictureFile(FileCommands::builtInPicture())); });
     handle(&Tgfilter::FormCreate, this);
     updateEditMenu();
 }
@@ -169,6 +170,7 @@ void Tgfilter::buildMenu()
         = item(M5, QStringLiteral("Arbeitsblatt &erstellen …"), "ArbeitsblattErstellen");
     recentMenu = M5->addMenu(QStringLiteral("&Zuletzt geöffnet"));
     recentMenu->setObjectName(QStringLiteral("ZuletztGeoeffnet"));
+    builtInItem = item(M5, QStringLiteral("&Mitgeliefertes Foto"), "MitgeliefertesFoto");
     clearRecentItem = new QAction(QStringLiteral("&Liste leeren"), this);
     clearRecentItem->setObjectName(QStringLiteral("ListeLeeren"));
     restoreSessionItem = item(M5, QStringLiteral("Letzte Sitzung &wiederherstellen"),
@@ -196,6 +198,7 @@ void Tgfilter::buildMenu()
         = item(viewMenu, QStringLiteral("&Histogramm"), "HistogrammZeigen", { Qt::Key_F4 });
     schrittItem = item(
         viewMenu, QStringLiteral("&Schritt für Schritt"), "SchrittFuerSchritt", { Qt::Key_F5 });
+    new AnzeigegroesseMenu(*viewMenu, *this);
 
     // Rightmost: built after every other menu.
     helpMenu = MM1->addMenu(QStringLiteral("&Hilfe"));
@@ -403,6 +406,7 @@ void Tgfilter::connectHandlers()
     FileCommands& files = *m_files;
     onTriggerDo(saveItem, [&files] { files.save(); });
     onTriggerDo(saveAsItem, [&files] { files.saveAs(); });
+    onTriggerDo(builtInItem, [&files] { files.openBuiltIn(); });
     onTriggerDo(clearRecentItem, [&files] { files.clearRecent(); });
     onTriggerDo(restoreSessionItem, [&files] { files.restoreSession(); });
     ToolWindows& tools = *m_toolWindows;

@@ -75,12 +75,13 @@ public:
     QToolButton* S2 = nullptr;
     QToolButton* S3 = nullptr;
 
-    // The items of "Datei" after "Abbildung laden": saving, the worksheet, and the pictures loaded
-    // or saved last.
+    // The items of "Datei" after "Abbildung laden": saving, the worksheet, the pictures loaded
+    // or saved last, and the built-in photograph.
     QAction* saveItem = nullptr;
     QAction* saveAsItem = nullptr;
     QAction* arbeitsblattItem = nullptr;
     QMenu* recentMenu = nullptr;
+    QAction* builtInItem = nullptr;
     QAction* clearRecentItem = nullptr;
     QAction* restoreSessionItem = nullptr;
     // The menu "Bearbeiten" with undo and redo of picture steps.

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The view control's rectangle in its panel: its place and the size it has taken.
 struct ViewPlace {
@@ -36,6 +37,9 @@ struct PictureState {
     TBitmap view;
     ViewPlace place;
     Making making;
+    // The operations that made the view from sicherung, the first first; empty when the view is
+    // sicherung as it was taken over or reset, or when that is not known (a restored session).
+    std::vector<const Operation*> madeBy;
 };
 
 // The steps that can be undone and redone, each with its name. Bounded in steps and in the bytes

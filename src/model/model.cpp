@@ -3,6 +3,7 @@
 #include "presets.h"
 #include "uebertragen.h"
 
+#include <filesystem>
 #include <utility>
 
 FilterSettings withPreset(FilterSettings settings, int preset)
@@ -92,9 +93,9 @@ void Model::load(std::shared_ptr<const TGraphic> graphic, const std::string& fil
         m_state.sourceName = fileName;
         changes.source = true;
         uebernehmen(changes);
+        // A later "Abbildung speichern" must not put this picture over another one's file.
+        m_savedFileName.clear();
         if (!fileName.empty()) {
-            // A later "Abbildung speichern" must not put this picture over another one's file.
-            m_savedFileName.clear();
             m_recentFiles.add(fileName);
             changes.files = true;
         }
@@ -167,6 +168,7 @@ void Model::assignView(const TBitmap& picture, Changes& changes)
 {
     // Whatever made the view before, this picture did not.
     m_state.making = {};
+    m_state.madeBy.clear();
     m_state.view.assign(picture);
     changes.pixels = true;
     takeViewSize(changes);
@@ -227,6 +229,9 @@ void Model::uebernehmen(Changes& changes)
 void Model::runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes)
 {
     zurueck(changes);
+    // What made the view that this operation reads, and so what makes its result with it.
+    std::vector<const Operation*> madeBy = m_state.madeBy;
+    madeBy.push_back(&operation);
     TBitmap& view = m_state.view;
     switch (operation.kind) {
     case OperationKind::Filter:
@@ -249,6 +254,7 @@ void Model::runOperation(const Operation& operation, const TypedSettings* typed,
         filtern(settings.border, settings.kernel, settings.factor, picture);
         assignView(picture, changes);
         m_state.making = { &operation, settings, m_autoReset };
+        m_state.madeBy = std::move(madeBy);
         return;
     }
     case OperationKind::Pixels:
@@ -259,6 +265,7 @@ void Model::runOperation(const Operation& operation, const TypedSettings* typed,
         changes.pixels = true;
         operation.run(view);
         m_state.making = { &operation, m_settings, m_autoReset };
+        m_state.madeBy = std::move(madeBy);
         takeViewSize(changes);
         if (operation.kind == OperationKind::Turn)
             centreView(changes);
@@ -300,6 +307,19 @@ void Model::restoreSession(const Session& session)
             changes.settings = true;
         }
     });
+}
+
+std::string Model::saveName() const
+{
+    std::string name = m_state.sourceName.empty()
+        ? std::string("astronaut")
+        : std::filesystem::path(m_state.sourceName).stem().string();
+    const std::vector<const Operation*>& madeBy = m_state.madeBy;
+    for (std::size_t i = 0; i < madeBy.size() && i < kNamedOperations; ++i)
+        name += std::string("-") + madeBy[i]->id;
+    if (madeBy.size() > kNamedOperations)
+        name += "-usw";
+    return name;
 }
 
 const TBitmap* Model::madeFrom() const

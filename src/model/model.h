@@ -53,7 +53,8 @@ public:
     // of sicherung, centred. No step (the window does this when first shown).
     void uebernehmen();
     // A loaded picture becomes the source and is taken over: the step "Abbildung laden". A file
-    // name given goes first in the recent files, and no file is the one last saved to any more.
+    // name given goes first in the recent files; none is the built-in picture. No file is the
+    // one last saved to any more.
     void load(std::shared_ptr<const TGraphic> graphic, const std::string& fileName = {});
     // Hands the view to `write`, which saves it to the named file or throws; on success the file
     // is the one last saved to and goes first in the recent files. The view, sicherung and the
@@ -88,6 +89,12 @@ public:
     const TBitmap* madeFrom() const;
     // The file the source picture was loaded from; empty for the built-in one.
     const std::string& sourceName() const { return m_state.sourceName; }
+    // The name proposed for saving the view, without folder and extension: the source file's
+    // name without its extension ("astronaut" for the built-in picture), then the ids of the
+    // operations that made the view from sicherung, each after a '-'; after kNamedOperations of
+    // them "-usw" stands for the rest.
+    std::string saveName() const;
+    static constexpr std::size_t kNamedOperations = 5;
 
     // Counts the steps made, undone and redone: typing made before a change of it is applied.
     std::uint64_t revision() const { return m_revision; }

@@ -84,6 +84,9 @@ void TImage::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Under an enlarged display size each pixel stays a sharp block of screen pixels, never
+    // blended with its neighbours.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(visible.topLeft(), m_shown);
     if (m_marker) {
         // Black inside white, so it shows on any picture; the pixel itself stays visible.

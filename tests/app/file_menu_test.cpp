@@ -5,11 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -122,7 +124,7 @@ TEST_F(FileMenuTest, CtrlSAsksTheFirstTimeThenSavesToThatFileUntilAnotherPicture
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 
-TEST_F(FileMenuTest, TheSaveDialogProposesTheLoadedPicturesFolderAndNameThenTheLastChoice)
+TEST_F(FileMenuTest, TheSaveDialogProposesPngAndANameThatSaysWhatWasDoneThenTheLastChoices)
 {
     QStringList proposed;
     setSaveDialogFunction([&](QWidget*, const TSavePictureDialog& dialog) {
@@ -130,13 +132,61 @@ TEST_F(FileMenuTest, TheSaveDialogProposesTheLoadedPicturesFolderAndNameThenTheL
         return saveAnswer;
     });
     load(writePicture(QStringLiteral("urlaub.foto.bmp"), 2, 2, codedColour));
-    saveAnswer = SaveDialogAnswer { files.filePath(QStringLiteral("ergebnis")), 2 };
+    saveAnswer.reset();
     window->saveAsItem->trigger();
+    // Without "Autozurücksetzen" each press works on the view before it, and the name says so.
+    window->CB1->setChecked(false);
+    choosePreset(1); // Hipass-Verfahren
+    click(window->S1);
+    window->saveAsItem->trigger();
+    // Another folder and JPEG chosen: both are proposed from now on.
+    ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("aus")));
+    saveAnswer = SaveDialogAnswer { files.filePath(QStringLiteral("aus/ergebnis")), 2 };
+    window->saveAsItem->trigger();
+    click(window->D3);
     window->saveAsItem->trigger();
     EXPECT_EQ(proposed,
-        QStringList({ files.filePath(QStringLiteral("urlaub.foto|0")),
-            files.filePath(QStringLiteral("ergebnis.jpg|2")) }));
-    EXPECT_TRUE(QFile::exists(files.filePath(QStringLiteral("ergebnis.jpg"))));
+        QStringList({ files.filePath(QStringLiteral("urlaub.foto.png|1")),
+            files.filePath(QStringLiteral("urlaub.foto-hipass-spiegeln-horizontal.png|1")),
+            files.filePath(QStringLiteral("urlaub.foto-hipass-spiegeln-horizontal.png|1")),
+            files.filePath(QStringLiteral("aus/urlaub.foto.jpg|2")) }));
+    EXPECT_TRUE(QFile::exists(files.filePath(QStringLiteral("aus/ergebnis.jpg"))));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
+TEST_F(FileMenuTest, MitgeliefertesFotoLoadsTheBuiltInPhotographAsAStepThatUndoTakesBack)
+{
+    const QImage photograph = shownView();
+    const ViewPlace photographPlace = window->model().place();
+    const QString loaded = writePicture(QStringLiteral("a.bmp"), 3, 2, codedColour);
+    load(loaded);
+    click(window->D5);
+    const QImage inverted = shownView();
+    const QString saved = files.filePath(QStringLiteral("a-invertieren.png"));
+    saveAnswer = SaveDialogAnswer { saved, 1 };
+    window->saveItem->trigger();
+    const QStringList recent = recentItems();
+
+    window->builtInItem->trigger();
+    EXPECT_EQ(shownView(), photograph);
+    EXPECT_EQ(window->model().place(), photographPlace);
+    EXPECT_EQ(window->undoItem->text(), QStringLiteral("&Rückgängig: Abbildung laden"));
+    // No file of its own: not among the recent files, and saving asks, proposing its name.
+    EXPECT_EQ(recentItems(), recent);
+    QStringList proposed;
+    setSaveDialogFunction([&](QWidget*, const TSavePictureDialog& dialog) {
+        proposed << dialog.fileName();
+        return std::optional<SaveDialogAnswer>();
+    });
+    window->saveItem->trigger();
+    EXPECT_EQ(proposed, QStringList { files.filePath(QStringLiteral("astronaut.png")) });
+    EXPECT_EQ(QImage(saved).convertToFormat(QImage::Format_RGB32), inverted);
+
+    window->undoItem->trigger();
+    EXPECT_EQ(shownView(), inverted);
+    EXPECT_EQ(window->model().sourceName(), loaded.toStdString());
+    window->redoItem->trigger();
+    EXPECT_EQ(shownView(), photograph);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 

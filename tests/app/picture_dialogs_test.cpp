@@ -101,7 +101,8 @@ TEST_F(PictureDialogsTest, SaveDialogAddsTheFiltersExtensionAndAsksBeforeOverwri
         seen << dialog.windowTitle() << dialog.nameFilters().join(QLatin1Char('|'))
              << dialog.defaultSuffix();
         dialog.setDirectory(files.path());
-        // The second filter, chosen by keyboard as a user would: the extension follows it.
+        // PNG is proposed; the next filter, chosen by keyboard as a user would: the extension
+        // follows it.
         auto* kinds = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         if (kinds)
             QTest::keyClick(kinds, Qt::Key_Down);
@@ -129,14 +130,14 @@ TEST_F(PictureDialogsTest, SaveDialogAddsTheFiltersExtensionAndAsksBeforeOverwri
     EXPECT_EQ(seen[1],
         QStringLiteral("Bitmaps (*.bmp) (*.bmp)|PNG-Bilder (*.png) (*.png)|"
                        "JPEG-Bilder (*.jpg *.jpeg) (*.jpg *.jpeg)"));
-    EXPECT_EQ(seen[2], QStringLiteral("bmp"));
-    EXPECT_EQ(seen[3], QStringLiteral("png"));
+    EXPECT_EQ(seen[2], QStringLiteral("png"));
+    EXPECT_EQ(seen[3], QStringLiteral("jpg"));
     EXPECT_TRUE(seen[4].contains(QStringLiteral("alt.png"))) << seen[4].toStdString();
     EXPECT_EQ(seen[5], QStringLiteral("still open"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
     EXPECT_EQ(
-        window->model().savedFileName(), files.filePath(QStringLiteral("neu.png")).toStdString());
-    EXPECT_EQ(QImage(files.filePath(QStringLiteral("neu.png"))).size(), QSize(640, 559));
+        window->model().savedFileName(), files.filePath(QStringLiteral("neu.jpg")).toStdString());
+    EXPECT_EQ(QImage(files.filePath(QStringLiteral("neu.jpg"))).size(), QSize(640, 559));
     QFile old(existing);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("alter Inhalt"));

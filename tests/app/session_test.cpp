@@ -127,8 +127,10 @@ TEST_F(SessionTest, TheNameProposedForSavingFollowsTheShownState)
     window->saveAsItem->trigger();
     window->model().redo();
     window->saveAsItem->trigger();
+    // The built-in picture has no folder: the one of the file loaded last stays.
     EXPECT_EQ(proposed,
-        QStringList(
-            { files.filePath(QStringLiteral("zweites")), files.filePath(QStringLiteral("klein20")),
-                QString(), files.filePath(QStringLiteral("klein20")) }));
+        QStringList({ files.filePath(QStringLiteral("zweites.png")),
+            files.filePath(QStringLiteral("klein20.png")),
+            files.filePath(QStringLiteral("astronaut.png")),
+            files.filePath(QStringLiteral("klein20.png")) }));
 }

@@ -84,8 +84,8 @@ TEST_F(WindowTest, MenuShowsItsItemsWithTheirAccessKeysAndEscBesideBeenden)
     EXPECT_EQ(shown,
         QStringList({ "&Abbildung laden|", "Abbildung &speichern|Ctrl+S",
             "Abbildung speichern &unter …|Ctrl+Shift+S", "Arbeitsblatt &erstellen …|",
-            "&Zuletzt geöffnet|", "Letzte Sitzung &wiederherstellen|Ctrl+Shift+T",
-            "&Beenden|Esc" }));
+            "&Zuletzt geöffnet|", "&Mitgeliefertes Foto|",
+            "Letzte Sitzung &wiederherstellen|Ctrl+Shift+T", "&Beenden|Esc" }));
     EXPECT_EQ(window->M5->title(), QStringLiteral("&Datei"));
 }
 

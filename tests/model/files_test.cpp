@@ -146,3 +146,79 @@ TEST_F(FilesTest, ForgettingAndClearingTellTheListenersOnlyWhenTheListChanges)
     model.clearRecentFiles();
     EXPECT_EQ(heard, std::vector<Changes> { { .files = true } });
 }
+
+TEST_F(FilesTest, TheSaveNameIsTheSourcesNameAndTheOperationsThatMadeTheView)
+{
+    // Each step: an operation id to apply, or "reset", "undo", "redo", "auto on", "auto off".
+    struct Case {
+        const char* what;
+        std::string source; // loaded under this name first; empty keeps the built-in picture
+        std::vector<std::string> steps;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "the built-in picture unchanged", "", {}, "astronaut" },
+        { "the built-in picture filtered", "", { "hipass" }, "astronaut-hipass" },
+        { "a loaded file loses its folder and extension", "/bilder/urlaub.foto.jpg", {},
+            "urlaub.foto" },
+        { "the automatic reset keeps only the last press", "/bilder/foto.jpg",
+            { "hipass", "spiegeln-horizontal" }, "foto-spiegeln-horizontal" },
+        { "without the automatic reset every press counts, in order", "/bilder/foto.jpg",
+            { "auto off", "hipass", "spiegeln-horizontal", "drehen" },
+            "foto-hipass-spiegeln-horizontal-drehen" },
+        { "the press after switching it on again starts afresh", "/bilder/foto.jpg",
+            { "auto off", "hipass", "auto on", "graustufen" }, "foto-graustufen" },
+        { "Zuruecksetzen forgets them", "/bilder/foto.jpg", { "auto off", "hipass", "reset" },
+            "foto" },
+        { "undo goes back along them", "/bilder/foto.jpg",
+            { "auto off", "gauss", "invertieren", "undo" }, "foto-gauss" },
+        { "undo and redo follow the shown state", "/bilder/foto.jpg",
+            { "auto off", "gauss", "invertieren", "undo", "undo", "redo", "redo" },
+            "foto-gauss-invertieren" },
+        { "undo of the load brings the built-in name back", "/bilder/foto.jpg",
+            { "gauss", "undo", "undo" }, "astronaut" },
+        { "five operations are named, more end in usw", "/b/f.png",
+            { "auto off", "gauss", "gauss", "sepia", "drehen", "nur-rot", "filter" },
+            "f-gauss-gauss-sepia-drehen-nur-rot-usw" },
+        { "five operations are all named", "/b/f.png",
+            { "auto off", "gauss", "gauss", "sepia", "drehen", "nur-rot" },
+            "f-gauss-gauss-sepia-drehen-nur-rot" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model work { 807, 723 };
+        work.setSource(picture(5, 3, PixelFormat::Bit24, 1));
+        work.uebernehmen();
+        if (!c.source.empty())
+            work.load(picture(4, 2, PixelFormat::Bit24, 2), c.source);
+        for (const std::string& step : c.steps) {
+            if (step == "reset")
+                work.reset();
+            else if (step == "undo")
+                work.undo();
+            else if (step == "redo")
+                work.redo();
+            else if (step == "auto on" || step == "auto off")
+                work.setAutoReset(step == "auto on");
+            else
+                work.apply(*findOperation(step));
+        }
+        EXPECT_EQ(work.saveName(), c.expected);
+    }
+}
+
+TEST_F(FilesTest, LoadingTheBuiltInPictureIsAStepAndNoFileIsSavedToAnyMore)
+{
+    model.load(picture(2, 2, PixelFormat::Bit24, 2), "/bilder/b.bmp");
+    model.save("/bilder/b.png", [](const TBitmap&) {});
+    heard.clear();
+    model.load(picture(3, 3, PixelFormat::Bit24, 3));
+    EXPECT_EQ(model.sourceName(), "");
+    EXPECT_EQ(model.savedFileName(), "");
+    EXPECT_EQ(model.recentFiles().names(), (Names { "/bilder/b.png", "/bilder/b.bmp" }));
+    EXPECT_EQ(model.undoName(), "Abbildung laden");
+    ASSERT_EQ(heard.size(), 1U);
+    EXPECT_FALSE(heard[0].files);
+    model.undo();
+    EXPECT_EQ(model.sourceName(), "/bilder/b.bmp");
+}
