@@ -7,6 +7,7 @@
 #include "model.h"
 #include "operations.h"
 #include "parallel.h"
+#include "replacefile.h"
 #include "savepicture.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -491,6 +493,24 @@ private:
     std::mutex m_output;
 };
 
+// Interrupted (Ctrl+C, SIGTERM, the terminal gone), the program removes the temporary files of
+// the outputs it is writing and ends with 128 and the signal's number, as a shell reports it.
+// Finished outputs stay; nothing else is done, as little may be done in a signal handler.
+void endOnSignal(int signal)
+{
+    removeTemporaryFiles();
+    ::_exit(128 + signal);
+}
+
+void removeTemporaryFilesOnSignals()
+{
+    struct sigaction action { };
+    action.sa_handler = endOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+        ::sigaction(signal, &action, nullptr);
+}
+
 void usageFailure(const std::string& message)
 {
     print(stderr, QStringLiteral("farblabor: %1\n").arg(QString::fromStdString(message)));
@@ -612,6 +632,7 @@ int runCommandLine(const QStringList& arguments)
         return 2;
     }
 
+    removeTemporaryFilesOnSignals();
     if (!options.worksheet.isEmpty())
         return writeWorksheet(options);
 
