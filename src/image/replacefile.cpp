@@ -203,7 +203,8 @@ void replaceFile(
     }
     if (file.fd < 0)
         throw AppError(reason(EEXIST));
-    const std::string temporaryPath = folderName == "/" ? '/' + temporary : folderName + '/' + temporary;
+    const std::string temporaryPath
+        = folderName == "/" ? '/' + temporary : folderName + '/' + temporary;
     const int slot = registerTemporary(temporaryPath);
     const auto discard = [&] {
         ::close(file.release());
