@@ -510,8 +510,12 @@ void removeTemporaryFilesOnSignals()
     struct sigaction action { };
     action.sa_handler = endOnSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
-        ::sigaction(signal, &action, nullptr);
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        struct sigaction before { };
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
 }
 
 void usageFailure(const std::string& message)

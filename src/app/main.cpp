@@ -49,8 +49,12 @@ void closeOnEndSignals(QWidget& window)
     action.sa_handler = noteEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    for (const int signal : { SIGTERM, SIGHUP }) {
+        // A signal ignored from the start (nohup) stays ignored.
+        struct sigaction before { };
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace

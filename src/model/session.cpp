@@ -134,8 +134,9 @@ public:
         if (width == 0 || height == 0)
             throw AppError(what + " has no pixels");
         const PixelFormat format = bpp == 3 ? PixelFormat::Bit24 : PixelFormat::Bit32;
-        if (width > kMaxPixelBytes || height > kMaxPixelBytes
-            || TBitmap::strideFor(static_cast<int>(width), format) * height > kMaxPixelBytes)
+        // Rows of whole 4-byte words, as the store keeps them; divided, so that nothing overflows.
+        const std::uint64_t rowBytes = (std::uint64_t { width } * bpp + 3) / 4 * 4;
+        if (width > kMaxPixelBytes || height > kMaxPixelBytes || rowBytes > kMaxPixelBytes / height)
             throw AppError(what + " of " + std::to_string(width) + " × " + std::to_string(height)
                 + " pixels is larger than one picture may be");
         // Refused before anything is allocated for it.

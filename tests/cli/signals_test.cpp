@@ -53,6 +53,16 @@ const char* signalName(int signal)
     }
 }
 
+// The signals as a terminal gives them, even where this test runs with some ignored (as a
+// background job or under nohup), which the program would keep ignoring.
+void defaultSignals(QProcess& process)
+{
+    process.setChildProcessModifier([] {
+        for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+            ::signal(signal, SIG_DFL);
+    });
+}
+
 } // namespace
 
 TEST(EndedBySignal, TheCommandLineRemovesItsTemporaryFilesAndExitsWith128AndTheSignal)
@@ -70,17 +80,18 @@ TEST(EndedBySignal, TheCommandLineRemovesItsTemporaryFilesAndExitsWith128AndTheS
         SCOPED_TRACE(signalName(signal));
         const QString output = root.filePath(QStringLiteral("aus-%1").arg(signal));
         QProcess process;
+        defaultSignals(process);
         process.start(QStringLiteral(FARBLABOR_EXECUTABLE),
             QStringList { QStringLiteral("--apply"), QStringLiteral("spiegeln-horizontal"),
-                QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--out-dir"),
-                output }
+                QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--out-dir"), output }
                 + inputs);
         ASSERT_TRUE(process.waitForStarted());
         const auto writing = [&] {
             const QStringList names = QDir(output).entryList(QDir::Files | QDir::Hidden);
             return !names.filter(temporaryName).isEmpty();
         };
-        const bool started = waitFor([&] { return writing() || process.state() != QProcess::Running; });
+        const bool started
+            = waitFor([&] { return writing() || process.state() != QProcess::Running; });
         ASSERT_TRUE(started && writing()) << "no output was being written";
         ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
         ASSERT_TRUE(process.waitForFinished(60000));
@@ -108,10 +119,12 @@ TEST(EndedBySignal, TheWindowKeepsTheSessionAsClosingDoesAndEnds)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
         QProcess process;
         process.setProcessEnvironment(environment);
+        defaultSignals(process);
         process.start(QStringLiteral(FARBLABOR_EXECUTABLE), QStringList { picture });
         ASSERT_TRUE(process.waitForStarted());
 
