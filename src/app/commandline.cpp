@@ -8,6 +8,7 @@
 #include "model.h"
 #include "operations.h"
 #include "parallel.h"
+#include "replacefile.h"
 #include "savepicture.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -86,13 +88,16 @@ constexpr const char* kHelp
       "\n"
       "Eingaben: BMP, GIF, JPEG, PNG, ICO, TIFF, WebP, HEIC, HEIF und AVIF, aufrecht gedreht,\n"
       "wie die Datei es angibt. Jede Ausgabe entsteht als vorläufige Datei daneben und ersetzt\n"
-      "die Zieldatei erst, wenn sie vollständig ist; eine ersetzte Datei behält ihre Rechte.\n"
-      "Mehrere Eingaben werden auf allen Prozessorkernen zugleich bearbeitet; an einem Terminal\n"
-      "zeigt eine Zeile den Fortschritt.\n"
+      "die Zieldatei erst, wenn sie vollständig ist; eine ersetzte Datei behält Besitzer und\n"
+      "Rechte, soweit der Benutzer sie setzen darf. Einer symbolischen Verknüpfung eines anderen\n"
+      "Benutzers in einem für alle beschreibbaren Ordner mit Sticky-Bit (wie /tmp) folgt das\n"
+      "Programm nicht. Mehrere Eingaben werden auf allen Prozessorkernen zugleich bearbeitet; an\n"
+      "einem Terminal zeigt eine Zeile den Fortschritt.\n"
       "\n"
       "Rückgabewert: 0 bei Erfolg; 1, wenn eine Abbildung nicht gelesen oder geschrieben werden\n"
       "konnte (die übrigen werden trotzdem bearbeitet); 2 bei falschem Aufruf, dann wird keine\n"
-      "Datei angefasst.\n"
+      "Datei angefasst; 128 und die Nummer des Signals (130 bei Strg+C), wenn ein Signal das\n"
+      "Programm beendet hat, nachdem es seine vorläufigen Dateien entfernt hat.\n"
       "\n"
       "Beispiele:\n"
       "  farblabor --apply gauss --apply kontrast -o ergebnis.png foto.jpg\n"
@@ -510,6 +515,28 @@ private:
     std::mutex m_output;
 };
 
+// Interrupted (Ctrl+C, SIGTERM, the terminal gone), the program removes the temporary files of
+// the outputs it is writing and ends with 128 and the signal's number, as a shell reports it.
+// Finished outputs stay; nothing else is done, as little may be done in a signal handler.
+void endOnSignal(int signal)
+{
+    removeTemporaryFiles();
+    ::_exit(128 + signal);
+}
+
+void removeTemporaryFilesOnSignals()
+{
+    struct sigaction action { };
+    action.sa_handler = endOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        struct sigaction before { };
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
+}
+
 void usageFailure(const std::string& message)
 {
     print(stderr, QStringLiteral("farblabor: %1\n").arg(QString::fromStdString(message)));
@@ -631,6 +658,7 @@ int runCommandLine(const QStringList& arguments)
         return 2;
     }
 
+    removeTemporaryFilesOnSignals();
     // What the libraries say while pictures are read is no concern of the user unless asked.
     setLibraryMessages(options.verbose ? LibraryMessages::Shown : LibraryMessages::Counted);
     if (!options.worksheet.isEmpty())

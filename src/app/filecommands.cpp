@@ -17,6 +17,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -110,14 +113,21 @@ void FileCommands::keepSession()
     if (!m_model.worthKeeping())
         return;
     const QString path = sessionPath();
-    QDir().mkpath(QFileInfo(path).path());
+    // The folder's own reason (a read-only home, say), not the missing folder's that follows.
+    std::error_code error;
+    std::filesystem::create_directories(
+        QFile::encodeName(QFileInfo(path).path()).toStdString(), error);
+    if (error)
+        throw AppError(
+            "Cannot keep session " + path.toStdString() + ": " + std::strerror(error.value()));
     writeSession(path.toStdString(), m_model.session());
     m_restoreItem.setEnabled(true);
 }
 
 void FileCommands::restoreSession()
 {
-    m_model.restoreSession(readSession(sessionPath().toStdString()));
+    m_model.restoreSession(
+        readSession(sessionPath().toStdString(), m_model.panelWidth(), m_model.panelHeight()));
 }
 
 void FileCommands::openGuarded(const QString& fileName)

@@ -1,5 +1,6 @@
 #include "anzeigegroesse.h"
 #include "commandline.h"
+#include "errorbox.h"
 #include "filecommands.h"
 #include "gfilter.h"
 #include "translation.h"
@@ -11,6 +12,56 @@
 #include <QScreen>
 #include <cstdio>
 #include <vector>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int endPipe[2] = { -1, -1 };
+
+void noteEndSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    (void)!::write(endPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM (the system shutting down, `kill`) and SIGHUP (the terminal gone) end the program as
+// closing the window does, keeping the work. The handler only wakes the event loop through a
+// pipe; the loop then closes the window and ends, leaving any dialog that was open.
+void closeOnEndSignals(QWidget& window)
+{
+    if (::pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(endPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char bytes[16];
+        while (::read(endPipe[0], bytes, sizeof bytes) > 0) { }
+        // Nobody may be there to answer an error box: a session that cannot be kept says why
+        // on stderr, and the program still ends.
+        setErrorReportFunction([](const QString& text) {
+            std::fprintf(stderr, "farblabor: %s\n", text.toLocal8Bit().constData());
+        });
+        window.close();
+        QCoreApplication::quit();
+    });
+    struct sigaction action { };
+    action.sa_handler = noteEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : { SIGTERM, SIGHUP }) {
+        // A signal ignored from the start (nohup) stays ignored.
+        struct sigaction before { };
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -81,6 +132,7 @@ int main(int argc, char** argv)
             }
         }
         gfilter->show();
+        closeOnEndSignals(*gfilter);
         gfilter->files().openArguments(QApplication::arguments());
         const int result = QApplication::exec();
         delete gfilter;

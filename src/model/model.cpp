@@ -282,7 +282,7 @@ Session Model::session() const
 
 bool Model::worthKeeping() const
 {
-    if (!m_takenOver)
+    if (!m_takenOver || m_state.sicherung.empty() || m_state.view.empty())
         return false;
     return !m_state.sourceName.empty() || m_state.view.storeKey() != m_state.sicherung.storeKey()
         || m_state.view.pixelFormat() != m_state.sicherung.pixelFormat();

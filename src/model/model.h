@@ -36,6 +36,8 @@ public:
     const TBitmap& sicherung() const { return m_state.sicherung; }
     const TBitmap& view() const { return m_state.view; }
     ViewPlace place() const { return m_state.place; }
+    int panelWidth() const { return m_panelWidth; }
+    int panelHeight() const { return m_panelHeight; }
     const PictureState& state() const { return m_state; }
 
     const FilterSettings& filterSettings() const { return m_settings; }
@@ -100,7 +102,7 @@ public:
     std::uint64_t revision() const { return m_revision; }
 
     // The work to keep when the program ends; nothing worth keeping when only the built-in
-    // picture is there, unchanged.
+    // picture is there, unchanged, or a picture without pixels, which no session brings back.
     Session session() const;
     bool worthKeeping() const;
     // Brings a kept session back as one step, "Sitzung wiederherstellen": its sicherung becomes

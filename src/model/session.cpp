@@ -1,12 +1,13 @@
 #include "session.h"
 
 #include "error.h"
+#include "replacefile.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +72,7 @@ private:
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
-                throw errno;
+                throw AppError(std::strerror(errno));
             }
             p += written;
             size -= static_cast<std::size_t>(written);
@@ -83,16 +84,37 @@ private:
     std::size_t m_used = 0;
 };
 
+// Reads the file through a buffer, never past the size it had when opened: a file that grows
+// meanwhile is not read without end.
 class Reader {
 public:
-    explicit Reader(std::FILE* file)
-        : m_file(file)
+    Reader(int fd, std::uint64_t size)
+        : m_fd(fd)
+        , m_left(size)
     {
     }
     void bytes(void* data, std::size_t size)
     {
-        if (std::fread(data, 1, size, m_file) != size)
+        if (size > m_left + (m_end - m_next))
             throw AppError("the file is cut short");
+        auto* p = static_cast<std::uint8_t*>(data);
+        const std::size_t buffered = std::min(size, m_end - m_next);
+        std::memcpy(p, m_buffer + m_next, buffered);
+        m_next += buffered;
+        p += buffered;
+        size -= buffered;
+        if (size == 0)
+            return;
+        // Rows go straight into the picture; small fields come through the buffer.
+        if (size >= sizeof m_buffer) {
+            get(p, size);
+            return;
+        }
+        m_next = 0;
+        m_end = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof m_buffer, m_left));
+        get(m_buffer, m_end);
+        std::memcpy(p, m_buffer, size);
+        m_next = size;
     }
     std::uint32_t u32()
     {
@@ -101,88 +123,175 @@ public:
         return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
     }
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
-    TBitmap picture()
+    // `what` names the picture in a reason.
+    TBitmap picture(const std::string& what)
     {
         const std::uint32_t width = u32();
         const std::uint32_t height = u32();
         const std::uint32_t bpp = u32();
-        if ((bpp != 3 && bpp != 4) || width > kMaxPixelBytes || height > kMaxPixelBytes
-            || std::uint64_t { width } * height * bpp > kMaxPixelBytes)
+        if (bpp != 3 && bpp != 4)
             throw AppError("the file is no session");
+        if (width == 0 || height == 0)
+            throw AppError(what + " has no pixels");
+        const PixelFormat format = bpp == 3 ? PixelFormat::Bit24 : PixelFormat::Bit32;
+        // Rows of whole 4-byte words, as the store keeps them; divided, so that nothing overflows.
+        const std::uint64_t rowBytes = (std::uint64_t { width } * bpp + 3) / 4 * 4;
+        if (width > kMaxPixelBytes || height > kMaxPixelBytes || rowBytes > kMaxPixelBytes / height)
+            throw AppError(what + " of " + std::to_string(width) + " × " + std::to_string(height)
+                + " pixels is larger than one picture may be");
+        // Refused before anything is allocated for it.
+        if (std::uint64_t { width } * height * bpp > left())
+            throw AppError("the file is cut short");
         TBitmap picture;
-        picture.allocate(static_cast<int>(width), static_cast<int>(height),
-            bpp == 3 ? PixelFormat::Bit24 : PixelFormat::Bit32);
+        picture.allocate(static_cast<int>(width), static_cast<int>(height), format);
         const std::size_t row = std::size_t { width } * bpp;
         for (int y = 0; y < picture.height(); ++y)
             bytes(picture.scanLine(y), row);
         return picture;
     }
-    bool atEnd() { return std::fgetc(m_file) == EOF; }
+    // What the file holds beyond what was read.
+    std::uint64_t left() const { return m_left + (m_end - m_next); }
 
 private:
-    std::FILE* m_file;
+    void get(std::uint8_t* p, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t got = ::read(m_fd, p, size);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw AppError(std::strerror(errno));
+            if (got == 0)
+                throw AppError("the file is cut short");
+            p += got;
+            size -= static_cast<std::size_t>(got);
+            m_left -= static_cast<std::uint64_t>(got);
+        }
+    }
+
+    int m_fd;
+    std::uint64_t m_left; // not yet read from the file
+    std::uint8_t m_buffer[1 << 16];
+    std::size_t m_next = 0;
+    std::size_t m_end = 0;
+};
+
+std::string sizeText(int width, int height)
+{
+    return std::to_string(width) + " × " + std::to_string(height);
+}
+
+// What the window itself never keeps: a view of another size than sicherung or its turn, a
+// place that is not the view's own size or lies where no centring in the panel puts it.
+void checkPictures(const Session& session, int panelWidth, int panelHeight)
+{
+    const TBitmap& sicherung = session.sicherung;
+    const TBitmap& view = session.view;
+    const bool same = view.width() == sicherung.width() && view.height() == sicherung.height();
+    const bool turned = view.width() == sicherung.height() && view.height() == sicherung.width();
+    if (!same && !turned)
+        throw AppError("the view of " + sizeText(view.width(), view.height())
+            + " pixels is neither the size of sicherung ("
+            + sizeText(sicherung.width(), sicherung.height()) + ") nor that of its turn");
+    const ViewPlace& place = session.place;
+    if (place.width != view.width() || place.height != view.height())
+        throw AppError("the view's place is " + sizeText(place.width, place.height)
+            + " pixels, not the view's size");
+    // Centring puts the view at (panel - w) / 2 for the size w the view control had before,
+    // from 0 to the longest side a picture may have.
+    constexpr auto kLongestSide = static_cast<std::int64_t>(kMaxPixelBytes / 3);
+    const auto inside = [&](std::int64_t at, std::int64_t panel) {
+        return at >= (panel - kLongestSide) / 2 && at <= panel / 2;
+    };
+    if (!inside(place.left, panelWidth) || !inside(place.top, panelHeight))
+        throw AppError("the view's place (" + std::to_string(place.left) + ", "
+            + std::to_string(place.top) + ") lies where the view panel never puts it");
+}
+
+// The session file, opened without waiting for a writer (a FIFO there would block the open);
+// only a regular file is read, and no further than its size.
+class SessionFile {
+public:
+    explicit SessionFile(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            throw AppError(std::strerror(errno));
+        struct stat status { };
+        if (::fstat(m_fd, &status) != 0) {
+            const int error = errno;
+            ::close(m_fd);
+            throw AppError(std::strerror(error));
+        }
+        if (!S_ISREG(status.st_mode)) {
+            ::close(m_fd);
+            throw AppError("it is not a regular file");
+        }
+        m_size = static_cast<std::uint64_t>(status.st_size);
+    }
+    SessionFile(const SessionFile&) = delete;
+    SessionFile& operator=(const SessionFile&) = delete;
+    ~SessionFile() { ::close(m_fd); }
+    int fd() const { return m_fd; }
+    std::uint64_t size() const { return m_size; }
+
+private:
+    int m_fd;
+    std::uint64_t m_size = 0;
 };
 
 } // namespace
 
 void writeSession(const std::string& path, const Session& session)
 {
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw AppError("Cannot keep session " + path + ": " + std::strerror(errno));
     try {
-        Writer out(fd);
-        out.bytes(kMagic, sizeof kMagic);
-        const bool shared = session.view.storeKey() == session.sicherung.storeKey()
-            && session.view.pixelFormat() == session.sicherung.pixelFormat();
-        out.u32((session.autoReset ? kAutoReset : 0) | (shared ? kViewIsSicherung : 0));
-        for (const std::int32_t k : session.settings.kernel)
-            out.u32(static_cast<std::uint32_t>(k));
-        out.u32(session.settings.factor);
-        out.u32(static_cast<std::uint32_t>(session.settings.border));
-        for (const int value :
-            { session.place.left, session.place.top, session.place.width, session.place.height })
-            out.u32(static_cast<std::uint32_t>(value));
-        out.u32(static_cast<std::uint32_t>(session.sourceName.size()));
-        out.bytes(session.sourceName.data(), session.sourceName.size());
-        out.picture(session.sicherung);
-        if (!shared)
-            out.picture(session.view);
-        out.flush();
-    } catch (const int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw AppError("Cannot keep session " + path + ": " + std::strerror(error));
-    }
-    if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw AppError("Cannot keep session " + path + ": " + std::strerror(error));
+        replaceFile(path, Flush::ToDisk, [&](int fd) {
+            Writer out(fd);
+            out.bytes(kMagic, sizeof kMagic);
+            const bool shared = session.view.storeKey() == session.sicherung.storeKey()
+                && session.view.pixelFormat() == session.sicherung.pixelFormat();
+            out.u32((session.autoReset ? kAutoReset : 0) | (shared ? kViewIsSicherung : 0));
+            for (const std::int32_t k : session.settings.kernel)
+                out.u32(static_cast<std::uint32_t>(k));
+            out.u32(session.settings.factor);
+            out.u32(static_cast<std::uint32_t>(session.settings.border));
+            for (const int value : { session.place.left, session.place.top, session.place.width,
+                     session.place.height })
+                out.u32(static_cast<std::uint32_t>(value));
+            out.u32(static_cast<std::uint32_t>(session.sourceName.size()));
+            out.bytes(session.sourceName.data(), session.sourceName.size());
+            out.picture(session.sicherung);
+            if (!shared)
+                out.picture(session.view);
+            out.flush();
+        });
+    } catch (const AppError& error) {
+        throw AppError("Cannot keep session " + path + ": " + error.what());
     }
 }
 
-Session readSession(const std::string& path)
+Session readSession(const std::string& path, int panelWidth, int panelHeight)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(path.c_str(), "rbe"), &std::fclose);
-    if (!file)
-        throw AppError("Cannot read session " + path + ": " + std::strerror(errno));
     try {
-        Reader in(file.get());
+        const SessionFile file(path);
+        Reader in(file.fd(), file.size());
         char magic[sizeof kMagic];
         in.bytes(magic, sizeof magic);
         if (std::memcmp(magic, kMagic, sizeof kMagic) != 0)
             throw AppError("the file is no session");
         Session session;
         const std::uint32_t flags = in.u32();
+        if ((flags & ~(kAutoReset | kViewIsSicherung)) != 0)
+            throw AppError("the file is no session");
         session.autoReset = (flags & kAutoReset) != 0;
         for (std::int32_t& k : session.settings.kernel)
             k = in.i32();
         const std::uint32_t factor = in.u32();
         const std::uint32_t border = in.u32();
-        if (factor < 1 || factor > 65535 || border > 2)
-            throw AppError("the file is no session");
+        if (factor < 1 || factor > 65535)
+            throw AppError("the factor " + std::to_string(factor) + " lies outside 1 to 65535");
+        if (border > static_cast<std::uint32_t>(BorderOption::Ignorieren))
+            throw AppError("the border option " + std::to_string(border) + " is none of the three");
         session.settings.factor = static_cast<std::uint16_t>(factor);
         session.settings.border = static_cast<BorderOption>(border);
         session.place.left = in.i32();
@@ -194,13 +303,14 @@ Session readSession(const std::string& path)
             throw AppError("the file is no session");
         session.sourceName.resize(nameLength);
         in.bytes(session.sourceName.data(), nameLength);
-        session.sicherung = in.picture();
+        session.sicherung = in.picture("sicherung");
         if (flags & kViewIsSicherung)
             session.view.assign(session.sicherung);
         else
-            session.view = in.picture();
-        if (!in.atEnd())
+            session.view = in.picture("the view");
+        if (in.left() != 0)
             throw AppError("the file is longer than its pictures");
+        checkPictures(session, panelWidth, panelHeight);
         return session;
     } catch (const AppError& error) {
         throw AppError("Cannot read session " + path + ": " + error.what());

@@ -17,10 +17,15 @@ struct Session {
     bool autoReset = true;
 };
 
-// Writes the session whole or not at all: into a temporary file beside `path`, which replaces
-// `path` only once complete. Throws AppError("Cannot keep session <path>: <reason>").
+// Writes the session whole or not at all: into a temporary file of its own beside `path`, on
+// the disk before it replaces `path` (so of two programs ending at once, the last one's session
+// stays, whole). Throws AppError("Cannot keep session <path>: <reason>").
 void writeSession(const std::string& path, const Session& session);
 
-// Reads a session written by writeSession. A file that is cut short, too long or not a session
-// throws AppError("Cannot read session <path>: <reason>") and returns nothing.
-Session readSession(const std::string& path);
+// Reads a session written by writeSession for a view panel of the given size. Refuses, with
+// AppError("Cannot read session <path>: <reason>") and nothing returned, what is not a regular
+// file, a file cut short, too long or no session, and what the window never keeps: a picture
+// without pixels or larger than one may be, a view neither of sicherung's size nor of its
+// turn's, a place that is not the view's size or lies where no centring in the panel puts it,
+// and settings out of their ranges.
+Session readSession(const std::string& path, int panelWidth, int panelHeight);

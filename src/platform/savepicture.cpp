@@ -3,17 +3,14 @@
 #include "bmpwriter.h"
 #include "error.h"
 #include "loadpicture.h"
+#include "replacefile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -105,64 +102,6 @@ private:
     int m_error = 0;
 };
 
-// A temporary file beside the target, renamed over it once complete (after it is on the disk,
-// when `sync` asks for that); it takes the permissions of the file it replaces. A symbolic link
-// stays and its target is replaced.
-void saveAtomically(const QString& fileName, SaveSync sync,
-    const std::function<void(QIODevice&)>& write, const std::function<void(const QString&)>& fail)
-{
-    QByteArray target = QFile::encodeName(fileName);
-    if (const QString linked = QFileInfo(fileName).symLinkTarget(); !linked.isEmpty())
-        target = QFile::encodeName(linked);
-    struct stat existing { };
-    const bool replaces = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-    QByteArray temporary;
-    int descriptor = -1;
-    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
-        temporary = target + '.'
-            + QByteArray::number(QRandomGenerator::global()->generate(), 36).right(6);
-        // A new file gets 0666 less the umask, as a new file usually does.
-        descriptor = ::open(
-            temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
-        if (descriptor < 0 && errno != EEXIST)
-            fail(systemReason(errno));
-    }
-    if (descriptor < 0)
-        fail(systemReason(EEXIST));
-    const auto discard = [&](const QString& reason) {
-        ::close(descriptor);
-        ::unlink(temporary.constData());
-        fail(reason);
-    };
-    if (replaces && ::fchmod(descriptor, existing.st_mode & 07777) != 0)
-        discard(systemReason(errno));
-    {
-        DescriptorDevice file(descriptor);
-        try {
-            write(file);
-        } catch (const AppError& error) {
-            // A writer that failed because the file could not take more says why in the
-            // system's words.
-            discard(
-                file.error() ? systemReason(file.error()) : QString::fromStdString(error.what()));
-        }
-        if (file.error())
-            discard(systemReason(file.error()));
-    }
-    if (sync == SaveSync::ToDisk && ::fdatasync(descriptor) != 0)
-        discard(systemReason(errno));
-    if (::close(descriptor) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        fail(systemReason(error));
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        fail(systemReason(error));
-    }
-}
-
 } // namespace
 
 bool isSaveExtension(const QString& extension)
@@ -186,8 +125,25 @@ void savePictureFile(const TBitmap& bitmap, const QString& fileName, SaveSync sy
 void saveFileAtomically(const QString& fileName, const QString& failure, SaveSync sync,
     const std::function<void(QIODevice&)>& write)
 {
-    const auto fail = [&](const QString& reason) {
-        throw AppError(QStringLiteral("%1: %2").arg(failure, reason).toStdString());
-    };
-    saveAtomically(fileName, sync, write, fail);
+    try {
+        replaceFile(QFile::encodeName(fileName).toStdString(),
+            sync == SaveSync::ToDisk ? Flush::ToDisk : Flush::BySystem, [&](int descriptor) {
+                DescriptorDevice file(descriptor);
+                try {
+                    write(file);
+                } catch (const AppError&) {
+                    // A writer that failed because the file could not take more says why in the
+                    // system's words.
+                    if (file.error())
+                        throw AppError(systemReason(file.error()).toStdString());
+                    throw;
+                }
+                if (file.error())
+                    throw AppError(systemReason(file.error()).toStdString());
+            });
+    } catch (const AppError& error) {
+        throw AppError(QStringLiteral("%1: %2")
+                           .arg(failure, QString::fromStdString(error.what()))
+                           .toStdString());
+    }
 }

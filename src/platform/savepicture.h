@@ -20,8 +20,9 @@ enum class SaveSync { ToDisk, BySystem };
 // Qt's, all stating 72 dpi. The picture is written to a temporary file in the target's folder,
 // flushed to disk unless `sync` says otherwise, and renamed over the target only when complete,
 // so on any failure an existing file keeps its content and no temporary file is left; a file
-// replaced keeps its permissions. Throws AppError: "Unknown picture file extension (.x)", or
-// "Cannot save picture <file name>: <reason>".
+// replaced keeps its owner, group and mode as far as this user may set them. Symbolic links are
+// followed, but not another user's link in a shared sticky folder (resolveForWriting). Throws
+// AppError: "Unknown picture file extension (.x)", or "Cannot save picture <file name>: <reason>".
 void savePictureFile(
     const TBitmap& bitmap, const QString& fileName, SaveSync sync = SaveSync::ToDisk);
 

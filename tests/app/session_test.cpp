@@ -10,9 +10,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QToolButton>
+#include <sys/mount.h>
 
 class SessionTest : public WindowTest {
 protected:
+    static std::uint32_t u32At(const QByteArray& bytes, int at)
+    {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+        return value;
+    }
+    static QByteArray withU32(QByteArray bytes, int at, std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(value >> (8 * i));
+        return bytes;
+    }
     // Ends the program as the user does with Esc, then starts it again.
     void escAndRestart()
     {
@@ -93,6 +107,14 @@ TEST_F(SessionTest, TheUnchangedStartIsNotKeptAndADamagedFileIsRefused)
         { "no session", QByteArray("GIF89a") + whole.mid(6),
             QStringLiteral("the file is no session") },
         { "longer", whole + "x", QStringLiteral("the file is longer than its pictures") },
+        // The built-in photograph has no name, so sicherung's width stands at 76, the place's
+        // left edge at 56.
+        { "sicherung of 0 pixels", withU32(whole, 76, 0),
+            QStringLiteral("sicherung has no pixels") },
+        { "a place far off", withU32(whole, 56, 0x80000000u),
+            QStringLiteral("the view's place (-2147483648, %1) lies where the view panel never "
+                           "puts it")
+                .arg(static_cast<std::int32_t>(u32At(whole, 60))) },
     };
     const QImage before = imageOf(view());
     for (const Case& c : cases) {
@@ -133,4 +155,24 @@ TEST_F(SessionTest, TheNameProposedForSavingFollowsTheShownState)
             files.filePath(QStringLiteral("klein20.png")),
             files.filePath(QStringLiteral("astronaut.png")),
             files.filePath(QStringLiteral("klein20.png")) }));
+}
+
+TEST_F(SessionTest, ASessionThatCannotBeKeptSaysWhyAndTheProgramStillEnds)
+{
+    // A home on a read-only disk: the data folder cannot be made.
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(data)));
+    if (::mount("farblabor-test", data.constData(), "tmpfs", MS_RDONLY, "size=16k") != 0)
+        GTEST_SKIP() << "this process may not mount a file system";
+    struct Unmount {
+        QByteArray folder;
+        ~Unmount() { ::umount2(folder.constData(), MNT_DETACH); }
+    } unmount { data };
+    click(window->D5);
+    window->SG1->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(messages,
+        QStringList { QStringLiteral("Cannot keep session %1: Read-only file system.")
+                          .arg(FileCommands::sessionPath()) });
 }

@@ -4,13 +4,29 @@
 #include "session.h"
 #include "test_support.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The window's view panel.
+constexpr int kPanelWidth = 807;
+constexpr int kPanelHeight = 723;
 
 std::string temporaryPath(const char* name)
 {
@@ -35,14 +51,14 @@ TEST(SessionFile, ReadsBackEveryPictureSettingAndNameAsWritten)
         kept.sicherung = test::randomPicture(5, 3, PixelFormat::Bit24, random);
         kept.view
             = c.viewIsSicherung ? kept.sicherung : test::randomPicture(3, 5, c.viewFormat, random);
-        kept.place = { -7, 12, 3, 5 };
+        kept.place = { -7, 12, kept.view.width(), kept.view.height() };
         kept.sourceName = "/tmp/Übung & Bild.png";
         kept.settings = { { 1, -2, 3, -4, 2147483647, -2147483647 - 1, 0, 8, 9 }, 65535,
             BorderOption::Erweitern };
         kept.autoReset = false;
         const std::string path = temporaryPath("farblabor-session-test.fls");
         writeSession(path, kept);
-        const Session back = readSession(path);
+        const Session back = readSession(path, kPanelWidth, kPanelHeight);
         std::remove(path.c_str());
         EXPECT_TRUE(test::samePixels(back.sicherung, kept.sicherung));
         EXPECT_TRUE(test::samePixels(back.view, kept.view));
@@ -57,7 +73,7 @@ TEST(SessionFile, ReadsBackEveryPictureSettingAndNameAsWritten)
 TEST(SessionFile, AFileThatCannotBeReadOrWrittenIsRefusedWithTheReason)
 {
     try {
-        readSession("/nonexistent/farblabor.fls");
+        readSession("/nonexistent/farblabor.fls", kPanelWidth, kPanelHeight);
         FAIL() << "read a missing file";
     } catch (const AppError& error) {
         EXPECT_STREQ(error.what(),
@@ -70,4 +86,320 @@ TEST(SessionFile, AFileThatCannotBeReadOrWrittenIsRefusedWithTheReason)
         EXPECT_STREQ(error.what(),
             "Cannot keep session /nonexistent/farblabor.fls: No such file or directory");
     }
+}
+
+namespace {
+
+// A folder of the test's own, removed with what it holds.
+class Folder {
+public:
+    Folder()
+    {
+        std::string pattern = temporaryPath("farblabor-session-XXXXXX");
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::string& path() const { return m_path; }
+    std::string file(const char* name) const { return m_path + '/' + name; }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+}
+
+void putBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string readError(const std::string& path)
+{
+    try {
+        readSession(path, kPanelWidth, kPanelHeight);
+    } catch (const AppError& error) {
+        return error.what();
+    }
+    return "(read without error)";
+}
+
+std::string writeError(const std::string& path, const Session& session)
+{
+    try {
+        writeSession(path, session);
+    } catch (const AppError& error) {
+        return error.what();
+    }
+    return "(written without error)";
+}
+
+// A session as the window keeps one: a 24-bit sicherung and its turn as a 32-bit view, centred.
+Session keptSession(int width, int height, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Session session;
+    session.sicherung = test::randomPicture(width, height, PixelFormat::Bit24, random);
+    session.view = test::randomPicture(height, width, PixelFormat::Bit32, random);
+    session.place = { (kPanelWidth - width) / 2, (kPanelHeight - height) / 2, height, width };
+    session.sourceName = "/tmp/bild.png";
+    return session;
+}
+
+void setU32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+// Where sicherung's width stands in a file of a session without a source name.
+constexpr std::size_t kSicherungAt = 8 + 4 + 9 * 4 + 4 + 4 + 4 * 4 + 4;
+
+} // namespace
+
+TEST(SessionFile, WhatTheWindowNeverKeepsIsRefusedWithItsReason)
+{
+    const Folder folder;
+    const std::string path = folder.file("sitzung.fls");
+    struct Case {
+        const char* what;
+        std::function<void(Session&)> change;
+        std::function<void(std::string&)> patch; // of the written bytes, where a session cannot
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "sicherung of 0 x 0", [](Session& s) { s.sicherung = TBitmap(); }, {},
+            "sicherung has no pixels" },
+        { "a view of 0 x 0", [](Session& s) { s.view = TBitmap(); }, {}, "the view has no pixels" },
+        { "a view of another size",
+            [](Session& s) {
+                s.view.allocate(4, 4, PixelFormat::Bit24);
+                s.place.width = s.place.height = 4;
+            },
+            {},
+            "the view of 4 × 4 pixels is neither the size of sicherung (4 × 3) nor that of its "
+            "turn" },
+        { "a place far to the left", [](Session& s) { s.place.left = -2147483647 - 1; }, {},
+            "the view's place (-2147483648, 360) lies where the view panel never puts it" },
+        { "a place below the panel's middle", [](Session& s) { s.place.top = 362; }, {},
+            "the view's place (401, 362) lies where the view panel never puts it" },
+        { "a place of another size than the view", [](Session& s) { s.place.width = 5; }, {},
+            "the view's place is 5 × 4 pixels, not the view's size" },
+        { "factor 0", [](Session& s) { s.settings.factor = 0; }, {},
+            "the factor 0 lies outside 1 to 65535" },
+        { "border option 3", [](Session& s) { s.settings.border = static_cast<BorderOption>(3); },
+            {}, "the border option 3 is none of the three" },
+        { "a flag no version writes", {}, [](std::string& b) { setU32(b, 8, 4); },
+            "the file is no session" },
+        { "100000 x 100000 pixels", {},
+            [](std::string& b) {
+                setU32(b, kSicherungAt, 100000);
+                setU32(b, kSicherungAt + 4, 100000);
+            },
+            "sicherung of 100000 × 100000 pixels is larger than one picture may be" },
+        // More than the file holds: refused before the picture is allocated.
+        { "20000 x 20000 pixels in a few bytes", {},
+            [](std::string& b) {
+                setU32(b, kSicherungAt, 20000);
+                setU32(b, kSicherungAt + 4, 20000);
+            },
+            "the file is cut short" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session = keptSession(4, 3, 5);
+        session.sourceName.clear();
+        if (c.change)
+            c.change(session);
+        ASSERT_EQ(writeError(path, session), "(written without error)");
+        if (c.patch) {
+            std::string bytes = bytesOf(path);
+            c.patch(bytes);
+            putBytes(path, bytes);
+        }
+        EXPECT_EQ(readError(path), "Cannot read session " + path + ": " + c.reason);
+    }
+}
+
+TEST(SessionFile, EveryPlaceTheCentringGivesIsTakenBack)
+{
+    const Folder folder;
+    const std::string path = folder.file("sitzung.fls");
+    // After an empty picture the centring gives half the panel; after the longest picture one
+    // may hold, the most negative place.
+    const int farthest
+        = static_cast<int>((kPanelWidth - static_cast<std::int64_t>(kMaxPixelBytes / 3)) / 2);
+    struct Case {
+        int left;
+        int top;
+    };
+    for (const Case c : { Case { kPanelWidth / 2, kPanelHeight / 2 }, Case { farthest, 0 },
+             Case { -3, farthest + 361 } }) {
+        SCOPED_TRACE(testing::Message() << c.left << ", " << c.top);
+        Session session = keptSession(2, 5, 3);
+        session.place.left = c.left;
+        session.place.top = c.top;
+        writeSession(path, session);
+        EXPECT_EQ(readSession(path, kPanelWidth, kPanelHeight).place, session.place);
+    }
+}
+
+TEST(SessionFile, WhatIsNoRegularFileIsRefusedWithoutWaitingForIt)
+{
+    const Folder folder;
+    const std::string fifo = folder.file("fifo.fls");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : { fifo, folder.path(), std::string("/dev/zero") }) {
+        SCOPED_TRACE(path);
+        auto reading = std::async(std::launch::async, [&] { return readError(path); });
+        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // A writer lets the blocked open return, so that the test can end.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "the read waited for a writer";
+            reading.wait();
+            ::close(writer);
+            continue;
+        }
+        EXPECT_EQ(reading.get(), "Cannot read session " + path + ": it is not a regular file");
+    }
+}
+
+TEST(SessionFile, TwoProgramsEndingTogetherEachWriteWholeAndTheLastOneStays)
+{
+    const Folder folder;
+    const std::string path = folder.file("sitzung.fls");
+    // Large enough that the writes overlap.
+    const Session sessions[] = { keptSession(700, 500, 1), keptSession(500, 700, 2) };
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = ::fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            int status = 0;
+            for (int round = 0; round < 8; ++round) {
+                const std::string message = writeError(path, sessions[i]);
+                if (message != "(written without error)") {
+                    std::fprintf(stderr, "%s\n", message.c_str());
+                    status = 1;
+                }
+            }
+            ::_exit(status);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    const Session back = readSession(path, kPanelWidth, kPanelHeight);
+    const bool first = test::samePixels(back.sicherung, sessions[0].sicherung)
+        && test::samePixels(back.view, sessions[0].view);
+    const bool second = test::samePixels(back.sicherung, sessions[1].sicherung)
+        && test::samePixels(back.view, sessions[1].view);
+    EXPECT_TRUE(first || second);
+    EXPECT_EQ(folder.entries(), std::vector<std::string> { "sitzung.fls" });
+}
+
+namespace {
+
+// A folder that holds only a few kilobytes, or none: a small tmpfs where this process may mount
+// one (as root), else this process's own file size limit, which fails a write as a full disk
+// does (a read-only one cannot be had without mounting).
+class SmallDisk {
+public:
+    explicit SmallDisk(bool readOnly = false)
+    {
+        if (::mount("farblabor-test", m_folder.path().c_str(), "tmpfs", 0, "size=64k") == 0) {
+            m_mounted = true;
+            m_reason = "No space left on device";
+            return;
+        }
+        if (readOnly)
+            return;
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        m_limited = true;
+        m_reason = "File too large";
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.path().c_str(), MNT_DETACH);
+        if (m_limited)
+            ::setrlimit(RLIMIT_FSIZE, &m_limit);
+    }
+    // From now on the disk is full, or read-only.
+    void fill()
+    {
+        if (m_limited) {
+            rlimit small = m_limit;
+            small.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+    }
+    bool makeReadOnly()
+    {
+        return m_mounted
+            && ::mount("farblabor-test", m_folder.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                   nullptr)
+            == 0;
+    }
+    bool usable() const { return m_mounted || m_limited; }
+    std::string file(const char* name) const { return m_folder.file(name); }
+    std::vector<std::string> entries() const { return m_folder.entries(); }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    Folder m_folder;
+    bool m_mounted = false;
+    bool m_limited = false;
+    rlimit m_limit {};
+    std::string m_reason;
+};
+
+} // namespace
+
+TEST(SessionFile, OnAFullDiskTheOldSessionStaysAndTheMessageNamesTheReason)
+{
+    SmallDisk disk;
+    ASSERT_TRUE(disk.usable());
+    const std::string path = disk.file("sitzung.fls");
+    writeSession(path, keptSession(3, 2, 4));
+    const std::string old = bytesOf(path);
+    disk.fill();
+    // Noise of 400 KB, more than the disk takes.
+    EXPECT_EQ(writeError(path, keptSession(300, 200, 6)),
+        "Cannot keep session " + path + ": " + disk.reason());
+    EXPECT_EQ(bytesOf(path), old);
+    EXPECT_EQ(disk.entries(), std::vector<std::string> { "sitzung.fls" });
+}
+
+TEST(SessionFile, OnAReadOnlyDiskTheMessageSaysSo)
+{
+    SmallDisk disk(true);
+    if (!disk.makeReadOnly())
+        GTEST_SKIP() << "this process may not mount a file system";
+    const std::string path = disk.file("sitzung.fls");
+    EXPECT_EQ(writeError(path, keptSession(3, 2, 4)),
+        "Cannot keep session " + path + ": Read-only file system");
 }

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -440,4 +441,103 @@ TEST(SavePictureFile, RefusesAKindItCannotWriteWithTheLoadingMessage)
         EXPECT_EQ(saveError(picture, folder.filePath(QString::fromLatin1(c.name))), c.message);
     }
     EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
+}
+
+namespace {
+
+// The user that is nobody on Debian, and its group.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+} // namespace
+
+TEST(SavePictureFile, AnotherUsersLinkInASharedStickyFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user takes root";
+    QTemporaryDir base;
+    const QDir root(base.path());
+    ASSERT_TRUE(root.mkdir(QStringLiteral("ziel")));
+    const QString target = root.filePath(QStringLiteral("ziel/bild.png"));
+    const QString targetFolder = root.filePath(QStringLiteral("ziel"));
+    TBitmap picture;
+    picture.allocate(2, 1, PixelFormat::Bit24);
+
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool viaFolderLink; // the link names the target's folder, saved to "<link>/bild.png"
+        bool refused;
+    };
+    const Case cases[] = {
+        { "another user's link, sticky folder open to all", 01777, 0, kNobody, false, true },
+        { "another user's link to a folder on the way", 01777, 0, kNobody, true, true },
+        { "this user's own link", 01777, kNobody, 0, false, false },
+        { "the folder owner's link", 01777, kNobody, kNobody, false, false },
+        { "a folder open to all that is not sticky", 0777, 0, kNobody, false, false },
+        { "a sticky folder not open to all", 01775, 0, kNobody, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shared = root.filePath(QStringLiteral("geteilt"));
+        QDir(shared).removeRecursively();
+        ASSERT_TRUE(root.mkdir(QStringLiteral("geteilt")));
+        ASSERT_EQ(::chmod(encoded(shared).constData(), c.folderMode), 0);
+        ASSERT_EQ(::chown(encoded(shared).constData(), c.folderOwner, 0), 0);
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("alte Bytes");
+        }
+        const QString link = QDir(shared).filePath(QStringLiteral("bild.png"));
+        ASSERT_EQ(::symlink(encoded(c.viaFolderLink ? targetFolder : target).constData(),
+                      encoded(link).constData()),
+            0);
+        ASSERT_EQ(::lchown(encoded(link).constData(), c.linkOwner, 0), 0);
+        const QString fileName = c.viaFolderLink ? link + QStringLiteral("/bild.png") : link;
+
+        const std::string message = saveError(picture, fileName, SaveSync::BySystem);
+        if (c.refused) {
+            const QString canonicalLink
+                = QFileInfo(shared).canonicalFilePath() + QStringLiteral("/bild.png");
+            EXPECT_EQ(message,
+                "Cannot save picture " + fileName.toStdString() + ": the symbolic link "
+                    + canonicalLink.toStdString()
+                    + " belongs to another user in a shared folder and is not followed");
+            EXPECT_EQ(contentOf(target), QByteArray("alte Bytes"));
+        } else {
+            EXPECT_EQ(message, "(saved without error)");
+            EXPECT_TRUE(contentOf(target).startsWith("\x89PNG"));
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(entriesOf(targetFolder), QStringList { QStringLiteral("bild.png") });
+        EXPECT_EQ(entriesOf(shared), QStringList { QStringLiteral("bild.png") });
+    }
+}
+
+TEST(SavePictureFile, AReplacedFileKeepsItsOwnerGroupAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user takes root to make";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bild.bmp"));
+    std::mt19937 random(12);
+    savePictureFile(test::randomPicture(3, 3, PixelFormat::Bit24, random), path);
+    ASSERT_EQ(::chown(encoded(path).constData(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod(encoded(path).constData(), 0640), 0);
+    for (const SaveSync sync : { SaveSync::ToDisk, SaveSync::BySystem }) {
+        SCOPED_TRACE(sync == SaveSync::ToDisk ? "synced" : "by the system");
+        const TBitmap picture = test::randomPicture(2, 2, PixelFormat::Bit24, random);
+        savePictureFile(picture, path, sync);
+        EXPECT_TRUE(test::samePixels(loaded(path), picture));
+        struct stat status { };
+        ASSERT_EQ(::stat(encoded(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_uid, kNobody);
+        EXPECT_EQ(status.st_gid, kNogroup);
+        EXPECT_EQ(status.st_mode & 07777, 0640U);
+    }
 }
