@@ -10,13 +10,13 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
-#include <cstdio>
-#include <vector>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
