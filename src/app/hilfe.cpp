@@ -100,11 +100,10 @@ QString workedExample()
         page += QStringLiteral("</tr>");
     }
     page += QStringLiteral("</table>");
-    page += QStringLiteral("<p>Summe: %1. Geteilt durch den Faktor: %1 / %2 = %3. Ergebnis im "
-                           "Rotkanal: %4.</p>")
+    page += QStringLiteral("<p>Summe: %1. Geteilt durch den Faktor: %2. Ergebnis im "
+                           "Rotkanal: %3.</p>")
                 .arg(rot.sum)
-                .arg(factor)
-                .arg(rot.quotient)
+                .arg(html(divisionText(rot.sum, factor)))
                 .arg(rot.result);
     page += QStringLiteral("<p>Alle drei Kanäle, so wie die Pixel-Lupe sie zeigt und "
                            "„Kopieren“ sie in die Zwischenablage legt:</p>"

@@ -169,6 +169,12 @@ Histogramm::Histogramm(Model& model)
             m_statistics->setItem(row, column, item);
         }
     }
+    // Wide enough for every heading whole in five equal columns beside the row names.
+    int widest = 0;
+    for (int column = 0; column < m_statistics->columnCount(); ++column)
+        widest = std::max(widest, m_statistics->horizontalHeader()->sectionSizeHint(column));
+    m_statistics->setMinimumWidth(m_statistics->verticalHeader()->sizeHint().width()
+        + m_statistics->columnCount() * widest + 2 * m_statistics->frameWidth());
     // Exactly its rows: the plot takes what room the window has beyond them.
     m_statistics->setFixedHeight(m_statistics->horizontalHeader()->sizeHint().height()
         + m_statistics->rowCount() * m_statistics->verticalHeader()->defaultSectionSize()

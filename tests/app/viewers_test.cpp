@@ -196,7 +196,7 @@ TEST_F(ViewersTest, TheSplitShowsSicherungLeftAndTheViewRightOfTheDivider)
         return QStringLiteral("R %1, G %2, B %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
     };
     EXPECT_EQ(betrachter.statusText(),
-        QStringLiteral("Zoom 100 %   Pixel (%1, %2)   vorher: %3   nachher: %4")
+        QStringLiteral("Zoom 100 %   Pixel (%1, %2)\nvorher: %3   nachher: %4")
             .arg(p.x())
             .arg(p.y())
             .arg(values(window->model().sicherung()), values(view())));
