@@ -553,7 +553,7 @@ Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
             .arg(channelName(blatt.channel)),
         QStringLiteral("Rechenweg: jeden Wert mit der Zahl an derselben Stelle der Matrix "
                        "malnehmen, die neun Produkte addieren (Summe), durch den Faktor teilen "
-                       "(Nachkommastellen fallen weg: -7 / 2 ergibt -3) und auf 0 bis 255 "
+                       "(Nachkommastellen fallen weg: -7 / 2 ergibt -3 Rest -1) und auf 0 bis 255 "
                        "begrenzen (Ergebnis)."),
     };
     // "Ignorieren" takes no value from elsewhere: its grey cells only lie outside.

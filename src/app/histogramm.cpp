@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -169,10 +170,16 @@ Histogramm::Histogramm(Model& model)
             m_statistics->setItem(row, column, item);
         }
     }
-    // Wide enough for every heading whole in five equal columns beside the row names.
+    // Wide enough for every heading whole, set inside its section's margins, in five equal
+    // columns beside the row names.
+    const QHeaderView* headings = m_statistics->horizontalHeader();
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, headings);
     int widest = 0;
-    for (int column = 0; column < m_statistics->columnCount(); ++column)
-        widest = std::max(widest, m_statistics->horizontalHeader()->sectionSizeHint(column));
+    for (int column = 0; column < m_statistics->columnCount(); ++column) {
+        const QString heading = m_statistics->horizontalHeaderItem(column)->text();
+        widest
+            = std::max(widest, headings->fontMetrics().horizontalAdvance(heading) + 2 * margin + 2);
+    }
     m_statistics->setMinimumWidth(m_statistics->verticalHeader()->sizeHint().width()
         + m_statistics->columnCount() * widest + 2 * m_statistics->frameWidth());
     // Exactly its rows: the plot takes what room the window has beyond them.
