@@ -269,7 +269,7 @@ Task makeTask(const Arbeitsblatt& blatt, int number, QPoint p)
     } else {
         task.sum = QString::number(channel.sum)
             + (channel.wrapped ? QStringLiteral(" (Überlauf)") : QString());
-        task.quotient = QString::number(channel.quotient);
+        task.quotient = QStringLiteral("%1 Rest %2").arg(channel.quotient).arg(channel.remainder);
     }
     task.result = QString::number(channel.result);
     const QStringList lines
@@ -358,12 +358,24 @@ public:
         return h;
     }
 
+    // A line of text in a box; one wider than the box is set smaller to fit rather than cut, so
+    // that a source note or a long number under a large picture stays whole.
     void text(QRectF mm, const QString& text, double points, int flags, bool bold = false,
         QColor colour = Qt::black)
     {
+        constexpr double kPadding = 0.5; // mm either side
+        const QRectF box = rect(mm.x(), mm.y(), mm.width(), mm.height());
+        const double room = units(mm.width() - 2 * kPadding);
         useFont(points, bold);
+        for (int attempt = 0; attempt < 3 && room > 0; ++attempt) {
+            const double wide = m_painter.boundingRect(box, flags | Qt::TextDontClip, text).width();
+            if (wide <= room)
+                break;
+            points *= room / wide * 0.98;
+            useFont(points, bold);
+        }
         m_painter.setPen(colour);
-        m_painter.drawText(rect(mm.x(), mm.y(), mm.width(), mm.height()), flags, text);
+        m_painter.drawText(box, flags, text);
     }
 
     void frame(QRectF mm, double penMm, QColor fill = Qt::transparent)
@@ -541,7 +553,7 @@ Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
             .arg(channelName(blatt.channel)),
         QStringLiteral("Rechenweg: jeden Wert mit der Zahl an derselben Stelle der Matrix "
                        "malnehmen, die neun Produkte addieren (Summe), durch den Faktor teilen "
-                       "(Nachkommastellen fallen weg: -7 / 2 ergibt -3) und auf 0 bis 255 "
+                       "(Nachkommastellen fallen weg: -7 / 2 ergibt -3 Rest -1) und auf 0 bis 255 "
                        "begrenzen (Ergebnis)."),
     };
     // "Ignorieren" takes no value from elsewhere: its grey cells only lie outside.

@@ -435,6 +435,10 @@ Betrachter::Betrachter(Model& model)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("Status"));
     m_status->setContentsMargins(6, 2, 6, 2);
+    // Two lines, the place and the values, so that a large picture's coordinates and values
+    // stand whole at the window's size; the height stays, whether the pointer is over it or not.
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setMinimumHeight(2 * m_status->fontMetrics().lineSpacing() + 4);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -634,7 +638,7 @@ void Betrachter::updateStatus()
         const std::optional<QPoint> q = at(m_pictures.vorher);
         if (p || q) {
             const QPoint shown = p ? *p : *q;
-            text += QStringLiteral("   Pixel (%1, %2)   vorher: %3   nachher: %4")
+            text += QStringLiteral("   Pixel (%1, %2)\nvorher: %3   nachher: %4")
                         .arg(shown.x())
                         .arg(shown.y())
                         .arg(values(m_pictures.vorher), values(m_pictures.nachher));

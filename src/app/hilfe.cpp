@@ -37,7 +37,7 @@ Nachbarn oben links, und so fort. Für jeden Farbkanal (Rot, Grün, Blau) getren
 neun Farbwerte (0 bis 255) mit seinem Gewicht malgenommen und alles addiert.</p>
 
 <h2>Der Faktor</h2>
-<p>Die Summe wird durch den Faktor geteilt; Nachkommastellen fallen weg (−7 / 2 ergibt −3).
+<p>Die Summe wird durch den Faktor geteilt; Nachkommastellen fallen weg (−7 / 2 ergibt −3 Rest −1).
 Ein Ergebnis unter 0 wird 0, eines über 255 wird 255. Ist die Summe der neun Gewichte gleich dem
 Faktor, bleibt eine gleichmäßige Fläche wie sie war; ist sie 0, wird sie schwarz und nur Kanten
 bleiben hell. Ein Faktor 0 zählt als 1. Wird die Summe größer als gut zwei Milliarden, läuft sie
@@ -100,11 +100,10 @@ QString workedExample()
         page += QStringLiteral("</tr>");
     }
     page += QStringLiteral("</table>");
-    page += QStringLiteral("<p>Summe: %1. Geteilt durch den Faktor: %1 / %2 = %3. Ergebnis im "
-                           "Rotkanal: %4.</p>")
+    page += QStringLiteral("<p>Summe: %1. Geteilt durch den Faktor: %2. Ergebnis im "
+                           "Rotkanal: %3.</p>")
                 .arg(rot.sum)
-                .arg(factor)
-                .arg(rot.quotient)
+                .arg(html(divisionText(rot.sum, factor)))
                 .arg(rot.result);
     page += QStringLiteral("<p>Alle drei Kanäle, so wie die Pixel-Lupe sie zeigt und "
                            "„Kopieren“ sie in die Zwischenablage legt:</p>"

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -118,6 +119,37 @@ constexpr KeyHelp kHistogrammKeys[] = {
 
 } // namespace
 
+namespace {
+
+// Sets the column headings smaller where five equal columns beside the row names would cut them
+// in a window `windowWidth` wide, so that each stands whole, and the window keeps its size
+// beside the others.
+void fitHeadings(QTableWidget& table, int windowWidth)
+{
+    QHeaderView& headings = *table.horizontalHeader();
+    const QStyle& style = *table.style();
+    const int margin = style.pixelMetric(QStyle::PM_HeaderMargin, nullptr, &headings);
+    const int outside = style.pixelMetric(QStyle::PM_LayoutLeftMargin)
+        + style.pixelMetric(QStyle::PM_LayoutRightMargin) + 2 * table.frameWidth()
+        + table.verticalHeader()->sizeHint().width();
+    const int room = (windowWidth - outside) / table.columnCount() - 2 * margin - 1;
+    QFont font = headings.font();
+    const auto widest = [&table](const QFont& f) {
+        const QFontMetrics metrics(f);
+        int wide = 0;
+        for (int column = 0; column < table.columnCount(); ++column)
+            wide = std::max(
+                wide, metrics.horizontalAdvance(table.horizontalHeaderItem(column)->text()));
+        return wide;
+    };
+    constexpr double kSmallest = 6; // points
+    while (widest(font) > room && font.pointSizeF() > kSmallest)
+        font.setPointSizeF(std::max(kSmallest, font.pointSizeF() - 0.25));
+    headings.setFont(font);
+}
+
+} // namespace
+
 const ToolWindowKeys Histogramm::keys { "Im Histogramm", kHistogrammKeys };
 
 Histogramm::Histogramm(Model& model)
@@ -169,6 +201,7 @@ Histogramm::Histogramm(Model& model)
             m_statistics->setItem(row, column, item);
         }
     }
+    fitHeadings(*m_statistics, width());
     // Exactly its rows: the plot takes what room the window has beyond them.
     m_statistics->setFixedHeight(m_statistics->horizontalHeader()->sizeHint().height()
         + m_statistics->rowCount() * m_statistics->verticalHeader()->defaultSectionSize()

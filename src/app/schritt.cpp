@@ -27,19 +27,37 @@
 #include <unordered_map>
 
 using Kanal = SchrittFuerSchritt::Kanal;
+using CoordinateLabel = SchrittFuerSchritt::CoordinateLabel;
 
 namespace {
 
 constexpr int kMargin = 6;
 constexpr int kTitle = 20; // the titles above the grids
-constexpr int kLabels = 18; // the band of coordinates above and left of a grid
+constexpr int kLabels = 18; // the least band of coordinates above and left of a grid
 constexpr int kGap = 28; // between the two grids
 constexpr int kMinCell = 14;
 constexpr int kMaxCell = 72;
+constexpr int kLabelPixels = 12; // the coordinates' largest font size
+constexpr int kSmallestLabelPixels = 7; // and the smallest, which a cell is never narrower than
+
+QFont labelFont(QFont font, int pixels)
+{
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The wider of two coordinates as written in `metrics`.
+int widerLabel(const QFontMetrics& metrics, int first, int last)
+{
+    return std::max(metrics.horizontalAdvance(QString::number(first)),
+        metrics.horizontalAdvance(QString::number(last)));
+}
 
 // Where the two grids lie in the canvas: the region with its ring ("vorher") and the results.
 struct Layout {
     int cell = 0;
+    int band = kLabels; // the room for the row numbers left of a grid
+    int labelPixels = kLabelPixels; // the coordinates' font size
     QPoint vorher; // the top-left ring cell
     QPoint nachher; // the first result cell
 
@@ -58,14 +76,31 @@ struct Layout {
     }
 };
 
-Layout layoutFor(QSize area, int width, int height)
+// The row numbers' band is as wide as the widest of them; a cell is at least as wide as the
+// widest column number at the smallest size, so that every coordinate is written whole, also
+// rows and columns of four or five digits.
+Layout layoutFor(QSize area, const FilterWalk& walk, const QFont& font)
 {
-    const int across = (area.width() - 2 * kMargin - 2 * kLabels - kGap) / (2 * width + 2);
-    const int down = (area.height() - 2 * kMargin - kTitle - kLabels) / (height + 2);
+    const int width = walk.width;
+    const int height = walk.height;
+    const int lastColumn = walk.left + width;
     Layout layout;
-    layout.cell = std::clamp(std::min(across, down), kMinCell, kMaxCell);
-    layout.vorher = { kMargin + kLabels, kMargin + kTitle + kLabels };
-    layout.nachher = { layout.vorher.x() + (width + 2) * layout.cell + kGap + kLabels,
+    layout.band = std::max(kLabels,
+        widerLabel(QFontMetrics(labelFont(font, kLabelPixels)), walk.top - 1, walk.top + height)
+            + 4);
+    const int leastCell = std::max(kMinCell,
+        widerLabel(QFontMetrics(labelFont(font, kSmallestLabelPixels)), walk.left - 1, lastColumn)
+            + 2);
+    const int across = (area.width() - 2 * kMargin - 2 * layout.band - kGap) / (2 * width + 2);
+    const int down = (area.height() - 2 * kMargin - kTitle - kLabels) / (height + 2);
+    layout.cell = std::clamp(std::min(across, down), leastCell, std::max(leastCell, kMaxCell));
+    layout.labelPixels = std::clamp(layout.cell / 4, 9, kLabelPixels);
+    while (layout.labelPixels > kSmallestLabelPixels
+        && widerLabel(QFontMetrics(labelFont(font, layout.labelPixels)), walk.left - 1, lastColumn)
+            > layout.cell - 2)
+        --layout.labelPixels;
+    layout.vorher = { kMargin + layout.band, kMargin + kTitle + kLabels };
+    layout.nachher = { layout.vorher.x() + (width + 2) * layout.cell + kGap + layout.band,
         layout.vorher.y() + layout.cell };
     return layout;
 }
@@ -236,7 +271,7 @@ public:
         }
         if (before == done)
             return;
-        const Layout layout = layoutFor(size(), walk->width, walk->height);
+        const Layout layout = layoutFor(size(), *walk, font());
         QRegion dirty = frameArea(layout, before) + frameArea(layout, done);
         const int first = std::min(before, done);
         const int last = std::max(before, done);
@@ -245,13 +280,19 @@ public:
         update(dirty);
     }
 
+    std::vector<CoordinateLabel> labels() const
+    {
+        return m_walk ? labels(layoutFor(size(), *m_walk, font()))
+                      : std::vector<CoordinateLabel> {};
+    }
+
     // What lies at a point: a cell of the region or ring, or a result cell.
     QString describe(QPoint at) const
     {
         if (!m_walk)
             return {};
         const FilterWalk& walk = *m_walk;
-        const Layout layout = layoutFor(size(), walk.width, walk.height);
+        const Layout layout = layoutFor(size(), walk, font());
         const int column = (at.x() - layout.vorher.x()) / layout.cell - 1;
         const int row = (at.y() - layout.vorher.y()) / layout.cell - 1;
         if (at.x() >= layout.vorher.x() && at.y() >= layout.vorher.y() && column <= walk.width
@@ -302,7 +343,7 @@ protected:
         if (!m_walk)
             return;
         const FilterWalk& walk = *m_walk;
-        const Layout layout = layoutFor(size(), walk.width, walk.height);
+        const Layout layout = layoutFor(size(), walk, font());
         const QRegion& dirty = event->region();
         QPainter painter(this);
         painter.setFont(font());
@@ -319,27 +360,10 @@ protected:
             QStringLiteral("Ausschnitt (vorher) mit dem Ring, den der Rahmen liest"));
         label(QRect(layout.nachher.x(), kMargin, walk.width * layout.cell, kTitle),
             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ergebnis (nachher)"));
-        QFont small = font();
-        small.setPixelSize(std::clamp(layout.cell / 4, 9, 12));
-        painter.setFont(small);
-        for (int column = -1; column <= walk.width; ++column) {
-            QRect above = layout.vorherCell(column, -1).translated(0, -kLabels);
-            above.setHeight(kLabels);
-            label(above, Qt::AlignCenter, QString::number(walk.left + column));
-            if (column >= 0 && column < walk.width) {
-                QRect overResult = layout.nachherCell(column, 0).translated(0, -kLabels);
-                overResult.setHeight(kLabels);
-                label(overResult, Qt::AlignCenter, QString::number(walk.left + column));
-            }
-        }
-        for (int row = -1; row <= walk.height; ++row) {
-            const QRect cell = layout.vorherCell(-1, row);
-            label(QRect(cell.left() - kLabels, cell.top(), kLabels - 2, cell.height()),
-                Qt::AlignRight | Qt::AlignVCenter, QString::number(walk.top + row));
-            if (row >= 0 && row < walk.height) {
-                const QRect result = layout.nachherCell(0, row);
-                label(QRect(result.left() - kLabels, result.top(), kLabels - 2, result.height()),
-                    Qt::AlignRight | Qt::AlignVCenter, QString::number(walk.top + row));
+        for (const CoordinateLabel& coordinate : labels(layout)) {
+            if (dirty.intersects(coordinate.area)) {
+                painter.setFont(coordinate.font);
+                painter.drawText(coordinate.area, coordinate.flags, coordinate.text);
             }
         }
         CellText cellText(painter, font(), m_texts);
@@ -399,6 +423,40 @@ protected:
     }
 
 private:
+    // The coordinates above and left of both grids: the ring's too beside the region, the
+    // region's only beside the results.
+    std::vector<CoordinateLabel> labels(const Layout& layout) const
+    {
+        const FilterWalk& walk = *m_walk;
+        const QFont small = labelFont(font(), layout.labelPixels);
+        std::vector<CoordinateLabel> labels;
+        const auto add = [&](const QRect& area, int flags, int number) {
+            labels.push_back({ area, flags, QString::number(number), small });
+        };
+        for (int column = -1; column <= walk.width; ++column) {
+            QRect above = layout.vorherCell(column, -1).translated(0, -kLabels);
+            above.setHeight(kLabels);
+            add(above, Qt::AlignCenter, walk.left + column);
+            if (column >= 0 && column < walk.width) {
+                QRect overResult = layout.nachherCell(column, 0).translated(0, -kLabels);
+                overResult.setHeight(kLabels);
+                add(overResult, Qt::AlignCenter, walk.left + column);
+            }
+        }
+        const int band = layout.band;
+        for (int row = -1; row <= walk.height; ++row) {
+            const QRect cell = layout.vorherCell(-1, row);
+            add(QRect(cell.left() - band, cell.top(), band - 2, cell.height()),
+                Qt::AlignRight | Qt::AlignVCenter, walk.top + row);
+            if (row >= 0 && row < walk.height) {
+                const QRect result = layout.nachherCell(0, row);
+                add(QRect(result.left() - band, result.top(), band - 2, result.height()),
+                    Qt::AlignRight | Qt::AlignVCenter, walk.top + row);
+            }
+        }
+        return labels;
+    }
+
     static void drawFrame(QPainter& painter, const QRect& area)
     {
         painter.setBrush(Qt::NoBrush);
@@ -627,6 +685,11 @@ QString SchrittFuerSchritt::rechenweg() const { return m_text->toPlainText(); }
 QString SchrittFuerSchritt::tafelText() const
 {
     return m_walk ? QString::fromStdString(walkText(*m_walk, m_done)) : QString();
+}
+
+std::vector<CoordinateLabel> SchrittFuerSchritt::coordinateLabels() const
+{
+    return m_canvas->labels();
 }
 
 void SchrittFuerSchritt::moveRegionTo(QPoint topLeft)

@@ -4,11 +4,13 @@
 #include "toolwindow.h"
 #include "walk.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 class FilterPanel;
 class Model;
@@ -64,6 +66,14 @@ public:
     QString rechenweg() const;
     // What "Kopieren" puts on the clipboard: the region and the results, per channel.
     QString tafelText() const;
+    // A row or column number beside the grids as drawn: its box, alignment, text and font.
+    struct CoordinateLabel {
+        QRect area;
+        int flags = 0;
+        QString text;
+        QFont font;
+    };
+    std::vector<CoordinateLabel> coordinateLabels() const;
 
     // Puts the region's top-left at a pixel of the picture read, kept inside the picture.
     void moveRegionTo(QPoint topLeft);

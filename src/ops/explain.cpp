@@ -87,6 +87,7 @@ FilterExplanation explainFilter(const TBitmap& picture, int x, int y, const Kern
         channel.sum = static_cast<std::int32_t>(wrapped);
         channel.wrapped = exact != channel.sum;
         channel.quotient = channel.sum / divisor;
+        channel.remainder = channel.sum % divisor;
         channel.result = begrenzen(channel.quotient);
     }
     return explanation;
@@ -103,6 +104,19 @@ const char* borderName(BorderOption border)
         return "Ignorieren";
     }
     return "";
+}
+
+std::string divisionText(std::int32_t sum, std::uint16_t factor)
+{
+    const std::int32_t divisor = factor == 0 ? 1 : factor;
+    std::string text = std::to_string(sum);
+    text += " / ";
+    text += std::to_string(divisor);
+    text += " = ";
+    text += std::to_string(sum / divisor);
+    text += " Rest ";
+    text += std::to_string(sum % divisor);
+    return text;
 }
 
 std::string filterText(const FilterExplanation& explanation, const Kernel& kernel,
@@ -141,11 +155,7 @@ std::string filterText(const FilterExplanation& explanation, const Kernel& kerne
         if (channel.wrapped)
             text += " (Überlauf)";
         text += "; ";
-        text += sum;
-        text += " / ";
-        text += divisor;
-        text += " = ";
-        text += std::to_string(channel.quotient);
+        text += divisionText(channel.sum, factor);
         text += "; Ergebnis ";
         text += std::to_string(channel.result);
         text += '\n';

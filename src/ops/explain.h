@@ -29,6 +29,7 @@ struct ChannelArithmetic {
     std::int32_t sum = 0; // as the filter has it, wrapped to 32 bits
     bool wrapped = false; // the exact sum does not fit in 32 bits
     std::int32_t quotient = 0;
+    std::int32_t remainder = 0; // sum - quotient * divisor, with the sum's sign as C++ has it
     std::uint8_t result = 0;
 };
 
@@ -59,9 +60,13 @@ const char* borderName(BorderOption border);
 // The channels' German names, red, green and blue in this order.
 inline constexpr const char* kChannelNames[3] = { "Rot", "Grün", "Blau" };
 
+// The truncating division with its remainder, so that it reads as true arithmetic:
+// "1020 / 9 = 113 Rest 3", "-7 / 2 = -3 Rest -1", "18 / 9 = 2 Rest 0"; a factor of 0 divides by 1.
+std::string divisionText(std::int32_t sum, std::uint16_t factor);
+
 // The calculation in one line per channel, for worksheets:
 //   Pixel (120, 45) – Rand: Erweitern – Faktor 16
-//   Rot: 1·200 + 2·201 + … = 3198; 3198 / 16 = 199; Ergebnis 199
+//   Rot: 1·200 + 2·201 + … = 3198; 3198 / 16 = 199 Rest 14; Ergebnis 199
 // A negative coefficient stands in parentheses; " (Überlauf)" follows a sum that wrapped.
 std::string filterText(const FilterExplanation& explanation, const Kernel& kernel,
     std::uint16_t factor, BorderOption border);

@@ -56,6 +56,33 @@ QPoint borderSource(int nx, int ny, const TBitmap& picture, BorderOption border)
     return { std::clamp(nx, 0, w - 1), std::clamp(ny, 0, h - 1) };
 }
 
+// What a task's neighbourhood table must show at pixel p, in reading order: the nine values
+// ("–" where "Ignorieren" reads nothing) and the notes of the cells from beyond the border.
+test::TaskCells expectedCells(
+    const TBitmap& picture, QPoint p, BorderOption border, Channel channel)
+{
+    test::TaskCells cells;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = p.x() + dx;
+            const int ny = p.y() + dy;
+            const bool outside
+                = nx < 0 || ny < 0 || nx >= picture.width() || ny >= picture.height();
+            if (outside && border == BorderOption::Ignorieren) {
+                cells.entries << QStringLiteral("–");
+                cells.notes << QStringLiteral("außerhalb");
+                continue;
+            }
+            const QPoint from = borderSource(nx, ny, picture, border);
+            cells.entries << QString::number(
+                channelOf(test::pixelAt(picture, from.x(), from.y()), channel));
+            if (outside)
+                cells.notes << QStringLiteral("aus (%1, %2)").arg(from.x()).arg(from.y());
+        }
+    }
+    return cells;
+}
+
 class ArbeitsblattTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
@@ -116,28 +143,12 @@ TEST_F(ArbeitsblattTest, EachTaskShowsItsNeighbourhoodAndTheSolutionsTheLupesLin
             // The exercise: the nine values around the pixel, those from beyond the border
             // with where the border option takes them from; "Ignorieren" reads no neighbour at
             // the edge, so those outside stay empty.
-            QStringList entries;
-            QStringList notes;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = p.x() + dx;
-                    const int ny = p.y() + dy;
-                    const bool outside = nx < 0 || ny < 0 || nx >= 6 || ny >= 5;
-                    if (outside && c.border == BorderOption::Ignorieren) {
-                        entries << QStringLiteral("–");
-                        notes << QStringLiteral("außerhalb");
-                        continue;
-                    }
-                    const QPoint from = borderSource(nx, ny, blatt.before, c.border);
-                    entries << QString::number(
-                        channelOf(test::pixelAt(blatt.before, from.x(), from.y()), c.channel));
-                    if (outside)
-                        notes << QStringLiteral("aus (%1, %2)").arg(from.x()).arg(from.y());
-                }
-            }
+            const test::TaskCells expected = expectedCells(blatt.before, p, c.border, c.channel);
             const test::TaskCells cells = test::taskCells(text.left(solutions), heading);
-            EXPECT_EQ(cells.entries.join(' ').toStdString(), entries.join(' ').toStdString());
-            EXPECT_EQ(cells.notes.join(", ").toStdString(), notes.join(", ").toStdString());
+            EXPECT_EQ(
+                cells.entries.join(' ').toStdString(), expected.entries.join(' ').toStdString());
+            EXPECT_EQ(
+                cells.notes.join(", ").toStdString(), expected.notes.join(", ").toStdString());
 
             // The solution: the Lupe's header and the channel's line, and its result is the
             // filter's.
@@ -158,6 +169,54 @@ TEST_F(ArbeitsblattTest, EachTaskShowsItsNeighbourhoodAndTheSolutionsTheLupesLin
             ASSERT_TRUE(result.hasMatch());
             EXPECT_EQ(result.captured(1).toInt(),
                 channelOf(test::pixelAt(filtered, p.x(), p.y()), c.channel));
+        }
+    }
+}
+
+TEST_F(ArbeitsblattTest, AtTheCornersOfALargePictureTheSourceNotesStandWhole)
+{
+    if (!test::havePdfText())
+        GTEST_SKIP() << test::kNoPdfText;
+    // The notes of a 6000 x 4000 picture's corners name places of four digits each; the factor
+    // leaves remainders for the solutions' division.
+    const TBitmap picture = scatteredPicture(6000, 4000, PixelFormat::Bit24);
+    const Kernel kernel { 1, 2, -3, 0, 5, -1, 4, 0, -2 };
+    const std::vector<QPoint> pixels { { 5999, 3999 }, { 5999, 0 }, { 0, 3999 } };
+    for (const BorderOption border : { BorderOption::Spiegeln, BorderOption::Erweitern }) {
+        SCOPED_TRACE(borderName(border));
+        Arbeitsblatt blatt;
+        blatt.before = picture;
+        blatt.settings = FilterSettings { kernel, 9, border };
+        blatt.pixels = pixels;
+        blatt.channel = Channel::Gruen;
+        const QString text = test::pdfText(write(blatt, QStringLiteral("gross.pdf")));
+        ASSERT_FALSE(text.isEmpty());
+        const qsizetype solutions = text.indexOf(QStringLiteral("Lösungen"));
+        ASSERT_GT(solutions, 0);
+        const QString solutionText = text.mid(solutions).simplified();
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const QPoint p = pixels[i];
+            SCOPED_TRACE(testing::Message() << "pixel " << p.x() << ", " << p.y());
+            const QString heading
+                = QStringLiteral("Aufgabe %1: Pixel (%2, %3)").arg(i + 1).arg(p.x()).arg(p.y());
+            const test::TaskCells expected = expectedCells(picture, p, border, blatt.channel);
+            ASSERT_EQ(expected.notes.size(), 5);
+            const test::TaskCells cells = test::taskCells(text.left(solutions), heading);
+            EXPECT_EQ(
+                cells.notes.join(", ").toStdString(), expected.notes.join(", ").toStdString());
+            EXPECT_EQ(
+                cells.entries.join(' ').toStdString(), expected.entries.join(' ').toStdString());
+
+            // The solution's field beside "÷ Faktor" gives the quotient with its remainder.
+            const FilterExplanation e = explainFilter(picture, p.x(), p.y(), kernel, 9, border);
+            const ChannelArithmetic& green = e.channels[1];
+            const qsizetype at = solutionText.indexOf(heading + ' ');
+            const qsizetype next = solutionText.indexOf(QStringLiteral("Aufgabe "), at + 1);
+            const qsizetype field = solutionText.indexOf(
+                QStringLiteral("÷ Faktor %1 Rest %2").arg(green.quotient).arg(green.remainder), at);
+            ASSERT_GE(at, 0);
+            EXPECT_TRUE(field > at && (next < 0 || field < next))
+                << solutionText.mid(at, 600).toStdString();
         }
     }
 }

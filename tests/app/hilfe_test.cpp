@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 class HilfeTest : public WindowTest {
 protected:
@@ -92,6 +93,14 @@ TEST_F(HilfeTest, TheWorkedExampleIsWhatThePixelLupeShowsThere)
         SCOPED_TRACE(line.toStdString());
         EXPECT_TRUE(text.contains(line));
     }
+    // The sentence on the red channel divides as the Lupe does, with the remainder.
+    const QRegularExpressionMatch red = QRegularExpression(
+        QStringLiteral("\\nRot: .* = (-?\\d+); (\\1 / \\d+ = -?\\d+ Rest -?\\d+);"))
+                                            .match(rechenweg);
+    ASSERT_TRUE(red.hasMatch()) << rechenweg.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Summe: %1. Geteilt durch den Faktor: %2.")
+                                  .arg(red.captured(1), red.captured(2))))
+        << red.captured(2).toStdString();
     // The view holds the example's result: the example is the filter as it runs.
     EXPECT_TRUE(lupe.findChild<QPlainTextEdit*>(QStringLiteral("Rechenweg"))
                     ->toPlainText()

@@ -131,6 +131,19 @@ TEST_F(LupeTest, CopiesTheCalculationThatFilterAnwendenThenShows)
                                               .arg(p.x())
                                               .arg(p.y())
                                               .arg(QLatin1String(border.name))));
+            // Each computed channel divides with its remainder, which completes the division.
+            const QRegularExpression division(
+                QStringLiteral("^(Rot|Grün|Blau): .* = (-?\\d+); \\2 / 3 = (-?\\d+) Rest (-?\\d+); "
+                               "Ergebnis \\d+$"),
+                QRegularExpression::MultilineOption);
+            int divisions = 0;
+            for (const QRegularExpressionMatch& m : division.globalMatch(copied)) {
+                ++divisions;
+                EXPECT_EQ(m.captured(3).toInt() * 3 + m.captured(4).toInt(), m.captured(2).toInt())
+                    << m.captured(0).toStdString();
+            }
+            const bool unchanged = border.border == 2 && p != QPoint(2, 1);
+            EXPECT_EQ(divisions, unchanged ? 0 : 3) << copied.toStdString();
             QApplication::clipboard()->clear();
             QTest::keyClick(&lupe, Qt::Key_C, Qt::ControlModifier);
             EXPECT_EQ(QApplication::clipboard()->text(), copied);

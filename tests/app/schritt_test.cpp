@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <cstdlib>
 #include <random>
 
 class SchrittTest : public WindowTest {
@@ -258,7 +260,14 @@ TEST_F(SchrittTest, ItsKeysStepTheFrameAndAfterNStepsTheFirstNCellsAreFilled)
         press(Qt::Key_N); // to (1, 1)
     const QString line = schritt.rechenweg().section(QLatin1Char('\n'), 1, 1);
     EXPECT_TRUE(line.startsWith(QStringLiteral("Rot: 1·"))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral(" / 3 = "))) << line.toStdString();
+    // The division with its remainder, which completes it.
+    const QRegularExpressionMatch division
+        = QRegularExpression(QStringLiteral("= (-?\\d+); \\1 / 3 = (-?\\d+) Rest (-?\\d+); "))
+              .match(line);
+    ASSERT_TRUE(division.hasMatch()) << line.toStdString();
+    EXPECT_EQ(division.captured(2).toInt() * 3 + division.captured(3).toInt(),
+        division.captured(1).toInt());
+    EXPECT_LT(std::abs(division.captured(3).toInt()), 3);
     schritt.setKanal(SchrittFuerSchritt::Kanal::Alle);
     EXPECT_EQ(schritt.rechenweg().count(QStringLiteral("; Ergebnis ")), 3);
     schritt.setKanal(SchrittFuerSchritt::Kanal::Blau);
@@ -291,6 +300,68 @@ TEST_F(SchrittTest, ItsKeysStepTheFrameAndAfterNStepsTheFirstNCellsAreFilled)
     EXPECT_EQ(schritt.done(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!schritt.running(), 5000);
     EXPECT_EQ(schritt.done(), 48);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SchrittTest, TheRowAndColumnNumbersOfALargePictureAreWrittenWhole)
+{
+    // Rows of four digits and columns of five: each number must fit the box it is drawn in.
+    constexpr int kWidth = 10005;
+    constexpr int kHeight = 1005;
+    load(writePicture(QStringLiteral("gross.bmp"), kWidth, kHeight, codedColour));
+    SchrittFuerSchritt& schritt = openSchritt();
+    QWidget* canvas = schritt.findChild<QWidget*>(QStringLiteral("Raster"));
+    ASSERT_NE(canvas, nullptr);
+    const QSize opened = schritt.size();
+    for (const QSize size : { opened, QSize(900, 640) }) {
+        schritt.resize(size);
+        QTRY_COMPARE(schritt.size(), size);
+        QApplication::processEvents(); // the layout gives the canvas its size
+        for (int index = 0; index < static_cast<int>(SchrittFuerSchritt::kRegionSizes.size());
+             ++index) {
+            schritt.setRegionSize(index);
+            for (const QPoint at : { QPoint(kWidth, 999), QPoint(9990, 998), QPoint(0, 999) }) {
+                schritt.moveRegionTo(at);
+                const QRect region = schritt.region();
+                SCOPED_TRACE(testing::Message()
+                    << "window " << size.width() << " x " << size.height() << ", region "
+                    << region.x() << ", " << region.y() << ", " << region.width() << " x "
+                    << region.height());
+                ASSERT_GE(region.bottom(), 1000);
+                // Above and left of the region with its ring, and of the results.
+                QStringList expected;
+                for (int x = region.left() - 1; x <= region.right() + 1; ++x)
+                    expected << QString::number(x);
+                for (int x = region.left(); x <= region.right(); ++x)
+                    expected << QString::number(x);
+                for (int y = region.top() - 1; y <= region.bottom() + 1; ++y)
+                    expected << QString::number(y);
+                for (int y = region.top(); y <= region.bottom(); ++y)
+                    expected << QString::number(y);
+                expected.sort();
+                QStringList drawn;
+                const auto labels = schritt.coordinateLabels();
+                for (std::size_t i = 0; i < labels.size(); ++i) {
+                    const auto& label = labels[i];
+                    drawn << label.text;
+                    const QFontMetrics metrics(label.font);
+                    EXPECT_LE(metrics.horizontalAdvance(label.text), label.area.width())
+                        << label.text.toStdString();
+                    EXPECT_LE(metrics.height(), label.area.height()) << label.text.toStdString();
+                    EXPECT_GE(label.font.pixelSize(), 7) << label.text.toStdString();
+                    if (size == opened) {
+                        EXPECT_TRUE(canvas->rect().contains(label.area))
+                            << label.text.toStdString();
+                    }
+                    for (std::size_t j = 0; j < i; ++j)
+                        EXPECT_FALSE(label.area.intersects(labels[j].area))
+                            << label.text.toStdString() << " over " << labels[j].text.toStdString();
+                }
+                drawn.sort();
+                EXPECT_EQ(drawn, expected);
+            }
+        }
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 

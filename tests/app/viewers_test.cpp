@@ -10,8 +10,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -196,7 +201,7 @@ TEST_F(ViewersTest, TheSplitShowsSicherungLeftAndTheViewRightOfTheDivider)
         return QStringLiteral("R %1, G %2, B %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
     };
     EXPECT_EQ(betrachter.statusText(),
-        QStringLiteral("Zoom 100 %   Pixel (%1, %2)   vorher: %3   nachher: %4")
+        QStringLiteral("Zoom 100 %   Pixel (%1, %2)\nvorher: %3   nachher: %4")
             .arg(p.x())
             .arg(p.y())
             .arg(values(window->model().sicherung()), values(view())));
@@ -213,6 +218,79 @@ TEST_F(ViewersTest, TheSplitShowsSicherungLeftAndTheViewRightOfTheDivider)
     QTest::mouseMove(betrachter.canvas(), QPoint(130, 290));
     QTest::mouseRelease(betrachter.canvas(), Qt::LeftButton, {}, QPoint(130, 290));
     EXPECT_EQ(betrachter.origin(), origin + QPointF(30, -10));
+}
+
+TEST_F(ViewersTest, TheStatusLineStandsWholeAtTheWindowsSizeForALargePicturesLastPixel)
+{
+    // The longest the line gets: a 6000 x 4000 picture's last pixel, split, with three-digit
+    // values vorher and nachher.
+    load(writePicture(
+        QStringLiteral("riesig.bmp"), 6000, 4000, [](int, int) { return qRgb(255, 255, 255); }));
+    Betrachter& betrachter = openBetrachter();
+    const QSize opened = betrachter.size();
+    QTRY_VERIFY(betrachter.upToDate());
+    betrachter.setSplit(true);
+    const auto* status = betrachter.findChild<QLabel*>(QStringLiteral("Status"));
+    ASSERT_NE(status, nullptr);
+    QWidget* canvas = betrachter.canvas();
+    const QPoint last(5999, 3999);
+    for (const double zoom : { 1.0, 2.0, Betrachter::kMaxZoom }) {
+        SCOPED_TRACE(zoom);
+        betrachter.zoomAbout(zoom, QPointF(0, 0));
+        betrachter.panBy(QPointF(-1e7, -1e7)); // as far as it goes: the bottom-right corner
+        QTRY_VERIFY(betrachter.upToDate());
+        std::optional<QPoint> pointer;
+        for (int d = 0; d < 200 && !pointer; ++d) {
+            const QPoint at = canvas->rect().bottomRight() - QPoint(d, d);
+            if (betrachter.pixelAt(at) == last)
+                pointer = at;
+        }
+        ASSERT_TRUE(pointer.has_value());
+        QMouseEvent move(QEvent::MouseMove, QPointF(*pointer),
+            canvas->mapToGlobal(QPointF(*pointer)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        const QString text = status->text();
+        EXPECT_TRUE(text.contains(QStringLiteral("Pixel (5999, 3999)"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("vorher: R 255, G 255, B 255   nachher: R 255, G 255, B 255")))
+            << text.toStdString();
+        // Every line fits the label, the label the window, and the window kept its size.
+        const QFontMetrics metrics(status->font());
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), status->contentsRect().width())
+                << line.toStdString();
+        EXPECT_LE(static_cast<int>(lines.size()) * metrics.lineSpacing(),
+            status->contentsRect().height());
+        EXPECT_TRUE(betrachter.rect().contains(status->geometry()));
+        EXPECT_EQ(betrachter.size(), opened);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ViewersTest, TheHistogrammsHeadingsStandWholeAtTheWindowsSize)
+{
+    Histogramm& histogramm = openHistogramm();
+    QTRY_VERIFY(histogramm.upToDate());
+    auto* table = histogramm.findChild<QTableWidget*>(QStringLiteral("Kennzahlen"));
+    ASSERT_NE(table, nullptr);
+    // The style sets a heading's text this far inside its section on either side.
+    const int margin = table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table);
+    for (const Qt::Orientation orientation : { Qt::Horizontal, Qt::Vertical }) {
+        const QHeaderView* header
+            = orientation == Qt::Horizontal ? table->horizontalHeader() : table->verticalHeader();
+        const QFontMetrics metrics(header->font());
+        for (int i = 0; i < header->count(); ++i) {
+            const QString text = table->model()->headerData(i, orientation).toString();
+            const int room
+                = orientation == Qt::Horizontal ? header->sectionSize(i) : header->width();
+            EXPECT_LE(metrics.horizontalAdvance(text) + 2 * margin, room) << text.toStdString();
+        }
+    }
+    // All five columns in view, none scrolled away.
+    EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width());
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(histogramm.rect().contains(table->geometry()));
 }
 
 TEST_F(ViewersTest, BothWindowsFollowAnOperationAnUndoAndALoad)

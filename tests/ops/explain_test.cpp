@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "uebertragen.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -52,6 +53,15 @@ TEST(ExplainFilter, EveryPixelGivesTheFiltersOwnResult)
                     ASSERT_EQ(e.channels[0].result, shown.r) << x << ", " << y;
                     ASSERT_EQ(e.channels[1].result, shown.g) << x << ", " << y;
                     ASSERT_EQ(e.channels[2].result, shown.b) << x << ", " << y;
+                    for (const ChannelArithmetic& c : e.channels) {
+                        if (e.unchanged)
+                            break;
+                        // The remainder completes the division, with the sum's sign.
+                        const std::int64_t divisor = factor == 0 ? 1 : factor;
+                        ASSERT_EQ(std::int64_t { c.quotient } * divisor + c.remainder, c.sum);
+                        ASSERT_LT(std::abs(std::int64_t { c.remainder }), divisor);
+                        ASSERT_TRUE(c.remainder == 0 || (c.remainder < 0) == (c.sum < 0));
+                    }
                 }
             }
         }
@@ -99,11 +109,11 @@ TEST(ExplainFilter, TextForWorksheets)
     EXPECT_EQ(filterText(inner, kernel, 16, BorderOption::Erweitern),
         "Pixel (1, 1) – Rand: Erweitern – Faktor 16\n"
         "Rot: 1·10 + 2·20 + 1·30 + 2·40 + (-4)·50 + 2·60 + 1·70 + 2·80 + 1·90 = 400; "
-        "400 / 16 = 25; Ergebnis 25\n"
+        "400 / 16 = 25 Rest 0; Ergebnis 25\n"
         "Grün: 1·200 + 2·200 + 1·200 + 2·200 + (-4)·200 + 2·200 + 1·200 + 2·200 + 1·200 = 1600; "
-        "1600 / 16 = 100; Ergebnis 100\n"
+        "1600 / 16 = 100 Rest 0; Ergebnis 100\n"
         "Blau: 1·11 + 2·21 + 1·31 + 2·41 + (-4)·51 + 2·61 + 1·71 + 2·81 + 1·91 = 408; "
-        "408 / 16 = 25; Ergebnis 25\n");
+        "408 / 16 = 25 Rest 8; Ergebnis 25\n");
 
     const FilterExplanation corner
         = explainFilter(picture, 0, 2, kernel, 16, BorderOption::Ignorieren);
@@ -119,6 +129,54 @@ TEST(ExplainFilter, TextForWorksheets)
     EXPECT_EQ(wrapped.channels[0].sum, static_cast<std::int32_t>(0x7FFFFFFFu * 50u));
     EXPECT_NE(filterText(wrapped, huge, 1, BorderOption::Spiegeln).find(" (Überlauf); "),
         std::string::npos);
+}
+
+TEST(ExplainFilter, TheDivisionIsWrittenWithItsRemainder)
+{
+    struct Case {
+        std::int32_t sum;
+        std::uint16_t factor;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 1020, 9, "1020 / 9 = 113 Rest 3" },
+        { -7, 2, "-7 / 2 = -3 Rest -1" }, // truncated toward zero, as the filter does
+        { -1020, 9, "-1020 / 9 = -113 Rest -3" },
+        { 18, 9, "18 / 9 = 2 Rest 0" },
+        { 0, 16, "0 / 16 = 0 Rest 0" },
+        { 5, 7, "5 / 7 = 0 Rest 5" },
+        { -5, 7, "-5 / 7 = 0 Rest -5" },
+        { 3198, 1, "3198 / 1 = 3198 Rest 0" },
+        { 3198, 0, "3198 / 1 = 3198 Rest 0" }, // a factor of 0 counts as 1
+        { -2147483647 - 1, 65535, "-2147483648 / 65535 = -32768 Rest -32768" },
+        { 2147483647, 65535, "2147483647 / 65535 = 32768 Rest 32767" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(divisionText(c.sum, c.factor), c.text);
+    }
+
+    // In the Lupe's lines: a negative sum, and a factor of 0 divides by 1 there too.
+    TBitmap picture = test::marked(3, 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x)
+            test::setPixel(picture, x, y, { 1, 10, 0 });
+    }
+    const Kernel kernel { 0, 0, 0, 0, -7, 0, 0, 0, 0 };
+    const std::string halved
+        = filterText(explainFilter(picture, 1, 1, kernel, 2, BorderOption::Spiegeln), kernel, 2,
+            BorderOption::Spiegeln);
+    EXPECT_NE(halved.find("Rot: 0·1 + 0·1 + 0·1 + 0·1 + (-7)·1 + 0·1 + 0·1 + 0·1 + 0·1 = -7; "
+                          "-7 / 2 = -3 Rest -1; Ergebnis 0\n"),
+        std::string::npos)
+        << halved;
+    EXPECT_NE(halved.find("= -70; -70 / 2 = -35 Rest 0; Ergebnis 0\n"), std::string::npos)
+        << halved;
+    const std::string whole
+        = filterText(explainFilter(picture, 1, 1, kernel, 0, BorderOption::Spiegeln), kernel, 0,
+            BorderOption::Spiegeln);
+    EXPECT_NE(whole.find(" – Faktor 1\n"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("= -7; -7 / 1 = -7 Rest 0; Ergebnis 0\n"), std::string::npos) << whole;
 }
 
 TEST(ExplainOperation, EveryPixelGivesTheOperationsOwnResult)
