@@ -4,6 +4,7 @@
 #include "convert.h"
 #include "error.h"
 #include "loadpicture.h"
+#include "memory.h"
 #include "model.h"
 #include "operations.h"
 #include "parallel.h"
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -321,7 +323,52 @@ struct Job {
     QString input;
     QString output;
     QString refusal;
+    std::uint64_t need = 0; // bytes of memory its picture takes, as its header claims
 };
+
+// Jobs run together only while their pictures fit together in what the computer can spare; one
+// job always runs, so a picture that fits alone is never kept waiting.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::uint64_t bytes)
+        : m_bytes(bytes)
+    {
+    }
+    void take(std::uint64_t need)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_used == 0 || need <= m_bytes - m_used; });
+        m_used += need;
+    }
+    void give(std::uint64_t need)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_used -= need;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    const std::uint64_t m_bytes;
+    std::uint64_t m_used = 0; // may exceed m_bytes only by the one job running alone
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+// What each job's picture takes while it runs, from its header, read before any job starts. A
+// picture that alone is more than the computer can spare is refused unread by its loader, so it
+// takes nothing from the others.
+void claimMemory(std::vector<Job>& jobs)
+{
+    for (Job& job : jobs) {
+        if (!job.refusal.isEmpty())
+            continue;
+        const QSize size = claimedPictureSize(job.input);
+        const std::uint64_t need = size.isValid() ? pictureNeed(size.width(), size.height()) : 0;
+        job.need = need <= pictureMemory() ? need : 0;
+    }
+}
 
 // The kinds the program writes keep their extension; the others become PNG, which keeps every
 // pixel as it is.
@@ -378,6 +425,7 @@ public:
         : m_options(options)
         , m_jobs(std::move(jobs))
         , m_progress(!options.verbose && isatty(STDERR_FILENO) == 1)
+        , m_memory(pictureMemory())
     {
     }
 
@@ -402,8 +450,11 @@ private:
     void work()
     {
         for (std::size_t next = m_next++; next < m_jobs.size(); next = m_next++) {
-            showProgress(m_jobs[next]);
-            process(m_jobs[next]);
+            const Job& job = m_jobs[next];
+            m_memory.take(job.need);
+            showProgress(job);
+            process(job);
+            m_memory.give(job.need);
             ++m_done;
         }
     }
@@ -489,6 +540,7 @@ private:
     std::atomic<std::size_t> m_done { 0 };
     std::atomic<bool> m_failed { false };
     std::mutex m_output;
+    MemoryBudget m_memory;
 };
 
 void usageFailure(const std::string& message)
@@ -629,8 +681,10 @@ int runCommandLine(const QStringList& arguments)
     std::vector<Job> jobs = plan(options);
     const int workers = static_cast<int>(std::min<std::size_t>(jobs.size(),
         static_cast<std::size_t>(options.jobs > 0 ? options.jobs : parallelThreadCount())));
-    if (workers > 1)
+    if (workers > 1) {
         setParallelThreadLimit(1);
+        claimMemory(jobs);
+    }
     Run run(options, std::move(jobs));
     const bool written = run.run(workers);
     setParallelThreadLimit(0);
