@@ -16,7 +16,6 @@
 #include <QSet>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -324,36 +323,6 @@ struct Job {
     QString output;
     QString refusal;
     std::uint64_t need = 0; // bytes of memory its picture takes, as its header claims
-};
-
-// Jobs run together only while their pictures fit together in what the computer can spare; one
-// job always runs, so a picture that fits alone is never kept waiting.
-class MemoryBudget {
-public:
-    explicit MemoryBudget(std::uint64_t bytes)
-        : m_bytes(bytes)
-    {
-    }
-    void take(std::uint64_t need)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_used == 0 || need <= m_bytes - m_used; });
-        m_used += need;
-    }
-    void give(std::uint64_t need)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_used -= need;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    const std::uint64_t m_bytes;
-    std::uint64_t m_used = 0; // may exceed m_bytes only by the one job running alone
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
 };
 
 // What each job's picture takes while it runs, from its header, read before any job starts. A

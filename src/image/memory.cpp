@@ -1,5 +1,6 @@
 #include "memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -144,4 +145,21 @@ void checkPictureFits(int width, int height)
 {
     if (pictureNeed(width, height) > pictureMemory())
         throw MemoryRefusal(width, height);
+}
+
+void MemoryBudget::take(std::uint64_t need)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(
+        lock, [&] { return m_used == 0 || need <= m_bytes - std::min(m_used, m_bytes); });
+    m_used += need;
+}
+
+void MemoryBudget::give(std::uint64_t need)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_used -= need;
+    }
+    m_changed.notify_all();
 }

@@ -2,7 +2,9 @@
 
 #include "error.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -51,3 +53,23 @@ void checkPictureFits(int width, int height);
 
 // A byte count for a message: "1.5 GB", "640 MB" (powers of 1000, as file managers show them).
 std::string bytesText(std::uint64_t bytes);
+
+// Bytes shared by work that runs at once (the command line's pictures): each piece takes its
+// need before it starts and gives it back when done, and waits while the others' needs leave too
+// little. A piece never waits while nothing else holds bytes, so one that alone is more than
+// the whole still runs (and its loader refuses it).
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::uint64_t bytes)
+        : m_bytes(bytes)
+    {
+    }
+    void take(std::uint64_t need);
+    void give(std::uint64_t need);
+
+private:
+    const std::uint64_t m_bytes;
+    std::uint64_t m_used = 0; // beyond m_bytes only while one piece runs alone
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};

@@ -19,7 +19,7 @@ RegularFile::RegularFile(const std::string& path)
         m_error = errno;
         return;
     }
-    struct stat facts {};
+    struct stat facts { };
     if (::fstat(descriptor, &facts) != 0) {
         m_error = errno;
         ::close(descriptor);
