@@ -26,24 +26,12 @@ TEST(MachineMemory, ParsesSizesAsTheEnvironmentGivesThem)
         std::optional<std::uint64_t> bytes;
     };
     const Case cases[] = {
-        { "4G", 4 * kGiB },
-        { "4g", 4 * kGiB },
-        { "4GB", 4 * kGiB },
-        { "4GiB", 4 * kGiB },
-        { "512M", std::uint64_t { 512 } << 20 },
-        { "64k", std::uint64_t { 64 } << 10 },
-        { "2T", std::uint64_t { 2 } << 40 },
-        { "3000000000", 3'000'000'000 },
-        { "100B", 100 },
-        { "0", std::nullopt },
-        { "0G", std::nullopt },
-        { "", std::nullopt },
-        { "G", std::nullopt },
-        { "4.5G", std::nullopt },
-        { "4 G", std::nullopt },
-        { "4X", std::nullopt },
-        { "-4G", std::nullopt },
-        { "99999999999999999999", std::nullopt },
+        { "4G", 4 * kGiB }, { "4g", 4 * kGiB }, { "4GB", 4 * kGiB }, { "4GiB", 4 * kGiB },
+        { "512M", std::uint64_t { 512 } << 20 }, { "64k", std::uint64_t { 64 } << 10 },
+        { "2T", std::uint64_t { 2 } << 40 }, { "3000000000", 3'000'000'000 }, { "100B", 100 },
+        { "0", std::nullopt }, { "0G", std::nullopt }, { "", std::nullopt }, { "G", std::nullopt },
+        { "4.5G", std::nullopt }, { "4 G", std::nullopt }, { "4X", std::nullopt },
+        { "-4G", std::nullopt }, { "99999999999999999999", std::nullopt },
         { "20000000T", std::nullopt }, // beyond 64 bits once multiplied
     };
     for (const Case& c : cases) {

@@ -142,9 +142,8 @@ TEST(LoadPictureFile, ReadsOnlyRegularFilesAndNeverWaitsForOne)
         { fifo, files.path("x.heic"), files.path("null.bmp"), files.path("fifo.jpg") }) {
         SCOPED_TRACE(name.toStdString());
         // Opened to wait for a writer, the FIFO would never answer; the test then lets it go.
-        auto loaded = std::async(std::launch::async, [name] {
-            return std::pair(loadError(name), claimedPictureSize(name));
-        });
+        auto loaded = std::async(std::launch::async,
+            [name] { return std::pair(loadError(name), claimedPictureSize(name)); });
         if (loaded.wait_for(5s) != std::future_status::ready) {
             ADD_FAILURE() << "loading waited";
             const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
@@ -184,9 +183,9 @@ TEST(LoadPictureFile, RefusesAPictureTheComputerCannotSpareBeforeDecodingIt)
         resetPeakMemory();
         const std::uint64_t before = peakMemory();
         EXPECT_EQ(loadError(c.name),
-            "Cannot read picture " + c.name.toStdString() + ": "
-                + std::to_string(c.claimed.width()) + " × " + std::to_string(c.claimed.height())
-                + " pixels need " + c.need + ", more than this computer can spare");
+            "Cannot read picture " + c.name.toStdString() + ": " + std::to_string(c.claimed.width())
+                + " × " + std::to_string(c.claimed.height()) + " pixels need " + c.need
+                + ", more than this computer can spare");
         const std::uint64_t after = peakMemory();
         EXPECT_LT(after > before ? after - before : 0, std::uint64_t { 64 } << 20);
     }
@@ -194,7 +193,8 @@ TEST(LoadPictureFile, RefusesAPictureTheComputerCannotSpareBeforeDecodingIt)
     // A store beyond the absolute bound is still refused as no computer could hold it.
     EXPECT_EQ(loadError(files.write("riesig.bmp", rle4Claiming(40000, 40000))), "Out of memory");
     // What fits is read: the same kind of file at a size the computer can spare.
-    EXPECT_EQ(loadError(files.write("klein.bmp", rle4Claiming(300, 200))), "(loaded without error)");
+    EXPECT_EQ(
+        loadError(files.write("klein.bmp", rle4Claiming(300, 200))), "(loaded without error)");
 }
 
 TEST(ClaimedPictureSize, ReadsTheHeaderOfEachKind)
