@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -391,6 +392,46 @@ TEST_F(CommandLineTest, RefusesWhatIsNoRegularFileAndWhatTheComputerCannotSpareA
     EXPECT_EQ(errors, expected);
     EXPECT_EQ(entries(QStringLiteral("aus")), QStringList({ "gut.png", "klein.bmp" }));
     EXPECT_FALSE(entries().contains(QStringLiteral("aus.png")));
+}
+
+// The most memory any child process this test ran held at once.
+std::uint64_t childrenPeakMemory()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) << 10;
+}
+
+TEST_F(CommandLineTest, RunsAtOnceOnlyThePicturesThatFitTogether)
+{
+    // Eight pictures of 3000 x 3000 need 180 MB each as the program counts: a computer of 300 MB
+    // spares 225 MB for pictures, room for one at a time.
+    QImage image(3000, 3000, QImage::Format_RGB32);
+    image.fill(qRgb(10, 120, 230));
+    ASSERT_TRUE(image.save(path(QStringLiteral("0.bmp"))));
+    QStringList inputs;
+    for (int i = 1; i <= 8; ++i) {
+        inputs.append(path(QStringLiteral("%1.bmp").arg(i)));
+        ASSERT_TRUE(QFile::copy(path(QStringLiteral("0.bmp")), inputs.back()));
+    }
+    const QStringList arguments = QStringList { "--apply", "invertieren", "--jobs", "8" };
+    ASSERT_EQ(
+        runProgram(arguments + QStringList { "--out-dir", path(QStringLiteral("eins")) } + inputs,
+            {}, QStringLiteral("300M"))
+            .exitCode,
+        0);
+    const std::uint64_t oneAtATime = childrenPeakMemory();
+    ASSERT_EQ(
+        runProgram(arguments + QStringList { "--out-dir", path(QStringLiteral("alle")) } + inputs,
+            {}, QStringLiteral("64G"))
+            .exitCode,
+        0);
+    const std::uint64_t allAtOnce = childrenPeakMemory();
+    EXPECT_EQ(entries(QStringLiteral("eins")).size(), 8);
+    EXPECT_EQ(
+        bytesOf(path(QStringLiteral("eins/8.bmp"))), bytesOf(path(QStringLiteral("alle/8.bmp"))));
+    // One at a time the program held under 90 MB here, eight at once five times as much.
+    EXPECT_LT(2 * oneAtATime, allAtOnce);
 }
 
 TEST_F(CommandLineTest, AnExistingOutputStaysWithoutForceAndAnInputEvenWithForce)
