@@ -184,19 +184,31 @@ void openPictureFile(const QString& fileName, QFile& file, std::uint64_t& size)
         size = static_cast<std::uint64_t>(file.size());
         return;
     }
-    RegularFile regular(QFile::encodeName(fileName).toStdString());
-    if (regular.status() == RegularFile::Status::NotRegular)
-        cannotRead(fileName, QString::fromStdString(regular.reason()));
-    if (!regular.isOpen())
-        fail(QStringLiteral("Cannot open file %1").arg(fileName));
-    size = regular.size();
-    // The descriptor checked is the one read, so nothing can be put in the file's place between.
-    if (!file.open(regular.descriptor(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        fail(QStringLiteral("Cannot open file %1").arg(fileName));
-    regular.release();
+    switch (openRegularFile(fileName, file, size)) {
+    case RegularFile::Status::Open:
+        return;
+    case RegularFile::Status::NotRegular:
+        cannotRead(fileName, QStringLiteral("not a regular file"));
+    case RegularFile::Status::CannotOpen:
+        break;
+    }
+    fail(QStringLiteral("Cannot open file %1").arg(fileName));
 }
 
 } // namespace
+
+RegularFile::Status openRegularFile(const QString& fileName, QFile& file, std::uint64_t& size)
+{
+    RegularFile regular(QFile::encodeName(fileName).toStdString());
+    if (!regular.isOpen())
+        return regular.status();
+    // The descriptor checked is the one read, so nothing can be put in the file's place between.
+    if (!file.open(regular.descriptor(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return RegularFile::Status::CannotOpen;
+    regular.release();
+    size = regular.size();
+    return RegularFile::Status::Open;
+}
 
 TBitmap readPicture(
     QIODevice& device, const QString& extension, const QString& fileName, std::size_t maxPixelBytes)

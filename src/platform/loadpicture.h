@@ -1,12 +1,14 @@
 #pragma once
 
 #include "bitmap.h"
+#include "regularfile.h"
 
 #include <QSize>
 #include <QString>
 #include <cstddef>
 #include <memory>
 
+class QFile;
 class QIODevice;
 
 // The extension of a file name: the text after its last ".", or empty when a "\", ":" or "/"
@@ -35,6 +37,12 @@ bool isPictureExtension(const QString& extension);
 // ("Out of memory"). fileName is only for the message.
 TBitmap readPicture(QIODevice& device, const QString& extension, const QString& fileName,
     std::size_t maxPixelBytes = kMaxPixelBytes);
+
+// Opens a file into `file` for reading only when it is a regular file, as RegularFile decides
+// (image/regularfile.h: without waiting, a folder counting as unopenable); the descriptor
+// checked is the one `file` reads. `size` is the file's size when opened, what a reader may read
+// at most. `file` is open only when Status::Open is returned.
+RegularFile::Status openRegularFile(const QString& fileName, QFile& file, std::uint64_t& size);
 
 // The size a picture file's header claims, read without decoding the picture (for a HEIF file,
 // its boxes); an invalid size when the file does not say or cannot be read, which loading it

@@ -2,7 +2,6 @@
 
 #include "loadpicture.h"
 #include "memory.h"
-#include "regularfile.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -18,12 +17,10 @@ namespace {
 // one scaled down by its reader where it can do that while decoding.
 QPixmap previewOf(const QString& path, QSize box)
 {
-    RegularFile regular(QFile::encodeName(path).toStdString());
     QFile file;
-    if (!regular.isOpen()
-        || !file.open(regular.descriptor(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    std::uint64_t bytes = 0;
+    if (openRegularFile(path, file, bytes) != RegularFile::Status::Open)
         return {};
-    regular.release();
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     if (const QSize size = reader.size(); size.isValid()) {
