@@ -671,10 +671,7 @@ private:
     std::size_t m_size;
 };
 
-} // namespace
-
-namespace {
-
+// The headers, read from the file's first bytes.
 Header readHeader(BmpInput& input)
 {
     std::vector<std::uint8_t> prefix(std::min(input.size(), kHeaderBytes));
