@@ -5,6 +5,7 @@
 #include "error.h"
 #include "librarymessages.h"
 #include "loadpicture.h"
+#include "memory.h"
 #include "model.h"
 #include "operations.h"
 #include "parallel.h"
@@ -330,7 +331,22 @@ struct Job {
     QString input;
     QString output;
     QString refusal;
+    std::uint64_t need = 0; // bytes of memory its picture takes, as its header claims
 };
+
+// What each job's picture takes while it runs, from its header, read before any job starts. A
+// picture that alone is more than the computer can spare is refused unread by its loader, so it
+// takes nothing from the others.
+void claimMemory(std::vector<Job>& jobs)
+{
+    for (Job& job : jobs) {
+        if (!job.refusal.isEmpty())
+            continue;
+        const QSize size = claimedPictureSize(job.input);
+        const std::uint64_t need = size.isValid() ? pictureNeed(size.width(), size.height()) : 0;
+        job.need = need <= pictureMemory() ? need : 0;
+    }
+}
 
 // The kinds the program writes keep their extension; the others become PNG, which keeps every
 // pixel as it is.
@@ -401,6 +417,7 @@ public:
         : m_options(options)
         , m_jobs(std::move(jobs))
         , m_progress(!options.verbose && isatty(STDERR_FILENO) == 1)
+        , m_memory(pictureMemory())
     {
     }
 
@@ -425,8 +442,11 @@ private:
     void work()
     {
         for (std::size_t next = m_next++; next < m_jobs.size(); next = m_next++) {
-            showProgress(m_jobs[next]);
-            process(m_jobs[next]);
+            const Job& job = m_jobs[next];
+            m_memory.take(job.need);
+            showProgress(job);
+            process(job);
+            m_memory.give(job.need);
             ++m_done;
         }
     }
@@ -513,6 +533,7 @@ private:
     std::atomic<std::size_t> m_done { 0 };
     std::atomic<bool> m_failed { false };
     std::mutex m_output;
+    MemoryBudget m_memory;
 };
 
 // Interrupted (Ctrl+C, SIGTERM, the terminal gone), the program removes the temporary files of
@@ -678,8 +699,10 @@ int runCommandLine(const QStringList& arguments)
     std::vector<Job> jobs = plan(options);
     const int workers = static_cast<int>(std::min<std::size_t>(jobs.size(),
         static_cast<std::size_t>(options.jobs > 0 ? options.jobs : parallelThreadCount())));
-    if (workers > 1)
+    if (workers > 1) {
         setParallelThreadLimit(1);
+        claimMemory(jobs);
+    }
     Run run(options, std::move(jobs));
     const bool written = run.run(workers);
     setParallelThreadLimit(0);

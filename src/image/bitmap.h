@@ -56,9 +56,9 @@ struct TRect {
     int bottom = 0;
 };
 
-// The largest pixel store one bitmap may have. Five or so such pictures fit in this machine's
-// 24 GiB with room to spare; a larger request fails with "Out of memory" before anything is
-// allocated.
+// The largest pixel store one bitmap may have, on any computer; a larger request fails with "Out
+// of memory" before anything is allocated. What a computer of less memory can spare bounds a
+// picture further (pictureMemory in memory.h).
 inline constexpr std::size_t kMaxPixelBytes = std::size_t { 2 } << 30;
 
 // The pixel image: rows of whole 4-byte words stored bottom-up in one block, shared between

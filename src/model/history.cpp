@@ -1,5 +1,8 @@
 #include "history.h"
 
+#include "memory.h"
+
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -20,6 +23,11 @@ void addStores(
 }
 
 } // namespace
+
+std::size_t History::memoryBound()
+{
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kMaxBytes, machineMemory() / 4));
+}
 
 History::History(std::size_t maxSteps, std::size_t maxBytes)
     : m_maxSteps(maxSteps)

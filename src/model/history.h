@@ -49,7 +49,12 @@ public:
     static constexpr std::size_t kMaxSteps = 50;
     static constexpr std::size_t kMaxBytes = std::size_t { 3 } << 29; // 1.5 GiB
 
-    explicit History(std::size_t maxSteps = kMaxSteps, std::size_t maxBytes = kMaxBytes);
+    // The bytes the history may hold on this computer: kMaxBytes, or a quarter of its memory
+    // where that is less (image/memory.h), so that a small computer keeps fewer steps rather
+    // than swapping.
+    static std::size_t memoryBound();
+
+    explicit History(std::size_t maxSteps = kMaxSteps, std::size_t maxBytes = memoryBound());
 
     // A step was made: `before` is the state it started from, `current` the state it left. The
     // steps that could have been redone are dropped.

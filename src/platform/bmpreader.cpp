@@ -1,6 +1,7 @@
 #include "bmpreader.h"
 
 #include "error.h"
+#include "memory.h"
 #include "parallel.h"
 #include "qimagegraphic.h"
 
@@ -325,6 +326,7 @@ void checkPixelBytes(int width, int height, PixelFormat format, std::size_t maxP
     const std::size_t stride = TBitmap::strideFor(width, format);
     if (stride > maxPixelBytes || std::size_t(height) > maxPixelBytes / stride)
         outOfMemory();
+    checkPictureFits(width, height);
 }
 
 void writePaletteRow(const Header& header, const std::uint8_t* src, std::uint8_t* dst)
@@ -669,16 +671,29 @@ private:
     std::size_t m_size;
 };
 
+// The headers, read from the file's first bytes.
+Header readHeader(BmpInput& input)
+{
+    std::vector<std::uint8_t> prefix(std::min(input.size(), kHeaderBytes));
+    input.read(0, prefix.data(), prefix.size());
+    return parseHeader(prefix.data(), input.size());
+}
+
 } // namespace
+
+std::pair<int, int> bmpPictureSize(BmpInput& input)
+{
+    if (input.size() == 0)
+        return { 0, 0 };
+    const Header header = readHeader(input);
+    return { header.width, header.height };
+}
 
 TBitmap readBmp(BmpInput& input, std::size_t maxPixelBytes)
 {
-    const std::size_t size = input.size();
-    if (size == 0)
+    if (input.size() == 0)
         return TBitmap();
-    std::vector<std::uint8_t> prefix(std::min(size, kHeaderBytes));
-    input.read(0, prefix.data(), prefix.size());
-    const Header header = parseHeader(prefix.data(), size);
+    const Header header = readHeader(input);
     switch (header.compression) {
     case Compression::None:
     case Compression::Bitfields:

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // No picture that fits the pixel store needs a larger file: 64-bit pixels are the widest, and
 // they become 24-bit ones; the rest is room for headers and a palette.
@@ -37,9 +38,13 @@ public:
 // give an empty 0 x 0 bitmap. 32-bit uncompressed files keep their fourth byte in a 32-bit bitmap,
 // uncompressed 24-bit files stay 24-bit, and every other kind becomes 24-bit with any transparency
 // composited on white. Throws AppError: "Stream read error" when the data is shorter than the
-// headers say, "Bitmap image is not valid" for a header or pixel data that makes no sense, and "Out
-// of memory" when the picture would need more than maxPixelBytes, before allocating it.
+// headers say, "Bitmap image is not valid" for a header or pixel data that makes no sense, "Out
+// of memory" when the picture would need more than maxPixelBytes, and MemoryRefusal when it would
+// need more than the computer can spare (image/memory.h), both before allocating it.
 TBitmap readBmp(BmpInput& input, std::size_t maxPixelBytes = kMaxPixelBytes);
+// The width and height the headers give (0 x 0 for 0 bytes), reading nothing but the headers;
+// throws as readBmp for headers that make no sense.
+std::pair<int, int> bmpPictureSize(BmpInput& input);
 // The same for a file held in memory.
 TBitmap readBmp(
     const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes = kMaxPixelBytes);

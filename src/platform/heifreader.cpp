@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "librarymessages.h"
+#include "memory.h"
 #include "parallel.h"
 
 #include <cstring>
@@ -88,6 +89,19 @@ struct RowConverter {
 
 } // namespace
 
+std::pair<int, int> heifPictureSize(const std::uint8_t* data, std::size_t size)
+{
+    const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    if (!context)
+        throw AppError("Out of memory");
+    check(heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr));
+    heif_image_handle* primary = nullptr;
+    check(heif_context_get_primary_image_handle(context.get(), &primary));
+    const std::unique_ptr<heif_image_handle, HandleRelease> handle(primary);
+    return { heif_image_handle_get_width(handle.get()),
+        heif_image_handle_get_height(handle.get()) };
+}
+
 TBitmap readHeif(const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes)
 {
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
@@ -106,6 +120,7 @@ TBitmap readHeif(const std::uint8_t* data, std::size_t size, std::size_t maxPixe
     if (TBitmap::strideFor(width, PixelFormat::Bit32)
         > maxPixelBytes / static_cast<std::size_t>(height))
         throw AppError("Out of memory");
+    checkPictureFits(width, height);
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;

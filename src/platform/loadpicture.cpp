@@ -3,9 +3,13 @@
 #include "bmpreader.h"
 #include "error.h"
 #include "heifreader.h"
+#include "memory.h"
 #include "qimagegraphic.h"
+#include "regularfile.h"
 
 #include <QFile>
+#include <QImageReader>
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <unistd.h>
@@ -37,23 +41,24 @@ Kind kindOf(const QString& extension)
     fail(QStringLiteral("Cannot read picture %1: %2").arg(fileName, reason));
 }
 
-// The whole of a device's content; a file larger than any picture needs is refused unread.
-QByteArray readAllBounded(QIODevice& device)
+// The first `size` bytes of a device's content, no more whatever else it holds by now; a file
+// larger than any picture needs is refused unread.
+QByteArray readAllBounded(QIODevice& device, std::uint64_t size)
 {
-    if (static_cast<std::uint64_t>(device.size()) > kMaxBmpFileBytes)
+    if (size > kMaxBmpFileBytes)
         fail(QStringLiteral("Out of memory"));
     device.seek(0);
-    return device.readAll();
+    return device.read(static_cast<qint64>(size));
 }
 
 // An open file read at given offsets, from any thread. Read, not mapped: a file cut short by
 // another program while mapped would end the program.
 class FileInput : public BmpInput {
 public:
-    explicit FileInput(QFile& file)
+    FileInput(QFile& file, std::uint64_t size)
         : m_file(file)
         , m_descriptor(file.handle())
-        , m_size(static_cast<std::size_t>(file.size()))
+        , m_size(static_cast<std::size_t>(size))
     {
     }
     std::size_t size() const override { return m_size; }
@@ -102,12 +107,12 @@ private:
     bool m_storesReadied = false;
 };
 
-std::unique_ptr<TGraphic> readBmpFile(QFile& file, bool& storesReadied)
+std::unique_ptr<TGraphic> readBmpFile(QFile& file, std::uint64_t size, bool& storesReadied)
 {
     // A file larger than any picture needs is refused before anything is read.
-    if (static_cast<std::uint64_t>(file.size()) > kMaxBmpFileBytes)
+    if (size > kMaxBmpFileBytes)
         fail(QStringLiteral("Out of memory"));
-    FileInput input(file);
+    FileInput input(file, size);
     auto bitmap = std::make_unique<TBitmap>(readBmp(input));
     storesReadied = input.storesReadied();
     return bitmap;
@@ -129,17 +134,20 @@ QString pictureFileExtension(const QString& fileName)
 
 bool isPictureExtension(const QString& extension) { return kindOf(extension) != Kind::Unknown; }
 
-TBitmap readPicture(
-    QIODevice& device, const QString& extension, const QString& fileName, std::size_t maxPixelBytes)
+namespace {
+
+// readPicture for a device whose content is `size` bytes.
+TBitmap readSized(QIODevice& device, std::uint64_t size, const QString& extension,
+    const QString& fileName, std::size_t maxPixelBytes)
 {
     switch (kindOf(extension)) {
     case Kind::Bmp: {
-        const QByteArray bytes = readAllBounded(device);
+        const QByteArray bytes = readAllBounded(device, size);
         return readBmp(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size()), maxPixelBytes);
     }
     case Kind::Heif: {
-        const QByteArray bytes = readAllBounded(device);
+        const QByteArray bytes = readAllBounded(device, size);
         try {
             return readHeif(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                 static_cast<std::size_t>(bytes.size()), maxPixelBytes);
@@ -162,25 +170,112 @@ TBitmap readPicture(
     fail(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 }
 
+// A file of the program's resources (":/demo.bmp") is no file of the system's.
+bool isResource(const QString& fileName) { return fileName.startsWith(QLatin1Char(':')); }
+
+// Opens a picture file for reading as QFile, only if it is a regular file; `size` is its size
+// when it was opened.
+void openPictureFile(const QString& fileName, QFile& file, std::uint64_t& size)
+{
+    if (isResource(fileName)) {
+        file.setFileName(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("Cannot open file %1").arg(fileName));
+        size = static_cast<std::uint64_t>(file.size());
+        return;
+    }
+    switch (openRegularFile(fileName, file, size)) {
+    case RegularFile::Status::Open:
+        return;
+    case RegularFile::Status::NotRegular:
+        cannotRead(fileName, QStringLiteral("not a regular file"));
+    case RegularFile::Status::CannotOpen:
+        break;
+    }
+    fail(QStringLiteral("Cannot open file %1").arg(fileName));
+}
+
+} // namespace
+
+RegularFile::Status openRegularFile(const QString& fileName, QFile& file, std::uint64_t& size)
+{
+    RegularFile regular(QFile::encodeName(fileName).toStdString());
+    if (!regular.isOpen())
+        return regular.status();
+    // The descriptor checked is the one read, so nothing can be put in the file's place between.
+    if (!file.open(regular.descriptor(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return RegularFile::Status::CannotOpen;
+    regular.release();
+    size = regular.size();
+    return RegularFile::Status::Open;
+}
+
+TBitmap readPicture(
+    QIODevice& device, const QString& extension, const QString& fileName, std::size_t maxPixelBytes)
+{
+    try {
+        return readSized(device, static_cast<std::uint64_t>(std::max<qint64>(0, device.size())),
+            extension, fileName, maxPixelBytes);
+    } catch (const MemoryRefusal& refusal) {
+        cannotRead(fileName, QString::fromUtf8(refusal.what()));
+    }
+}
+
 std::unique_ptr<TGraphic> loadPictureFile(const QString& fileName)
 {
     const QString extension = pictureFileExtension(fileName);
     if (!isPictureExtension(extension))
         fail(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Cannot open file %1").arg(fileName));
+    QFile file;
+    std::uint64_t size = 0;
+    openPictureFile(fileName, file, size);
     bool storesReadied = false;
     std::unique_ptr<TGraphic> graphic;
-    if (kindOf(extension) == Kind::Bmp)
-        graphic = readBmpFile(file, storesReadied);
-    else
-        graphic = std::make_unique<TBitmap>(readPicture(file, extension, fileName));
+    try {
+        if (kindOf(extension) == Kind::Bmp)
+            graphic = readBmpFile(file, size, storesReadied);
+        else
+            graphic = std::make_unique<TBitmap>(
+                readSized(file, size, extension, fileName, kMaxPixelBytes));
+    } catch (const MemoryRefusal& refusal) {
+        cannotRead(fileName, QString::fromUtf8(refusal.what()));
+    }
     // While the new picture is being shown, the stores its first operation needs are readied,
     // unless the BMP reader asked for them as soon as the picture's own store was allocated
     // (asked for first, they would make the reader wait for them).
     if (!storesReadied)
         TBitmap::readyStores(graphic->width(), graphic->height());
     return graphic;
+}
+
+QSize claimedPictureSize(const QString& fileName)
+{
+    const QString extension = pictureFileExtension(fileName);
+    QFile file;
+    std::uint64_t size = 0;
+    try {
+        openPictureFile(fileName, file, size);
+        switch (kindOf(extension)) {
+        case Kind::Bmp: {
+            FileInput input(file, size);
+            const auto [width, height] = bmpPictureSize(input);
+            return QSize(width, height);
+        }
+        case Kind::Heif: {
+            const QByteArray bytes = readAllBounded(file, size);
+            const auto [width, height]
+                = heifPictureSize(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                    static_cast<std::size_t>(bytes.size()));
+            return QSize(width, height);
+        }
+        case Kind::Qt:
+            return QImageReader(&file).size();
+        case Kind::Unknown:
+            break;
+        }
+    } catch (const std::exception&) {
+        // Whatever is wrong with the file, loading it says so.
+    }
+    return QSize();
 }

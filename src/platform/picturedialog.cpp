@@ -1,13 +1,37 @@
 #include "picturedialog.h"
 
 #include "loadpicture.h"
+#include "memory.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
 namespace {
+
+// The picture under the dialog's cursor for its preview, read as loading reads it: only from a
+// regular file (a FIFO would hang the dialog), none that the computer cannot spare, and a large
+// one scaled down by its reader where it can do that while decoding.
+QPixmap previewOf(const QString& path, QSize box)
+{
+    QFile file;
+    std::uint64_t bytes = 0;
+    if (openRegularFile(path, file, bytes) != RegularFile::Status::Open)
+        return {};
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    if (const QSize size = reader.size(); size.isValid()) {
+        if (pictureNeed(size.width(), size.height()) > pictureMemory())
+            return {};
+        if (size.width() > box.width() || size.height() > box.height())
+            reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
+    }
+    const QPixmap pixmap = QPixmap::fromImageReader(&reader);
+    return pixmap.isNull() ? QPixmap() : pixmap.scaled(box, Qt::KeepAspectRatio);
+}
 
 // The platform's file-open dialog with a small preview of the picture under the cursor.
 std::optional<QString> runFileDialog(QWidget* parent, const TOpenPictureDialog& dialog)
@@ -28,12 +52,8 @@ std::optional<QString> runFileDialog(QWidget* parent, const TOpenPictureDialog& 
     preview->setAlignment(Qt::AlignCenter);
     if (auto* grid = qobject_cast<QGridLayout*>(fileDialog.layout()))
         grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
-    QObject::connect(
-        &fileDialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-            const QPixmap pixmap(path);
-            preview->setPixmap(
-                pixmap.isNull() ? QPixmap() : pixmap.scaled(preview->size(), Qt::KeepAspectRatio));
-        });
+    QObject::connect(&fileDialog, &QFileDialog::currentChanged, preview,
+        [preview](const QString& path) { preview->setPixmap(previewOf(path, preview->size())); });
 
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return std::nullopt;

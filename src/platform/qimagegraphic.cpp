@@ -1,6 +1,7 @@
 #include "qimagegraphic.h"
 
 #include "error.h"
+#include "memory.h"
 #include "parallel.h"
 #include "pixelrows.h"
 
@@ -240,11 +241,17 @@ TBitmap readThroughQt(
     }
     QImageReader reader(source, format);
     reader.setAutoTransform(false);
-    reader.setAllocationLimit(static_cast<int>(std::max<std::size_t>(1, maxPixelBytes >> 20)));
-    if (const QSize size = reader.size(); size.isValid() && !size.isEmpty()
-        && TBitmap::strideFor(size.width(), PixelFormat::Bit32)
+    // Where a reader cannot say the size in advance, Qt's own limit stops it at one store of
+    // what the computer can spare.
+    const std::uint64_t storeLimit
+        = std::min<std::uint64_t>(maxPixelBytes, pictureMemory() / kPictureCopies);
+    reader.setAllocationLimit(static_cast<int>(std::max<std::uint64_t>(1, storeLimit >> 20)));
+    if (const QSize size = reader.size(); size.isValid() && !size.isEmpty()) {
+        if (TBitmap::strideFor(size.width(), PixelFormat::Bit32)
             > maxPixelBytes / static_cast<std::size_t>(size.height()))
-        throw AppError("Out of memory");
+            throw AppError("Out of memory");
+        checkPictureFits(size.width(), size.height());
+    }
     if (orientation.upright())
         orientation = orientationOf(reader.transformation());
 

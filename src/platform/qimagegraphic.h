@@ -44,7 +44,8 @@ TBitmap readOnWhite(QImageReader& reader, Orientation orientation = {});
 // upright on white: the orientation from JPEG's and TIFF's tags through Qt, from PNG's and WebP's
 // EXIF chunk by pictureinfo; a 16-bit RGB PNG's transparent colour is applied here, as Qt 6.4
 // decodes such a file into a 64-bit image with the rows of 48-bit pixels. Throws "Out of memory"
-// when the announced size needs more than maxPixelBytes at 32 bits a pixel, before decoding.
+// when the announced size needs more than maxPixelBytes at 32 bits a pixel and MemoryRefusal when
+// it needs more than the computer can spare (image/memory.h), before decoding.
 // Returns an empty bitmap and the reader's reason when Qt cannot read it.
 TBitmap readThroughQt(
     QIODevice& device, const QByteArray& format, std::size_t maxPixelBytes, QString& reason);

@@ -12,11 +12,14 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDataStream>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,13 +29,17 @@ struct Outcome {
     QString err;
 };
 
-// Runs the program with neither a display nor a chosen Qt platform in its environment.
-Outcome runProgram(const QStringList& arguments, const QString& folder = {})
+// Runs the program with neither a display nor a chosen Qt platform in its environment, and
+// with the memory of a computer of that size where `memory` is given (FARBLABOR_MEMORY).
+Outcome runProgram(
+    const QStringList& arguments, const QString& folder = {}, const QString& memory = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(name));
+    if (!memory.isEmpty())
+        environment.insert(QStringLiteral("FARBLABOR_MEMORY"), memory);
     process.setProcessEnvironment(environment);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
@@ -334,6 +341,99 @@ TEST_F(CommandLineTest, AnUnreadableInputIsReportedAndTheOthersAreWrittenAsAlone
         EXPECT_FALSE(bytes.isEmpty());
         EXPECT_EQ(bytes, bytesOf(alone));
     }
+}
+
+// A run-length coded 4-bit BMP of 66 bytes whose header claims width x height pixels.
+QByteArray rle4Claiming(int width, int height)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(66) << quint32(0) << quint32(62); // file size, reserved, pixel offset
+    out << quint32(40) << qint32(width) << qint32(height) << quint16(1) << quint16(4);
+    out << quint32(2) << quint32(4) << qint32(2835) << qint32(2835) << quint32(2) << quint32(0);
+    out << quint32(0x000000) << quint32(0xFFFFFF); // palette
+    out << quint8(4) << quint8(0x01) << quint8(0) << quint8(1); // one run, end of picture
+    return bytes;
+}
+
+TEST_F(CommandLineTest, RefusesWhatIsNoRegularFileAndWhatTheComputerCannotSpareAndWritesTheRest)
+{
+    const QString good = picture(QStringLiteral("gut.png"), 5, 4);
+    const QString fifo = path(QStringLiteral("f.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = path(QStringLiteral("x.heic"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString bomb = write(QStringLiteral("bombe.bmp"), rle4Claiming(20000, 20000));
+    const QString small = write(QStringLiteral("klein.bmp"), rle4Claiming(300, 200));
+    const QString notRegular
+        = QStringLiteral("farblabor: %1: Cannot read picture %1: not a regular file");
+    const QString tooLarge = QStringLiteral("farblabor: %1: Cannot read picture %1: 20000 × 20000 "
+                                            "pixels need 8.0 GB, more than this computer can spare")
+                                 .arg(bomb);
+
+    // One input at a time, and several on several cores with their sizes read beforehand.
+    for (const QString& input : { fifo, zero, bomb }) {
+        SCOPED_TRACE(input.toStdString());
+        const Outcome outcome
+            = runProgram({ "--apply", "graustufen", "-o", path(QStringLiteral("aus.png")), input },
+                {}, QStringLiteral("4G"));
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err.trimmed(), input == bomb ? tooLarge : notRegular.arg(input));
+    }
+    const Outcome outcome
+        = runProgram({ "--apply", "graustufen", "--jobs", "4", "--out-dir",
+                         path(QStringLiteral("aus")), good, fifo, bomb, zero, small },
+            {}, QStringLiteral("4G"));
+    EXPECT_EQ(outcome.exitCode, 1);
+    QStringList errors = outcome.err.split('\n', Qt::SkipEmptyParts);
+    errors.sort();
+    QStringList expected { notRegular.arg(fifo), notRegular.arg(zero), tooLarge };
+    expected.sort();
+    EXPECT_EQ(errors, expected);
+    EXPECT_EQ(entries(QStringLiteral("aus")), QStringList({ "gut.png", "klein.bmp" }));
+    EXPECT_FALSE(entries().contains(QStringLiteral("aus.png")));
+}
+
+// The most memory any child process this test ran held at once.
+std::uint64_t childrenPeakMemory()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) << 10;
+}
+
+TEST_F(CommandLineTest, RunsAtOnceOnlyThePicturesThatFitTogether)
+{
+    // Eight pictures of 3000 x 3000 need 180 MB each as the program counts: a computer of 300 MB
+    // spares 225 MB for pictures, room for one at a time.
+    QImage image(3000, 3000, QImage::Format_RGB32);
+    image.fill(qRgb(10, 120, 230));
+    ASSERT_TRUE(image.save(path(QStringLiteral("0.bmp"))));
+    QStringList inputs;
+    for (int i = 1; i <= 8; ++i) {
+        inputs.append(path(QStringLiteral("%1.bmp").arg(i)));
+        ASSERT_TRUE(QFile::copy(path(QStringLiteral("0.bmp")), inputs.back()));
+    }
+    const QStringList arguments = QStringList { "--apply", "invertieren", "--jobs", "8" };
+    ASSERT_EQ(
+        runProgram(arguments + QStringList { "--out-dir", path(QStringLiteral("eins")) } + inputs,
+            {}, QStringLiteral("300M"))
+            .exitCode,
+        0);
+    const std::uint64_t oneAtATime = childrenPeakMemory();
+    ASSERT_EQ(
+        runProgram(arguments + QStringList { "--out-dir", path(QStringLiteral("alle")) } + inputs,
+            {}, QStringLiteral("64G"))
+            .exitCode,
+        0);
+    const std::uint64_t allAtOnce = childrenPeakMemory();
+    EXPECT_EQ(entries(QStringLiteral("eins")).size(), 8);
+    EXPECT_EQ(
+        bytesOf(path(QStringLiteral("eins/8.bmp"))), bytesOf(path(QStringLiteral("alle/8.bmp"))));
+    // One at a time the program held under 90 MB here, eight at once five times as much.
+    EXPECT_LT(2 * oneAtATime, allAtOnce);
 }
 
 TEST_F(CommandLineTest, AnExistingOutputStaysWithoutForceAndAnInputEvenWithForce)

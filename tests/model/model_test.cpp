@@ -5,6 +5,7 @@
 #include "error.h"
 #include "filter.h"
 #include "geometry.h"
+#include "memory.h"
 #include "model.h"
 #include "presets.h"
 #include "test_support.h"
@@ -408,4 +409,28 @@ TEST_F(ModelTest, TheBoundDropsTheOldestStepsFirst)
         model.redo();
         EXPECT_LE(model.history().bytesHeld(model.state()), 100U);
     }
+}
+
+TEST(HistoryBound, IsAQuarterOfTheComputersMemoryAndAtMostOnePointFiveGiB)
+{
+    constexpr std::size_t kGiB = std::size_t { 1 } << 30;
+    struct Case {
+        std::uint64_t memory;
+        std::size_t maxBytes;
+    };
+    const Case cases[] = {
+        { 2 * kGiB, kGiB / 2 },
+        { 4 * kGiB, kGiB },
+        { 6 * kGiB, History::kMaxBytes },
+        { 64 * kGiB, History::kMaxBytes },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memory);
+        setMachineMemory(c.memory);
+        // A new window's model has the bound of the computer it runs on.
+        const Model model(808, 724);
+        EXPECT_EQ(model.history().maxBytes(), c.maxBytes);
+        EXPECT_EQ(model.history().maxSteps(), History::kMaxSteps);
+    }
+    setMachineMemory(0);
 }
