@@ -1,14 +1,14 @@
 #include "session.h"
 
 #include "error.h"
+#include "memory.h"
+#include "regularfile.h"
 #include "replacefile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // A session file: the magic, then little-endian fields, then the rows of sicherung and, unless
@@ -139,6 +139,7 @@ public:
         if (width > kMaxPixelBytes || height > kMaxPixelBytes || rowBytes > kMaxPixelBytes / height)
             throw AppError(what + " of " + std::to_string(width) + " × " + std::to_string(height)
                 + " pixels is larger than one picture may be");
+        checkPictureFits(static_cast<int>(width), static_cast<int>(height));
         // Refused before anything is allocated for it.
         if (std::uint64_t { width } * height * bpp > left())
             throw AppError("the file is cut short");
@@ -208,38 +209,6 @@ void checkPictures(const Session& session, int panelWidth, int panelHeight)
             + std::to_string(place.top) + ") lies where the view panel never puts it");
 }
 
-// The session file, opened without waiting for a writer (a FIFO there would block the open);
-// only a regular file is read, and no further than its size.
-class SessionFile {
-public:
-    explicit SessionFile(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
-    {
-        if (m_fd < 0)
-            throw AppError(std::strerror(errno));
-        struct stat status { };
-        if (::fstat(m_fd, &status) != 0) {
-            const int error = errno;
-            ::close(m_fd);
-            throw AppError(std::strerror(error));
-        }
-        if (!S_ISREG(status.st_mode)) {
-            ::close(m_fd);
-            throw AppError("it is not a regular file");
-        }
-        m_size = static_cast<std::uint64_t>(status.st_size);
-    }
-    SessionFile(const SessionFile&) = delete;
-    SessionFile& operator=(const SessionFile&) = delete;
-    ~SessionFile() { ::close(m_fd); }
-    int fd() const { return m_fd; }
-    std::uint64_t size() const { return m_size; }
-
-private:
-    int m_fd;
-    std::uint64_t m_size = 0;
-};
-
 } // namespace
 
 void writeSession(const std::string& path, const Session& session)
@@ -273,8 +242,12 @@ void writeSession(const std::string& path, const Session& session)
 Session readSession(const std::string& path, int panelWidth, int panelHeight)
 {
     try {
-        const SessionFile file(path);
-        Reader in(file.fd(), file.size());
+        // Opened without waiting for a writer (a FIFO there would block the open); only a
+        // regular file is read, and no further than its size.
+        const RegularFile file(path);
+        if (!file.isOpen())
+            throw AppError(file.reason());
+        Reader in(file.descriptor(), file.size());
         char magic[sizeof kMagic];
         in.bytes(magic, sizeof magic);
         if (std::memcmp(magic, kMagic, sizeof kMagic) != 0)

@@ -1,6 +1,7 @@
 // The kept session as a file: written whole, read back exactly, refused when damaged.
 
 #include "error.h"
+#include "memory.h"
 #include "session.h"
 #include "test_support.h"
 
@@ -216,13 +217,20 @@ TEST(SessionFile, WhatTheWindowNeverKeepsIsRefusedWithItsReason)
             },
             "sicherung of 100000 × 100000 pixels is larger than one picture may be" },
         // More than the file holds: refused before the picture is allocated.
-        { "20000 x 20000 pixels in a few bytes", {},
+        { "10000 x 10000 pixels in a few bytes", {},
+            [](std::string& b) {
+                setU32(b, kSicherungAt, 10000);
+                setU32(b, kSicherungAt + 4, 10000);
+            },
+            "the file is cut short" },
+        { "20000 x 20000 pixels on a computer of 4 GiB", {},
             [](std::string& b) {
                 setU32(b, kSicherungAt, 20000);
                 setU32(b, kSicherungAt + 4, 20000);
             },
-            "the file is cut short" },
+            "20000 × 20000 pixels need 8.0 GB, more than this computer can spare" },
     };
+    setMachineMemory(std::uint64_t { 4 } << 30);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session = keptSession(4, 3, 5);
@@ -237,6 +245,7 @@ TEST(SessionFile, WhatTheWindowNeverKeepsIsRefusedWithItsReason)
         }
         EXPECT_EQ(readError(path), "Cannot read session " + path + ": " + c.reason);
     }
+    setMachineMemory(0);
 }
 
 TEST(SessionFile, EveryPlaceTheCentringGivesIsTakenBack)
@@ -267,7 +276,15 @@ TEST(SessionFile, WhatIsNoRegularFileIsRefusedWithoutWaitingForIt)
     const Folder folder;
     const std::string fifo = folder.file("fifo.fls");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : { fifo, folder.path(), std::string("/dev/zero") }) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        { fifo, "not a regular file" },
+        { folder.path(), "Is a directory" },
+        { "/dev/zero", "not a regular file" },
+    };
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         auto reading = std::async(std::launch::async, [&] { return readError(path); });
         if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
@@ -278,7 +295,7 @@ TEST(SessionFile, WhatIsNoRegularFileIsRefusedWithoutWaitingForIt)
             ::close(writer);
             continue;
         }
-        EXPECT_EQ(reading.get(), "Cannot read session " + path + ": it is not a regular file");
+        EXPECT_EQ(reading.get(), "Cannot read session " + path + ": " + reason);
     }
 }
 
