@@ -251,13 +251,36 @@ bool ToolWindows::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     // Where the user moves a tool window and to what size, it opens again, in this run and the
-    // next. A drag moves it many times; the settings take the place once it is hidden.
+    // next. A drag moves it many times; the settings take the place once it is hidden. A size
+    // the platform does not report came from the window's own layout, growing with its text:
+    // that moves it back onto the screen where it grew beyond it.
     auto* tool = qobject_cast<QWidget*>(watched);
-    if (tool && (type == QEvent::Move || type == QEvent::Resize) && !m_placing && tool->isVisible())
+    if (!tool || m_placing)
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::Resize && !event->spontaneous() && tool->isVisible())
+        keepOnScreen(*tool);
+    else if ((type == QEvent::Move || type == QEvent::Resize) && tool->isVisible())
         m_moved.insert(placeKey(*tool), QRect(tool->pos(), tool->size()));
-    else if (tool && type == QEvent::Hide)
+    else if (type == QEvent::Hide)
         keepPlaces();
     return QObject::eventFilter(watched, event);
+}
+
+void ToolWindows::keepOnScreen(QWidget& tool)
+{
+    const QScreen* display = tool.screen();
+    if (!display)
+        return;
+    const QRect screen = display->availableGeometry();
+    const QRect frame = tool.frameGeometry();
+    const QPoint inside(
+        std::max(screen.left(), std::min(frame.left(), screen.right() + 1 - frame.width())),
+        std::max(screen.top(), std::min(frame.top(), screen.bottom() + 1 - frame.height())));
+    if (inside == frame.topLeft())
+        return;
+    m_placing = true;
+    tool.move(inside);
+    m_placing = false;
 }
 
 void ToolWindows::keepPlaces()

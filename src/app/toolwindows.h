@@ -76,6 +76,8 @@ private:
     // Places a shown tool window afresh beside the main window (see placeToolWindow), next to
     // the windows `beside` and on as few of them as it can.
     void placeAfresh(QWidget& tool, const QList<const QWidget*>& beside);
+    // Moves a tool window up or left as far as its screen needs.
+    void keepOnScreen(QWidget& tool);
     // Every tool window made so far, in the order of the menus.
     QList<QWidget*> tools() const;
     // Writes the places in m_moved into the user's settings.

@@ -42,7 +42,7 @@ class EndingTest : public WindowTest {
 protected:
     // Places kept from an earlier run, overlapping each other and the main window; the step
     // window's does not fit on the test's screen.
-    void keepPlaces()
+    void keepPlacesFromAnEarlierRun()
     {
         QSettings settings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"));
         const std::pair<const char*, QPoint> kept[] = {
@@ -120,7 +120,6 @@ protected:
     // After the loop: nothing on screen, and the tool windows go with the main window.
     void expectEverythingGone()
     {
-        EXPECT_TRUE(visibleWindows().empty());
         for (QWidget* shown : visibleWindows())
             ADD_FAILURE() << "still on screen: " << shown->objectName().toStdString();
         window.reset();
@@ -135,12 +134,13 @@ class EndingOrderTest : public EndingTest, public ::testing::WithParamInterface<
 
 TEST_P(EndingOrderTest, EscInTheMainWindowEndsTheProgramWithEveryToolWindow)
 {
-    keepPlaces();
-    EXPECT_TRUE(endsTheEventLoop([this] {
+    keepPlacesFromAnEarlierRun();
+    const bool ended = endsTheEventLoop([this] {
         for (const Tool tool : GetParam().tools)
             open(tool);
         escInTheWindow();
-    }));
+    });
+    EXPECT_TRUE(ended);
     expectEverythingGone();
 }
 
@@ -161,41 +161,61 @@ TEST_F(EndingTest, TheCloseButtonAndTheSessionsEndEndItToo)
 {
     const std::vector<Tool> every { Tool::Lupe, Tool::Betrachter, Tool::Histogramm, Tool::Schritt,
         Tool::Kurzanleitung, Tool::Ueber };
-    keepPlaces();
-    EXPECT_TRUE(endsTheEventLoop([&] {
+    keepPlacesFromAnEarlierRun();
+    const bool closed = endsTheEventLoop([&] {
         for (const Tool tool : every)
             open(tool);
         window->windowHandle()->close();
-    }));
+    });
+    EXPECT_TRUE(closed);
     expectEverythingGone();
 
     // The desktop session ending asks the application to quit.
     opened.clear();
     startWindow();
-    EXPECT_TRUE(endsTheEventLoop([&] {
+    const bool quit = endsTheEventLoop([&] {
         for (const Tool tool : every)
             open(tool);
         QCoreApplication::quit();
-    }));
+    });
+    EXPECT_TRUE(quit);
     expectEverythingGone();
+}
+
+TEST_F(EndingTest, TheToolWindowsAreTheMainWindowsOwnAndGoWithItAtOnce)
+{
+    for (const Tool tool : { Tool::Lupe, Tool::Betrachter, Tool::Histogramm, Tool::Schritt,
+             Tool::Kurzanleitung, Tool::Ueber })
+        open(tool);
+    for (const QPointer<QWidget>& tool : opened) {
+        EXPECT_EQ(tool->parentWidget(), window.get());
+        EXPECT_TRUE(tool->isWindow());
+    }
+    // Before the event loop has had a turn, while the work is still being kept.
+    escInTheWindow();
+    EXPECT_FALSE(window->isVisible());
+    for (QWidget* shown : visibleWindows())
+        ADD_FAILURE() << "still on screen: " << shown->objectName().toStdString();
 }
 
 TEST_F(EndingTest, EscEndsItAfterAMenuWasOpenedAndClosed)
 {
     open(Tool::Lupe);
     open(Tool::Betrachter);
-    EXPECT_TRUE(endsTheEventLoop([this] {
+    const bool ended = endsTheEventLoop([this] {
         activate(*window);
         window->Edit1->setFocus(Qt::OtherFocusReason);
         // Opened with a click and closed with Esc: the menu bar keeps the keyboard.
         QMenuBar& bar = *window->MM1;
-        QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(window->viewMenu->menuAction()).center());
+        QTest::mouseClick(
+            &bar, Qt::LeftButton, {}, bar.actionGeometry(window->viewMenu->menuAction()).center());
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->viewMenu->isVisible(); }));
         press(Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !window->viewMenu->isVisible(); }));
         ASSERT_TRUE(window->isVisible());
         press(Qt::Key_Escape);
-    }));
+    });
+    EXPECT_TRUE(ended);
     expectEverythingGone();
 }
 
@@ -214,14 +234,28 @@ TEST_P(EscFocusTest, EscEndsItWhateverHasTheFocus)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(WindowTest, EnterInTheMenuBarOpensTheMenuItHighlightsAndAppliesNoFilter)
+{
+    setKernel({ "0", "0", "0", "0", "0", "0", "0", "0", "0" }, "1");
+    const QImage before = imageOf(view());
+    press(Qt::Key_Alt);
+    ASSERT_EQ(window->MM1->activeAction(), window->M5->menuAction());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->M5->isVisible(); }));
+    EXPECT_TRUE(imageOf(view()) == before);
+    // Esc closes the menu first, as before.
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->M5->isVisible(); }));
+    EXPECT_TRUE(window->isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Focus, EscFocusTest,
-    ::testing::Values(
-        FocusCase { "MenuBarAfterAlt",
-            [](Tgfilter& w) {
-                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Alt);
-                ASSERT_TRUE(w.MM1->hasFocus());
-                ASSERT_NE(w.MM1->activeAction(), nullptr);
-            } },
+    ::testing::Values(FocusCase { "MenuBarAfterAlt",
+                          [](Tgfilter& w) {
+                              QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Alt);
+                              ASSERT_TRUE(w.MM1->hasFocus());
+                              ASSERT_NE(w.MM1->activeAction(), nullptr);
+                          } },
         FocusCase { "MenuBarLeftFocused",
             [](Tgfilter& w) {
                 w.MM1->setFocus(Qt::OtherFocusReason);

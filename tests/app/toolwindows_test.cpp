@@ -221,6 +221,25 @@ TEST_F(ToolWindowsTest, APlaceKeptFromALargerScreenIsRefusedAndTheWindowPlacedAf
     EXPECT_EQ(QRect(kept.pos(), kept.size()), QRect(12, 34, 460, 480));
 }
 
+TEST_F(ToolWindowsTest, AToolWindowGrowingWithItsTextStaysOnTheScreen)
+{
+    const QRect screen = window->screen()->availableGeometry();
+    userSettings().setValue(QStringLiteral("werkzeugfenster/Lupe"), QPoint(300, 250));
+    Lupe& lupe = openWith(Qt::Key_F2, &ToolWindows::lupe);
+    ASSERT_EQ(lupe.pos(), QPoint(300, 250));
+    ASSERT_TRUE(screen.contains(lupe.frameGeometry()));
+
+    // As its layout makes it when a longer text wraps.
+    lupe.resize(lupe.width(), lupe.height() + 100);
+    EXPECT_TRUE(screen.contains(lupe.frameGeometry()));
+    EXPECT_EQ(lupe.frameGeometry().bottom(), screen.bottom());
+    EXPECT_EQ(lupe.x(), 300);
+    // Not a place the user chose: the next run opens it where it was kept.
+    lupe.hide();
+    EXPECT_EQ(
+        userSettings().value(QStringLiteral("werkzeugfenster/Lupe")).toPoint(), QPoint(300, 250));
+}
+
 TEST_F(ToolWindowsTest, NeuAnordnenPlacesTheOpenOnesAfreshAndForgetsTheKeptPlaces)
 {
     EXPECT_EQ(window->viewMenu->actions().last(), window->rearrangeItem);
@@ -230,14 +249,13 @@ TEST_F(ToolWindowsTest, NeuAnordnenPlacesTheOpenOnesAfreshAndForgetsTheKeptPlace
     const QRect lupeAfresh = lupe.geometry();
     const QRect betrachterAfresh = betrachter.geometry();
 
-    // Moved and made smaller by the user, then hidden: the places are kept.
+    // Moved by the user, then hidden: the places are kept.
     lupe.move(lupeAfresh.topLeft() + QPoint(30, 20));
     betrachter.move(5, 6);
-    betrachter.resize(300, 250);
     QTest::qWait(20);
     betrachter.hide();
     EXPECT_EQ(userSettings().value(QStringLiteral("werkzeugfenster/Betrachter")).toRect(),
-        QRect(5, 6, 300, 250));
+        QRect(QPoint(5, 6), betrachterAfresh.size()));
 
     window->rearrangeItem->trigger();
     EXPECT_EQ(lupe.geometry(), lupeAfresh);
