@@ -198,6 +198,9 @@ void Tgfilter::buildMenu()
         = item(viewMenu, QStringLiteral("&Histogramm"), "HistogrammZeigen", { Qt::Key_F4 });
     schrittItem = item(
         viewMenu, QStringLiteral("&Schritt für Schritt"), "SchrittFuerSchritt", { Qt::Key_F5 });
+    viewMenu->addSeparator();
+    rearrangeItem = item(
+        viewMenu, QStringLiteral("Werkzeugfenster &neu anordnen"), "WerkzeugfensterNeuAnordnen");
     new AnzeigegroesseMenu(*viewMenu, *this);
 
     // Rightmost: built after every other menu.
@@ -416,6 +419,7 @@ void Tgfilter::connectHandlers()
     onTriggerDo(betrachterItem, [&tools] { tools.showBetrachter(); });
     onTriggerDo(histogrammItem, [&tools] { tools.showHistogramm(); });
     onTriggerDo(schrittItem, [&tools] { tools.showSchritt(); });
+    onTriggerDo(rearrangeItem, [&tools] { tools.rearrange(); });
     onTriggerDo(kurzanleitungItem, [&tools] { tools.showKurzanleitung(); });
     onTriggerDo(ueberItem, [&tools] { tools.showUeber(); });
 }
@@ -492,11 +496,16 @@ bool Tgfilter::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     auto* control = qobject_cast<QWidget*>(watched);
-    // Keys in another window (a dialog) and in the menu bar are theirs.
-    if (!control || control->window() != this || qobject_cast<QMenuBar*>(control))
+    // Keys in another window (a dialog) are theirs.
+    if (!control || control->window() != this)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (!isWindowKey(*key))
+        return false;
+    // Enter opens the menu that the menu bar highlights. Esc ends the program there too: the bar
+    // keeps the keyboard after a menu was closed with Esc, and the next Esc must not only leave it.
+    const auto* bar = qobject_cast<QMenuBar*>(control);
+    if (bar && bar->activeAction() && key->key() != Qt::Key_Escape)
         return false;
     if (type == QEvent::ShortcutOverride) {
         // Claimed here so that the key press follows and is dispatched below, exactly once.

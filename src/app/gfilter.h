@@ -88,12 +88,13 @@ public:
     QMenu* editMenu = nullptr;
     QAction* undoItem = nullptr;
     QAction* redoItem = nullptr;
-    // The menu "Ansicht" with the tool windows.
+    // The menu "Ansicht" with the tool windows and, last, the item that places them afresh.
     QMenu* viewMenu = nullptr;
     QAction* lupeItem = nullptr;
     QAction* betrachterItem = nullptr;
     QAction* histogrammItem = nullptr;
     QAction* schrittItem = nullptr;
+    QAction* rearrangeItem = nullptr;
     // The menu "Hilfe", rightmost, with the Kurzanleitung (F1) and "Über Farblabor".
     QMenu* helpMenu = nullptr;
     QAction* kurzanleitungItem = nullptr;

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -281,12 +280,6 @@ void Lupe::keyPressEvent(QKeyEvent* event)
         return;
     }
     ToolWindow::keyPressEvent(event);
-}
-
-void Lupe::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    hide();
 }
 
 void Lupe::hideEvent(QHideEvent* event)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "placement.h"
 #include "toolwindow.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPoint>
+#include <QRect>
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -20,15 +22,17 @@ class QWidget;
 class TImage;
 class UeberFarblabor;
 
-// The owner of the windows beside the main window: it makes each at its first opening, places
-// it beside the main window, brings it up, and deletes them all with itself.
+// The owner of the windows beside the main window: it makes each at its first opening as a window
+// of the main window's own, places it beside the main window, brings it up, closes them all when
+// the main window closes, and deletes them all with itself.
 class ToolWindows : public QObject {
     Q_OBJECT
 
 public:
     // `window` is the main window they are placed beside, `viewPanel` the part of it that shows
-    // the view, which they cover as little as they can; `viewControl` the view, which the
-    // Pixel-Lupe explains; the help lists the keys of `menuBar`.
+    // the view, which they cover as little as they can, and what lies left of it and the menus
+    // of `menuBar` they never cover; `viewControl` the view, which the Pixel-Lupe explains; the
+    // help lists the keys of `menuBar`.
     ToolWindows(Model& model, FilterPanel& panel, QWidget& window, QWidget& viewPanel,
         TImage& viewControl, const QMenuBar& menuBar);
     ~ToolWindows() override;
@@ -39,6 +43,9 @@ public:
     void showSchritt();
     void showKurzanleitung();
     void showUeber();
+    // "Werkzeugfenster neu anordnen": places every open tool window afresh at its first size, and
+    // forgets the kept places, so that the others open afresh too.
+    void rearrange();
 
     // Each window once it has been opened, else nullptr.
     Lupe* lupe() const { return m_lupe; }
@@ -48,6 +55,11 @@ public:
     Kurzanleitung* kurzanleitung() const { return m_kurzanleitung; }
     UeberFarblabor* ueber() const { return m_ueber; }
 
+    // What a tool window is placed around: the main window where it is, on its screen.
+    ToolWindowSurroundings surroundings() const;
+    // The size a tool window had when it was first shown, which rearrange() gives it back.
+    QSize firstSize(const QWidget& tool) const { return m_firstSizes.value(&tool); }
+
     // The keys of every tool window, each under its heading, for the Kurzanleitung.
     static std::vector<ToolWindowKeys> keys();
 
@@ -55,10 +67,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shows a new tool window where the user left one of its kind before (also in an earlier
-    // run), else beside the main window (see placeToolWindow), and from then on remembers where
-    // the user moves it.
-    void place(QWidget& tool);
+    // Makes a new tool window the main window's own.
+    void adopt(QWidget& tool);
+    // Shows a tool window; at its first opening and after rearrange() also places it: where the
+    // user left one of its kind before (also in an earlier run) if it lies wholly on a screen
+    // there, else afresh. From then on remembers where the user moves it and to what size.
+    void bringUp(QWidget& tool);
+    // Places a shown tool window afresh beside the main window (see placeToolWindow), next to
+    // the windows `beside` and on as few of them as it can.
+    void placeAfresh(QWidget& tool, const QList<const QWidget*>& beside);
+    // Moves a tool window up or left as far as its screen needs.
+    void keepOnScreen(QWidget& tool);
+    // Every tool window made so far, in the order of the menus.
+    QList<QWidget*> tools() const;
     // Writes the places in m_moved into the user's settings.
     void keepPlaces();
 
@@ -68,7 +89,9 @@ private:
     QWidget& m_viewPanel;
     TImage& m_viewControl;
     bool m_placing = false;
-    QHash<QString, QPoint> m_moved; // places the user moved tool windows to, not yet kept
+    QHash<QString, QRect> m_moved; // places and sizes the user gave tool windows, not yet kept
+    QHash<const QWidget*, QSize> m_firstSizes;
+    QSet<const QWidget*> m_unplaced; // to be placed when they are shown next
     const QMenuBar& m_menuBar;
     Lupe* m_lupe = nullptr;
     Betrachter* m_betrachter = nullptr;

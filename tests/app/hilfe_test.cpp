@@ -76,8 +76,7 @@ TEST_F(HilfeTest, TheWorkedExampleIsWhatThePixelLupeShowsThere)
     const QString text = openKurzanleitung().text();
 
     // Done as the example tells: the preset chosen from the list, the pixel pinned in the Lupe.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    activate(*window);
     choosePreset(kBeispielVorgabe);
     window->SG1->setFocus(Qt::OtherFocusReason);
     press(Qt::Key_F2);

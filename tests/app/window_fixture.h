@@ -10,6 +10,7 @@
 #include "toolwindows.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -114,14 +115,22 @@ protected:
     template <typename ToolWindow>
     ToolWindow& openWith(Qt::Key key, ToolWindow* (ToolWindows::*opened)() const)
     {
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        activate(*window);
         window->SG1->setFocus(Qt::OtherFocusReason);
         press(key);
         ToolWindow* tool = (window->toolWindows().*opened)();
         EXPECT_NE(tool, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(tool));
         return *tool;
+    }
+
+    // Makes a window the active one, with the keyboard. Qt counts the main window and its tool
+    // windows as active while any one of them is, so the test waits for the application's
+    // active window itself.
+    static void activate(QWidget& shown)
+    {
+        shown.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&shown] { return QApplication::activeWindow() == &shown; }));
     }
 
     // Chooses a preset from the opened list with a click, as a user would.
