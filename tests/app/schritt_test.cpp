@@ -312,7 +312,8 @@ TEST_F(SchrittTest, TheRowAndColumnNumbersOfALargePictureAreWrittenWhole)
     SchrittFuerSchritt& schritt = openSchritt();
     QWidget* canvas = schritt.findChild<QWidget*>(QStringLiteral("Raster"));
     ASSERT_NE(canvas, nullptr);
-    const QSize opened = schritt.size();
+    // The size it opens at where the screen has room (a small screen shrinks it).
+    const QSize opened(1180, 760);
     for (const QSize size : { opened, QSize(900, 640) }) {
         schritt.resize(size);
         QTRY_COMPARE(schritt.size(), size);

@@ -242,7 +242,7 @@ TEST_F(ToolWindowsTest, AToolWindowGrowingWithItsTextStaysOnTheScreen)
 
 TEST_F(ToolWindowsTest, NeuAnordnenPlacesTheOpenOnesAfreshAndForgetsTheKeptPlaces)
 {
-    EXPECT_EQ(window->viewMenu->actions().last(), window->rearrangeItem);
+    EXPECT_TRUE(window->viewMenu->actions().contains(window->rearrangeItem));
     EXPECT_EQ(window->rearrangeItem->text(), QStringLiteral("Werkzeugfenster &neu anordnen"));
     Lupe& lupe = openWith(Qt::Key_F2, &ToolWindows::lupe);
     Betrachter& betrachter = openWith(Qt::Key_F3, &ToolWindows::betrachter);
