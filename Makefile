@@ -37,13 +37,14 @@ run: deps
 # ops, model) under ThreadSanitizer, building only their test programs.
 test: build
 	scripts/check-format.sh
+	scripts/check-layers.sh
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=address -DFARBLABOR_BMPSUITE="$(BMPSUITE)" -DFARBLABOR_PNGSUITE="$(PNGSUITE)"
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=thread
-	cmake --build $(TSAN) -j $(JOBS) --target test_image test_ops test_model
-	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L '^(image|ops|model)$$'
+	cmake --build $(TSAN) -j $(JOBS) --target test_image test_ops test_model test_lesson
+	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L '^(image|ops|model|lesson)$$'
 
 # Formats every C++ file of the project as .clang-format says; `make test` checks it.
 format:

@@ -3,9 +3,9 @@
 // What the benchmarks here share: the photograph they measure and the memcpy that every figure
 // is compared with, pictures of random-looking bytes, the thread count taken from a benchmark's
 // argument, and the count of page faults per iteration.
-#include "bitmap.h"
-#include "parallel.h"
-#include "vectorlevel.h"
+#include "image/bitmap.h"
+#include "image/parallel.h"
+#include "image/vectorlevel.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

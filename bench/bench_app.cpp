@@ -5,18 +5,18 @@
 // beside libheif decoding it into interleaved RGB, the first press after loading a picture of a new
 // size, and building and showing the window. Each figure also gives the minor page faults per press
 // ("faults", getrusage, every thread of the process).
+#include "app/betrachter.h"
+#include "app/filecommands.h"
+#include "app/filterpanel.h"
+#include "app/gfilter.h"
+#include "app/histogramm.h"
+#include "app/lupe.h"
+#include "app/toolwindows.h"
 #include "baseline.h"
-#include "betrachter.h"
-#include "errorbox.h"
 #include "external_tool.h"
-#include "filecommands.h"
-#include "filterpanel.h"
-#include "gfilter.h"
-#include "histogramm.h"
-#include "lupe.h"
-#include "picturedialog.h"
-#include "timage.h"
-#include "toolwindows.h"
+#include "platform/errorbox.h"
+#include "platform/picturedialog.h"
+#include "platform/timage.h"
 #include "window_bench.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // Compare the figures of one run with each other; absolute times depend on the machine.
 #include "baseline.h"
 #include "external_tool.h"
-#include "savepicture.h"
+#include "platform/savepicture.h"
 
 #include <QCoreApplication>
 #include <QDir>

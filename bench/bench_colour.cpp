@@ -1,9 +1,9 @@
 // Each colour operation on a 6000 x 4000 picture beside a memcpy of the picture's bytes, on one
 // thread and on all. The goal is at most 1.5 times the memcpy on one thread.
 #include "baseline.h"
-#include "bitmap.h"
-#include "colour.h"
-#include "parallel.h"
+#include "image/bitmap.h"
+#include "image/parallel.h"
+#include "ops/colour.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // benchmark reports x_memcpy: its time per run divided by the best memcpy time of the same
 // picture measured in this program.
 #include "baseline.h"
-#include "bitmap.h"
-#include "filter.h"
-#include "parallel.h"
-#include "vectorlevel.h"
+#include "image/bitmap.h"
+#include "image/parallel.h"
+#include "image/vectorlevel.h"
+#include "ops/filter.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

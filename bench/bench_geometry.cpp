@@ -2,10 +2,10 @@
 // picture's bytes, on one thread and on all. Goals on one thread: mirror and flip at most twice
 // the memcpy of the 24-bit picture, the turn at most three times.
 #include "baseline.h"
-#include "bitmap.h"
-#include "geometry.h"
-#include "parallel.h"
-#include "vectorlevel.h"
+#include "image/bitmap.h"
+#include "image/parallel.h"
+#include "image/vectorlevel.h"
+#include "ops/geometry.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // What each copy of the pixel image costs on a 6000 x 4000 picture, beside a plain memcpy of the
 // same number of bytes.
 #include "baseline.h"
-#include "bitmap.h"
-#include "uebertragen.h"
+#include "image/bitmap.h"
+#include "image/uebertragen.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

@@ -3,9 +3,9 @@
 // djpeg and netpbm's pngtopnm decoding the same files (scripts/install-deps.sh --bench). Every
 // figure also gives the minor page faults per load ("faults"), as getrusage counts them.
 #include "baseline.h"
-#include "bitmap.h"
 #include "external_tool.h"
-#include "loadpicture.h"
+#include "image/bitmap.h"
+#include "platform/loadpicture.h"
 
 #include <QFile>
 #include <QImage>

@@ -5,9 +5,9 @@
 // reports x_covered, its time beside a memcpy of only the picture's bytes that the region covers,
 // since its cost should follow that area and not the picture's.
 #include "baseline.h"
-#include "bitmap.h"
-#include "measure.h"
-#include "parallel.h"
+#include "image/bitmap.h"
+#include "image/parallel.h"
+#include "ops/measure.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -3,13 +3,13 @@
 // and a click in the view that moves the region (with the window shown and hidden), each beside
 // a memcpy of the picture's bytes. A step reads only the region; none of it should grow with the
 // picture.
+#include "app/filterpanel.h"
+#include "app/gfilter.h"
+#include "app/schritt.h"
+#include "app/toolwindows.h"
 #include "baseline.h"
-#include "errorbox.h"
-#include "filterpanel.h"
-#include "gfilter.h"
-#include "schritt.h"
-#include "timage.h"
-#include "toolwindows.h"
+#include "platform/errorbox.h"
+#include "platform/timage.h"
 #include "window_bench.h"
 
 #include <QApplication>

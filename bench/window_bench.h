@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errorbox.h"
+#include "platform/errorbox.h"
 
 #include <QEvent>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "bmpreader.h"
-#include "error.h"
-#include "uebertragen.h"
+#include "image/error.h"
+#include "image/uebertragen.h"
+#include "platform/bmpreader.h"
 
 #include <QtGlobal>
 #include <cstdint>

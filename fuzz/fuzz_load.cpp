@@ -1,5 +1,5 @@
-#include "error.h"
-#include "loadpicture.h"
+#include "image/error.h"
+#include "platform/loadpicture.h"
 
 #include <QBuffer>
 #include <QImage>

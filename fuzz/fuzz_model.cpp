@@ -1,11 +1,11 @@
 // The model of the work under random sequences of operations, settings, ticks, "Zurücksetzen",
 // loads of small pictures, undo and redo. After every step it is compared with a plain reference
 // that keeps full copies of every state and shares nothing with the model.
-#include "error.h"
-#include "filter.h"
-#include "model.h"
-#include "presets.h"
-#include "uebertragen.h"
+#include "image/error.h"
+#include "image/uebertragen.h"
+#include "model/model.h"
+#include "ops/filter.h"
+#include "ops/presets.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "anzeigegroesse.h"
+#include "app/anzeigegroesse.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,10 +1,11 @@
-#include "arbeitsblatt.h"
+#include "app/arbeitsblatt.h"
 
-#include "error.h"
-#include "explain.h"
-#include "measure.h"
-#include "presets.h"
-#include "uebertragen.h"
+#include "image/error.h"
+#include "image/uebertragen.h"
+#include "lesson/borders.h"
+#include "ops/explain.h"
+#include "ops/measure.h"
+#include "ops/presets.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -187,23 +188,6 @@ constexpr double kRowHeight = 9;
 const QString kFontFamily = QStringLiteral("DejaVu Sans");
 const QColor kShade(218, 218, 218);
 const QColor kMarkColour(200, 0, 0);
-
-QString borderSentence(BorderOption border)
-{
-    switch (border) {
-    case BorderOption::Spiegeln:
-        return QStringLiteral(
-            "Fehlende Nachbarn kommen vom gegenüberliegenden Rand: über der obersten Zeile liegt "
-            "die unterste, links der ersten Spalte die letzte; schräg über Eck wiederholt sich "
-            "das Eckpixel.");
-    case BorderOption::Erweitern:
-        return QStringLiteral("Ein fehlender Nachbar wiederholt das nächste Pixel am Bildrand.");
-    case BorderOption::Ignorieren:
-        return QStringLiteral("Die äußersten Zeilen und Spalten werden nicht gefiltert und "
-                              "behalten ihren Wert; gerechnet wird nur im Inneren.");
-    }
-    return {};
-}
 
 QString valuesCaption(Channel channel)
 {
@@ -548,7 +532,8 @@ Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
     QStringList paragraphs {
         QStringLiteral("Faktor: %1").arg(s.factor),
         QStringLiteral("Rand: %1 – %2")
-            .arg(QString::fromUtf8(borderName(s.border)), borderSentence(s.border)),
+            .arg(QString::fromUtf8(borderName(s.border)),
+                QString::fromStdString(borderSentence(s.border))),
         QStringLiteral("Kanal: %1 – gerechnet wird nur mit diesen Werten (0 bis 255).")
             .arg(channelName(blatt.channel)),
         QStringLiteral("Rechenweg: jeden Wert mit der Zahl an derselben Stelle der Matrix "

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bitmap.h"
-#include "model.h"
-#include "savepicture.h"
+#include "image/bitmap.h"
+#include "model/model.h"
+#include "platform/savepicture.h"
 
 #include <QPoint>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "arbeitsblattdialog.h"
+#include "app/arbeitsblattdialog.h"
 
-#include "errorbox.h"
-#include "filterpanel.h"
-#include "lupe.h"
-#include "model.h"
-#include "picturedialog.h"
-#include "timage.h"
-#include "toolwindows.h"
+#include "app/filterpanel.h"
+#include "app/lupe.h"
+#include "app/toolwindows.h"
+#include "model/model.h"
+#include "platform/errorbox.h"
+#include "platform/picturedialog.h"
+#include "platform/timage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,10 +139,7 @@ ArbeitsblattDialog::~ArbeitsblattDialog()
         m_viewControl->removeEventFilter(this);
 }
 
-const TBitmap& ArbeitsblattDialog::before() const
-{
-    return m_model.autoReset() ? m_model.sicherung() : m_model.view();
-}
+const TBitmap& ArbeitsblattDialog::before() const { return m_model.nextOperationReads(); }
 
 Channel ArbeitsblattDialog::channel() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "arbeitsblatt.h"
-#include "listeners.h"
+#include "app/arbeitsblatt.h"
+#include "model/listeners.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "betrachter.h"
+#include "app/betrachter.h"
 
-#include "colour.h"
-#include "latestjob.h"
-#include "measure.h"
-#include "model.h"
-#include "rows.h"
+#include "app/latestjob.h"
+#include "model/model.h"
+#include "ops/colour.h"
+#include "ops/measure.h"
+#include "ops/rows.h"
 
 #include <QAction>
 #include <QApplication>

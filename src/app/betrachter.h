@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bitmap.h"
-#include "listeners.h"
-#include "toolwindow.h"
+#include "app/toolwindow.h"
+#include "image/bitmap.h"
+#include "model/listeners.h"
 
 #include <QImage>
 #include <QPointF>

@@ -1,16 +1,16 @@
-#include "commandline.h"
+#include "app/commandline.h"
 
-#include "arbeitsblatt.h"
-#include "convert.h"
-#include "error.h"
-#include "librarymessages.h"
-#include "loadpicture.h"
-#include "memory.h"
-#include "model.h"
-#include "operations.h"
-#include "parallel.h"
-#include "replacefile.h"
-#include "savepicture.h"
+#include "app/arbeitsblatt.h"
+#include "image/error.h"
+#include "image/memory.h"
+#include "image/parallel.h"
+#include "image/replacefile.h"
+#include "model/model.h"
+#include "model/operations.h"
+#include "platform/convert.h"
+#include "platform/librarymessages.h"
+#include "platform/loadpicture.h"
+#include "platform/savepicture.h"
 
 #include <QDir>
 #include <QFileInfo>

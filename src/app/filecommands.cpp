@@ -1,10 +1,10 @@
-#include "filecommands.h"
+#include "app/filecommands.h"
 
-#include "errorbox.h"
-#include "loadpicture.h"
-#include "model.h"
-#include "picturedialog.h"
-#include "savepicture.h"
+#include "model/model.h"
+#include "platform/errorbox.h"
+#include "platform/loadpicture.h"
+#include "platform/picturedialog.h"
+#include "platform/savepicture.h"
 
 #include <QAction>
 #include <QApplication>

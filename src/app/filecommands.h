@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listeners.h"
+#include "model/listeners.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "filterpanel.h"
+#include "app/filterpanel.h"
 
-#include "convert.h"
-#include "stringgrid.h"
+#include "platform/convert.h"
+#include "platform/stringgrid.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,15 +1,15 @@
-#include "gfilter.h"
+#include "app/gfilter.h"
 
-#include "anzeigegroesse.h"
-#include "arbeitsblattdialog.h"
-#include "errorbox.h"
-#include "filecommands.h"
-#include "filterpanel.h"
-#include "loadpicture.h"
-#include "picturedialog.h"
-#include "stringgrid.h"
-#include "timage.h"
-#include "toolwindows.h"
+#include "app/anzeigegroesse.h"
+#include "app/arbeitsblattdialog.h"
+#include "app/filecommands.h"
+#include "app/filterpanel.h"
+#include "app/toolwindows.h"
+#include "platform/errorbox.h"
+#include "platform/loadpicture.h"
+#include "platform/picturedialog.h"
+#include "platform/stringgrid.h"
+#include "platform/timage.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bitmap.h"
-#include "model.h"
+#include "image/bitmap.h"
+#include "model/model.h"
 
 #include <QMainWindow>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "hilfe.h"
+#include "app/hilfe.h"
 
-#include "error.h"
-#include "explain.h"
-#include "loadpicture.h"
-#include "model.h"
-#include "operations.h"
-#include "presets.h"
-#include "uebertragen.h"
+#include "image/error.h"
+#include "image/uebertragen.h"
+#include "model/model.h"
+#include "model/operations.h"
+#include "ops/explain.h"
+#include "ops/presets.h"
+#include "platform/loadpicture.h"
 
 #include <QAction>
 #include <QHBoxLayout>

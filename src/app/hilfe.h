@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolwindow.h"
+#include "app/toolwindow.h"
 
 #include <span>
 

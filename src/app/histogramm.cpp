@@ -1,7 +1,7 @@
-#include "histogramm.h"
+#include "app/histogramm.h"
 
-#include "latestjob.h"
-#include "model.h"
+#include "app/latestjob.h"
+#include "model/model.h"
 
 #include <QAction>
 #include <QApplication>

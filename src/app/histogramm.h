@@ -1,9 +1,9 @@
 #pragma once
 
-#include "bitmap.h"
-#include "listeners.h"
-#include "measure.h"
-#include "toolwindow.h"
+#include "app/toolwindow.h"
+#include "image/bitmap.h"
+#include "model/listeners.h"
+#include "ops/measure.h"
 
 #include <QWidget>
 #include <array>

@@ -1,9 +1,9 @@
-#include "lupe.h"
+#include "app/lupe.h"
 
-#include "error.h"
-#include "filterpanel.h"
-#include "model.h"
-#include "timage.h"
+#include "app/filterpanel.h"
+#include "image/error.h"
+#include "model/model.h"
+#include "platform/timage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -307,8 +307,7 @@ void Lupe::refresh()
         return;
     const Model& model = m_model;
     const TBitmap& view = model.view();
-    // What the next "Filter anwenden" reads.
-    const TBitmap& before = model.autoReset() ? model.sicherung() : view;
+    const TBitmap& before = model.nextOperationReads();
     m_before->look(&before, m_pixel);
     m_after->look(&view, m_pixel);
     if (!m_pixel) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "explain.h"
-#include "listeners.h"
-#include "toolwindow.h"
+#include "app/toolwindow.h"
+#include "model/listeners.h"
+#include "ops/explain.h"
 
 #include <QPoint>
 #include <QWidget>

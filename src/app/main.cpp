@@ -1,9 +1,9 @@
-#include "anzeigegroesse.h"
-#include "commandline.h"
-#include "errorbox.h"
-#include "filecommands.h"
-#include "gfilter.h"
-#include "translation.h"
+#include "app/anzeigegroesse.h"
+#include "app/commandline.h"
+#include "app/filecommands.h"
+#include "app/gfilter.h"
+#include "platform/errorbox.h"
+#include "platform/translation.h"
 
 #include <QApplication>
 #include <QCoreApplication>

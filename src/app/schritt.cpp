@@ -1,9 +1,9 @@
-#include "schritt.h"
+#include "app/schritt.h"
 
-#include "error.h"
-#include "filterpanel.h"
-#include "model.h"
-#include "timage.h"
+#include "app/filterpanel.h"
+#include "image/error.h"
+#include "model/model.h"
+#include "platform/timage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -866,8 +866,7 @@ void SchrittFuerSchritt::rebuild()
     }
     m_stale = false;
     const Model& model = m_model;
-    // What the next "Filter anwenden" reads.
-    const TBitmap& picture = model.autoReset() ? model.sicherung() : model.view();
+    const TBitmap& picture = model.nextOperationReads();
     std::optional<FilterWalk> next;
     try {
         const FilterSettings settings = m_panel.read();

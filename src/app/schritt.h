@@ -1,8 +1,8 @@
 #pragma once
 
-#include "listeners.h"
-#include "toolwindow.h"
-#include "walk.h"
+#include "app/toolwindow.h"
+#include "model/listeners.h"
+#include "ops/walk.h"
 
 #include <QFont>
 #include <QPoint>

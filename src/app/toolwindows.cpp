@@ -1,11 +1,11 @@
-#include "toolwindows.h"
+#include "app/toolwindows.h"
 
-#include "betrachter.h"
-#include "hilfe.h"
-#include "histogramm.h"
-#include "lupe.h"
-#include "placement.h"
-#include "schritt.h"
+#include "app/betrachter.h"
+#include "app/hilfe.h"
+#include "app/histogramm.h"
+#include "app/lupe.h"
+#include "app/placement.h"
+#include "app/schritt.h"
 
 #include <QAction>
 #include <QEvent>

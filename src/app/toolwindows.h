@@ -1,7 +1,7 @@
 #pragma once
 
-#include "placement.h"
-#include "toolwindow.h"
+#include "app/placement.h"
+#include "app/toolwindow.h"
 
 #include <QHash>
 #include <QObject>

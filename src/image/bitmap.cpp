@@ -1,9 +1,9 @@
-#include "bitmap.h"
+#include "image/bitmap.h"
 
-#include "error.h"
-#include "parallel.h"
-#include "pixelrows.h"
-#include "storecache.h"
+#include "image/error.h"
+#include "image/parallel.h"
+#include "image/pixelrows.h"
+#include "image/storecache.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "error.h"
+#include "image/error.h"
 
 #include <condition_variable>
 #include <cstdint>

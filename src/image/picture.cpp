@@ -1,4 +1,4 @@
-#include "picture.h"
+#include "image/picture.h"
 
 void TPicture::adopt(std::unique_ptr<TGraphic> graphic)
 {

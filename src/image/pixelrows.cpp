@@ -1,6 +1,6 @@
-#include "pixelrows.h"
+#include "image/pixelrows.h"
 
-#include "vectorise.h"
+#include "image/vectorise.h"
 
 #include <cstddef>
 #include <cstring>

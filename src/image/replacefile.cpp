@@ -1,6 +1,6 @@
-#include "replacefile.h"
+#include "image/replacefile.h"
 
-#include "error.h"
+#include "image/error.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "storecache.h"
+#include "image/storecache.h"
 
-#include "error.h"
+#include "image/error.h"
 
 #include <algorithm>
 #include <chrono>

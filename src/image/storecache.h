@@ -23,7 +23,7 @@
 // - Process-wide switches. Whether blocks are readied in advance at all (on by default; work that
 //   handles each picture once turns it off before its first picture, see
 //   TBitmap::setStoresReadiedInAdvance), and, for tests, emptying the cache.
-#include "bitmap.h"
+#include "image/bitmap.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "uebertragen.h"
+#include "image/uebertragen.h"
 
 void uebertragen(TBitmap& bitmap, const TGraphic& graphic)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bitmap.h"
+#include "image/bitmap.h"
 
 // Makes the bitmap a 24-bit copy of the graphic at the graphic's size: width, height and format
 // are set in that order, then the graphic is drawn at (0, 0). Pixels that the graphic does not

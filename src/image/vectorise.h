@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vectorlevel.h"
+#include "image/vectorlevel.h"
 
 // Hot row loops are plain C++ that the compiler vectorises. Each is compiled once per x86-64
 // level and the version for vectorLevel() is picked at run time, so that a limit set by

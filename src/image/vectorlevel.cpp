@@ -1,4 +1,4 @@
-#include "vectorlevel.h"
+#include "image/vectorlevel.h"
 
 #include <algorithm>
 #include <atomic>

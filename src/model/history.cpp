@@ -1,6 +1,6 @@
-#include "history.h"
+#include "model/history.h"
 
-#include "memory.h"
+#include "image/memory.h"
 
 #include <algorithm>
 #include <unordered_set>

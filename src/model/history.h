@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bitmap.h"
-#include "settings.h"
+#include "image/bitmap.h"
+#include "model/settings.h"
 
 #include <cstddef>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "listeners.h"
+#include "model/listeners.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "model.h"
+#include "model/model.h"
 
-#include "presets.h"
-#include "uebertragen.h"
+#include "image/uebertragen.h"
+#include "ops/presets.h"
 
 #include <filesystem>
 #include <utility>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "bitmap.h"
-#include "error.h"
-#include "filter.h"
-#include "history.h"
-#include "listeners.h"
-#include "operations.h"
-#include "recentfiles.h"
-#include "session.h"
-#include "settings.h"
+#include "image/bitmap.h"
+#include "image/error.h"
+#include "model/history.h"
+#include "model/listeners.h"
+#include "model/operations.h"
+#include "model/recentfiles.h"
+#include "model/session.h"
+#include "model/settings.h"
+#include "ops/filter.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +44,12 @@ public:
     void setFilterSettings(const FilterSettings& settings);
     bool autoReset() const { return m_autoReset; }
     void setAutoReset(bool on);
+    // The picture the next operation reads: sicherung where the automatic reset brings it back
+    // first, else the view.
+    const TBitmap& nextOperationReads() const
+    {
+        return m_autoReset ? m_state.sicherung : m_state.view;
+    }
 
     // Whether a picture has been taken over: from then on the operations can run.
     bool takenOver() const { return m_takenOver; }

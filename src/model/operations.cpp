@@ -1,8 +1,8 @@
-#include "operations.h"
+#include "model/operations.h"
 
-#include "colour.h"
-#include "geometry.h"
-#include "presets.h"
+#include "ops/colour.h"
+#include "ops/geometry.h"
+#include "ops/presets.h"
 
 #include <array>
 

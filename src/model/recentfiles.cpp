@@ -1,4 +1,4 @@
-#include "recentfiles.h"
+#include "model/recentfiles.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "session.h"
+#include "model/session.h"
 
-#include "error.h"
-#include "memory.h"
-#include "regularfile.h"
-#include "replacefile.h"
+#include "image/error.h"
+#include "image/memory.h"
+#include "image/regularfile.h"
+#include "image/replacefile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bitmap.h"
-#include "history.h"
-#include "settings.h"
+#include "image/bitmap.h"
+#include "model/history.h"
+#include "model/settings.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "colour.h"
+#include "ops/colour.h"
 
-#include "parallel.h"
-#include "pixelrows.h"
-#include "vectorise.h"
+#include "image/parallel.h"
+#include "image/pixelrows.h"
+#include "image/vectorise.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "explain.h"
+#include "ops/explain.h"
 
-#include "colour.h"
-#include "error.h"
+#include "image/error.h"
+#include "ops/colour.h"
 
 #include <algorithm>
 #include <cmath>

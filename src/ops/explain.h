@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bitmap.h"
-#include "filter.h"
+#include "image/bitmap.h"
+#include "ops/filter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "filter.h"
+#include "ops/filter.h"
 
-#include "error.h"
-#include "parallel.h"
-#include "vectorlevel.h"
+#include "image/error.h"
+#include "image/parallel.h"
+#include "image/vectorlevel.h"
 
 #include <algorithm>
 #include <bit>

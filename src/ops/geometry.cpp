@@ -1,8 +1,8 @@
-#include "geometry.h"
+#include "ops/geometry.h"
 
-#include "parallel.h"
-#include "pixelrows.h"
-#include "vectorise.h"
+#include "image/parallel.h"
+#include "image/pixelrows.h"
+#include "image/vectorise.h"
 
 #include <algorithm>
 #include <array>

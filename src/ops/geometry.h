@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bitmap.h"
+#include "image/bitmap.h"
 
 // Geometric operations on the view's bitmap, each ending with the change notice.
 

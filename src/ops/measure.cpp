@@ -1,9 +1,9 @@
-#include "measure.h"
+#include "ops/measure.h"
 
-#include "colour.h"
-#include "parallel.h"
-#include "rows.h"
-#include "vectorise.h"
+#include "image/parallel.h"
+#include "image/vectorise.h"
+#include "ops/colour.h"
+#include "ops/rows.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bitmap.h"
-#include "explain.h"
+#include "image/bitmap.h"
+#include "ops/explain.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "walk.h"
+#include "ops/walk.h"
 
-#include "error.h"
+#include "image/error.h"
 
 #include <algorithm>
 

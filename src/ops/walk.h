@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bitmap.h"
-#include "explain.h"
-#include "filter.h"
+#include "image/bitmap.h"
+#include "ops/explain.h"
+#include "ops/filter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "bmpreader.h"
+#include "platform/bmpreader.h"
 
-#include "error.h"
-#include "memory.h"
-#include "parallel.h"
-#include "qimagegraphic.h"
+#include "image/error.h"
+#include "image/memory.h"
+#include "image/parallel.h"
+#include "platform/qimagegraphic.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "bmpwriter.h"
+#include "platform/bmpwriter.h"
 
-#include "error.h"
+#include "image/error.h"
 
 #include <QIODevice>
 #include <algorithm>

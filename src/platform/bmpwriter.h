@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bitmap.h"
+#include "image/bitmap.h"
 
 class QIODevice;
 

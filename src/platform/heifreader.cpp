@@ -1,9 +1,9 @@
-#include "heifreader.h"
+#include "platform/heifreader.h"
 
-#include "error.h"
-#include "librarymessages.h"
-#include "memory.h"
-#include "parallel.h"
+#include "image/error.h"
+#include "image/memory.h"
+#include "image/parallel.h"
+#include "platform/librarymessages.h"
 
 #include <cstring>
 #include <libheif/heif.h>

@@ -1,4 +1,4 @@
-#include "librarymessages.h"
+#include "platform/librarymessages.h"
 
 #include <QtGlobal>
 #include <atomic>

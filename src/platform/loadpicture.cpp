@@ -1,11 +1,11 @@
-#include "loadpicture.h"
+#include "platform/loadpicture.h"
 
-#include "bmpreader.h"
-#include "error.h"
-#include "heifreader.h"
-#include "memory.h"
-#include "qimagegraphic.h"
-#include "regularfile.h"
+#include "image/error.h"
+#include "image/memory.h"
+#include "image/regularfile.h"
+#include "platform/bmpreader.h"
+#include "platform/heifreader.h"
+#include "platform/qimagegraphic.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bitmap.h"
-#include "regularfile.h"
+#include "image/bitmap.h"
+#include "image/regularfile.h"
 
 #include <QSize>
 #include <QString>

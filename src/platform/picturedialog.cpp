@@ -1,7 +1,7 @@
-#include "picturedialog.h"
+#include "platform/picturedialog.h"
 
-#include "loadpicture.h"
-#include "memory.h"
+#include "image/memory.h"
+#include "platform/loadpicture.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "pictureinfo.h"
+#include "platform/pictureinfo.h"
 
 #include <QIODevice>
 #include <cstring>

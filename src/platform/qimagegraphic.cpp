@@ -1,9 +1,9 @@
-#include "qimagegraphic.h"
+#include "platform/qimagegraphic.h"
 
-#include "error.h"
-#include "memory.h"
-#include "parallel.h"
-#include "pixelrows.h"
+#include "image/error.h"
+#include "image/memory.h"
+#include "image/parallel.h"
+#include "image/pixelrows.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bitmap.h"
-#include "pictureinfo.h"
+#include "image/bitmap.h"
+#include "platform/pictureinfo.h"
 
 #include <QImage>
 

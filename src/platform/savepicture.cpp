@@ -1,9 +1,9 @@
-#include "savepicture.h"
+#include "platform/savepicture.h"
 
-#include "bmpwriter.h"
-#include "error.h"
-#include "loadpicture.h"
-#include "replacefile.h"
+#include "image/error.h"
+#include "image/replacefile.h"
+#include "platform/bmpwriter.h"
+#include "platform/loadpicture.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "timage.h"
+#include "platform/timage.h"
 
-#include "pixelrows.h"
+#include "image/pixelrows.h"
 
 #include <QImage>
 #include <QPaintEvent>

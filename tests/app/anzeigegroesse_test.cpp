@@ -1,7 +1,7 @@
 // "Ansicht → Anzeigegröße": the sizes a screen is offered, the size chosen at start from the kept
 // setting, and the submenu that keeps the choice.
 
-#include "anzeigegroesse.h"
+#include "app/anzeigegroesse.h"
 #include "window_fixture.h"
 
 #include <QAction>

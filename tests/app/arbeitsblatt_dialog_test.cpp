@@ -2,8 +2,8 @@
 // clicks in the view and "Vorschlagen" for more, the title following the filter as typed, and
 // the PDF written where the save dialog says, with the Lupe's own lines among its solutions.
 
-#include "arbeitsblattdialog.h"
-#include "lupe.h"
+#include "app/arbeitsblattdialog.h"
+#include "app/lupe.h"
 #include "pdf_text.h"
 #include "window_fixture.h"
 

@@ -2,13 +2,13 @@
 // picture, the Pixel-Lupe's lines and the filter's results on the solutions page), the proposed
 // pixels and the default title.
 
-#include "arbeitsblatt.h"
-#include "error.h"
-#include "explain.h"
+#include "app/arbeitsblatt.h"
+#include "image/error.h"
+#include "image/uebertragen.h"
+#include "ops/explain.h"
+#include "ops/presets.h"
 #include "pdf_text.h"
-#include "presets.h"
 #include "test_support.h"
-#include "uebertragen.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The menu "Bearbeiten": undo and redo of picture steps by menu and keys, the text fields' own
 // undo, keys while the preset list is open, and the operation buttons' tooltips.
 
-#include "operations.h"
+#include "model/operations.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>

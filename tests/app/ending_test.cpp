@@ -2,11 +2,11 @@
 // wherever they were kept, Esc in the main window (also after a menu was opened and closed), its
 // close button and the desktop session's end leave no window on screen and end the event loop.
 
-#include "betrachter.h"
-#include "hilfe.h"
-#include "histogramm.h"
-#include "lupe.h"
-#include "schritt.h"
+#include "app/betrachter.h"
+#include "app/hilfe.h"
+#include "app/histogramm.h"
+#include "app/lupe.h"
+#include "app/schritt.h"
 #include "window_fixture.h"
 
 #include <QApplication>

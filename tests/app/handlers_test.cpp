@@ -1,10 +1,10 @@
 // The operation handlers as wired to their controls: what each button, the Enter key and a preset
 // do to the view, compared with the operation run on a copy of the saved picture.
 
-#include "colour.h"
-#include "filter.h"
-#include "geometry.h"
-#include "presets.h"
+#include "ops/colour.h"
+#include "ops/filter.h"
+#include "ops/geometry.h"
+#include "ops/presets.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>

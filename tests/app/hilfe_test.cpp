@@ -1,9 +1,9 @@
 // The menu "Hilfe": the Kurzanleitung (F1) with the operations, the keys and a worked example
 // whose numbers are the Pixel-Lupe's, and "Über Farblabor" with the version and the credits.
 
-#include "hilfe.h"
-#include "lupe.h"
-#include "operations.h"
+#include "app/hilfe.h"
+#include "app/lupe.h"
+#include "model/operations.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>

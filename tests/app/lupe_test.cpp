@@ -1,7 +1,7 @@
 // The Pixel-Lupe: opened by F2 beside the window, following the pointer over the view, pinning a
 // pixel, reading the grid as it is typed, and the calculation it copies for worksheets.
 
-#include "lupe.h"
+#include "app/lupe.h"
 #include "window_fixture.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // side in the file stands upright and is turned from there; HEIC opens; a damaged HEIC changes
 // nothing.
 
-#include "geometry.h"
+#include "ops/geometry.h"
 #include "picture_files.h"
 #include "window_fixture.h"
 

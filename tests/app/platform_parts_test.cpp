@@ -1,10 +1,10 @@
 // The window's platform pieces on their own: the error text, the lookup by name, the image
 // control's size rule and the dialog's name filters.
 
-#include "components.h"
-#include "errorbox.h"
-#include "picturedialog.h"
-#include "timage.h"
+#include "platform/components.h"
+#include "platform/errorbox.h"
+#include "platform/picturedialog.h"
+#include "platform/timage.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // reads, placed by clicks and the arrow keys, stepped by its keys, restarted by every change of
 // what it reads, and ending with exactly the filter's pixels; the text it copies for the board.
 
-#include "betrachter.h"
-#include "hilfe.h"
-#include "schritt.h"
+#include "app/betrachter.h"
+#include "app/hilfe.h"
+#include "app/schritt.h"
 #include "window_fixture.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The work kept when the program ends and brought back by "Letzte Sitzung wiederherstellen", and
 // the name proposed for saving as the shown state changes.
 
-#include "filecommands.h"
+#include "app/filecommands.h"
 #include "window_fixture.h"
 
 #include <QAction>

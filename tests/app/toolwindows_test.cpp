@@ -3,12 +3,12 @@
 // also in the next run, if that place lies on a screen there; and afresh once more on
 // "Werkzeugfenster neu anordnen".
 
-#include "betrachter.h"
-#include "hilfe.h"
-#include "histogramm.h"
-#include "lupe.h"
-#include "placement.h"
-#include "schritt.h"
+#include "app/betrachter.h"
+#include "app/hilfe.h"
+#include "app/histogramm.h"
+#include "app/lupe.h"
+#include "app/placement.h"
+#include "app/schritt.h"
 #include "window_fixture.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // The Betrachter (the whole view at any zoom, vorher and nachher split by a divider) and the
 // Histogramm, each following the model as the main window changes it.
 
-#include "betrachter.h"
-#include "histogramm.h"
-#include "measure.h"
+#include "app/betrachter.h"
+#include "app/histogramm.h"
+#include "ops/measure.h"
 #include "window_fixture.h"
 
 #include <QAction>

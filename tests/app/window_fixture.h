@@ -1,13 +1,13 @@
 #pragma once
 
-#include "errorbox.h"
-#include "filecommands.h"
-#include "filterpanel.h"
-#include "gfilter.h"
-#include "picturedialog.h"
-#include "stringgrid.h"
-#include "timage.h"
-#include "toolwindows.h"
+#include "app/filecommands.h"
+#include "app/filterpanel.h"
+#include "app/gfilter.h"
+#include "app/toolwindows.h"
+#include "platform/errorbox.h"
+#include "platform/picturedialog.h"
+#include "platform/stringgrid.h"
+#include "platform/timage.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

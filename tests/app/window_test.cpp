@@ -1,6 +1,6 @@
 // The window at start and its keyboard: Esc and Enter from every kind of control.
 
-#include "stringgrid.h"
+#include "platform/stringgrid.h"
 #include "window_fixture.h"
 
 #include <QAction>

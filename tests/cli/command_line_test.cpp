@@ -1,12 +1,12 @@
 // The command line as a user runs it: the real executable in a child process without a display,
 // its results compared byte for byte with what the real window saves after the same presses.
 #include "../app/window_fixture.h"
-#include "arbeitsblatt.h"
-#include "explain.h"
-#include "loadpicture.h"
-#include "model.h"
-#include "operations.h"
+#include "app/arbeitsblatt.h"
+#include "model/model.h"
+#include "model/operations.h"
+#include "ops/explain.h"
 #include "pdf_text.h"
+#include "platform/loadpicture.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // The real executable ended by a signal: the command line leaves none of its temporary files
 // and reports the signal in its status; the window keeps the work as closing it does.
-#include "session.h"
+#include "model/session.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

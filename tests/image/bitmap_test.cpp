@@ -1,9 +1,9 @@
-#include "bitmap.h"
-#include "error.h"
-#include "picture.h"
-#include "storecache.h"
+#include "image/bitmap.h"
+#include "image/error.h"
+#include "image/picture.h"
+#include "image/storecache.h"
+#include "image/uebertragen.h"
 #include "test_support.h"
-#include "uebertragen.h"
 
 #include <algorithm>
 #include <array>

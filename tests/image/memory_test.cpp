@@ -1,4 +1,4 @@
-#include "memory.h"
+#include "image/memory.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "error.h"
-#include "parallel.h"
+#include "image/error.h"
+#include "image/parallel.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "at_vector_level.h"
-#include "pixelrows.h"
+#include "image/pixelrows.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "regularfile.h"
+#include "image/regularfile.h"
 
 #include <cerrno>
 #include <chrono>

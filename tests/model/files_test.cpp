@@ -1,8 +1,8 @@
 // The files of the work: the recent list, the file last saved to, and saving, which changes no
 // picture and no step.
 
-#include "error.h"
-#include "model.h"
+#include "image/error.h"
+#include "model/model.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The model of the work without a window: the sequences the buttons run, what listeners hear, and
 // undo and redo with their bound.
 
-#include "colour.h"
-#include "error.h"
-#include "filter.h"
-#include "geometry.h"
-#include "memory.h"
-#include "model.h"
-#include "presets.h"
+#include "image/error.h"
+#include "image/memory.h"
+#include "image/uebertragen.h"
+#include "model/model.h"
+#include "ops/colour.h"
+#include "ops/filter.h"
+#include "ops/geometry.h"
+#include "ops/presets.h"
 #include "test_support.h"
-#include "uebertragen.h"
 
 #include <cstring>
 #include <functional>

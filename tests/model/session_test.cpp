@@ -1,8 +1,8 @@
 // The kept session as a file: written whole, read back exactly, refused when damaged.
 
-#include "error.h"
-#include "memory.h"
-#include "session.h"
+#include "image/error.h"
+#include "image/memory.h"
+#include "model/session.h"
 #include "test_support.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "at_vector_level.h"
-#include "colour.h"
-#include "error.h"
+#include "image/error.h"
+#include "ops/colour.h"
 #include "test_support.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "at_vector_level.h"
-#include "colour.h"
-#include "geometry.h"
+#include "ops/colour.h"
+#include "ops/geometry.h"
 #include "slow_geometry.h"
 #include "test_support.h"
 

@@ -1,14 +1,14 @@
 // The arithmetic at one pixel against the real filter: the explanation's result must be the byte
 // the filter writes there, for every pixel, border option and kind of kernel.
 
-#include "colour.h"
-#include "error.h"
-#include "explain.h"
-#include "filter.h"
-#include "geometry.h"
+#include "image/error.h"
+#include "image/uebertragen.h"
+#include "ops/colour.h"
+#include "ops/explain.h"
+#include "ops/filter.h"
+#include "ops/geometry.h"
 #include "random_kernel.h"
 #include "test_support.h"
-#include "uebertragen.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "at_vector_level.h"
-#include "bitmap.h"
-#include "filter.h"
-#include "presets.h"
+#include "image/bitmap.h"
+#include "ops/filter.h"
+#include "ops/presets.h"
 #include "test_support.h"
 
 #include <algorithm>

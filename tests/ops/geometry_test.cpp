@@ -1,6 +1,6 @@
 #include "at_vector_level.h"
-#include "geometry.h"
-#include "picture.h"
+#include "image/picture.h"
+#include "ops/geometry.h"
 #include "slow_geometry.h"
 #include "test_support.h"
 

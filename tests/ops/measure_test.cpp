@@ -1,7 +1,7 @@
 #include "at_vector_level.h"
-#include "colour.h"
-#include "geometry.h"
-#include "measure.h"
+#include "ops/colour.h"
+#include "ops/geometry.h"
+#include "ops/measure.h"
 #include "test_support.h"
 
 #include <cstdint>

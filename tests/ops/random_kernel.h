@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter.h"
+#include "ops/filter.h"
 
 #include <cstdint>
 #include <random>

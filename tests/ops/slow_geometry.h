@@ -3,7 +3,7 @@
 // The geometric operations written the slow, obviously right way, pixel by pixel, for tests to
 // compare the fast ones with.
 
-#include "bitmap.h"
+#include "image/bitmap.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // at the picture's corners and edges under every border option, and the ring around the region
 // must hold what the kernel reads there.
 
-#include "error.h"
+#include "image/error.h"
+#include "image/uebertragen.h"
+#include "ops/walk.h"
 #include "random_kernel.h"
 #include "test_support.h"
-#include "uebertragen.h"
-#include "walk.h"
 
 #include <gtest/gtest.h>
 #include <random>

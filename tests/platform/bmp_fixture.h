@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bitmap.h"
-#include "uebertragen.h"
+#include "image/bitmap.h"
+#include "image/uebertragen.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "bmp_fixture.h"
-#include "error.h"
-#include "loadpicture.h"
-#include "qimagegraphic.h"
+#include "image/error.h"
+#include "platform/loadpicture.h"
+#include "platform/qimagegraphic.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "convert.h"
-#include "error.h"
+#include "image/error.h"
+#include "platform/convert.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,9 +1,9 @@
 #include "bmp_fixture.h"
-#include "bmpreader.h"
-#include "error.h"
-#include "loadpicture.h"
+#include "image/error.h"
 #include "picture_files.h"
-#include "qimagegraphic.h"
+#include "platform/bmpreader.h"
+#include "platform/loadpicture.h"
+#include "platform/qimagegraphic.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,8 +4,8 @@
 // the pixels, and these helpers add what Qt does not write (an EXIF orientation in JPEG, PNG and
 // WebP, a PNG's transparent colour) or encode through libheif's encoder API (HEIC, AVIF).
 
-#include "error.h"
-#include "loadpicture.h"
+#include "image/error.h"
+#include "platform/loadpicture.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "bmp_fixture.h"
-#include "error.h"
-#include "loadpicture.h"
+#include "image/error.h"
 #include "picture_files.h"
+#include "platform/loadpicture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Saving: the project's BMP writer, Qt's PNG and JPEG writers, and the write that never leaves a
 // half-written or stray file behind.
 
-#include "bmpreader.h"
-#include "bmpwriter.h"
-#include "error.h"
-#include "loadpicture.h"
-#include "savepicture.h"
+#include "image/error.h"
+#include "platform/bmpreader.h"
+#include "platform/bmpwriter.h"
+#include "platform/loadpicture.h"
+#include "platform/savepicture.h"
 #include "test_support.h"
 
 #include <QBuffer>

@@ -2,9 +2,9 @@
 // files whose headers claim gigabytes.
 
 #include "bmp_fixture.h"
-#include "loadpicture.h"
-#include "memory.h"
+#include "image/memory.h"
 #include "picture_files.h"
+#include "platform/loadpicture.h"
 
 #include <QBuffer>
 #include <QFile>

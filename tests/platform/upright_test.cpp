@@ -1,10 +1,10 @@
 #include "bmp_fixture.h"
-#include "bmpreader.h"
-#include "error.h"
-#include "loadpicture.h"
+#include "image/error.h"
 #include "picture_files.h"
-#include "pictureinfo.h"
-#include "qimagegraphic.h"
+#include "platform/bmpreader.h"
+#include "platform/loadpicture.h"
+#include "platform/pictureinfo.h"
+#include "platform/qimagegraphic.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -2,7 +2,7 @@
 
 // Tests of the pixel loops held to one vector level (vectorlevel.h).
 
-#include "vectorlevel.h"
+#include "image/vectorlevel.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

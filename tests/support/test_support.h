@@ -4,8 +4,8 @@
 // a row so that a test can see whether an operation wrote behind a row's pixels; random pictures;
 // a counter of change notices; and a thread limit that is undone however a test ends.
 
-#include "bitmap.h"
-#include "parallel.h"
+#include "image/bitmap.h"
+#include "image/parallel.h"
 
 #include <cstddef>
 #include <cstdint>
