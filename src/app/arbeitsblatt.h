@@ -2,6 +2,7 @@
 
 #include "image/bitmap.h"
 #include "model/model.h"
+#include "ops/explain.h"
 #include "platform/savepicture.h"
 
 #include <QPoint>
@@ -10,9 +11,6 @@
 
 // The worksheet: the 3x3 filter at a few pixels as exercises for students, with the solutions on
 // a page of their own, written as an A4 PDF whose text can be searched and copied.
-
-// The colour channel the students compute.
-enum class Channel { Rot, Gruen, Blau };
 
 // At most this many tasks; three fit on the first page, beside the pictures.
 inline constexpr int kMaxAufgaben = 8;

@@ -57,7 +57,8 @@ inline constexpr std::array<BorderOption, 3> kBorderOptions {
 };
 const char* borderName(BorderOption border);
 
-// The channels' German names, red, green and blue in this order.
+// A colour channel, and the channels' German names, red, green and blue in this order.
+enum class Channel { Rot, Gruen, Blau };
 inline constexpr const char* kChannelNames[3] = { "Rot", "Grün", "Blau" };
 
 // The truncating division with its remainder, so that it reads as true arithmetic:
