@@ -1,11 +1,8 @@
 #include "app/arbeitsblatt.h"
 
 #include "image/error.h"
-#include "image/uebertragen.h"
-#include "lesson/borders.h"
 #include "ops/explain.h"
 #include "ops/measure.h"
-#include "ops/presets.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -19,151 +16,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <optional>
-
-namespace {
-
-constexpr int kByteOf[3] = { 2, 1, 0 }; // red, green, blue in a stored pixel
-
-std::uint8_t channelValue(const TBitmap& picture, QPoint p, Channel channel)
-{
-    return picture.constScanLine(p.y())[static_cast<std::ptrdiff_t>(p.x()) * picture.bytesPerPixel()
-        + kByteOf[static_cast<int>(channel)]];
-}
-
-bool inside(const TBitmap& picture, QPoint p)
-{
-    return p.x() >= 0 && p.y() >= 0 && p.x() < picture.width() && p.y() < picture.height();
-}
-
-// How far the channel's values around a pixel spread (the neighbours inside the picture only).
-int spread(const TBitmap& picture, QPoint p, Channel channel)
-{
-    int low = 255;
-    int high = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const QPoint n = p + QPoint(dx, dy);
-            if (!inside(picture, n))
-                continue;
-            const int v = channelValue(picture, n, channel);
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
-    }
-    return high - low;
-}
-
-// Up to `count` places evenly from `from` to `to` (both included), the middle first.
-std::vector<int> samples(int from, int to, int count)
-{
-    std::vector<int> places;
-    if (to < from)
-        return places;
-    places.push_back((from + to) / 2);
-    const int span = to - from;
-    for (int i = 0; i < count && span > 0; ++i) {
-        const auto place
-            = static_cast<int>(from + std::int64_t { span } * i / std::max(1, count - 1));
-        if (std::find(places.begin(), places.end(), place) == places.end())
-            places.push_back(place);
-    }
-    return places;
-}
-
-} // namespace
-
-QString defaultArbeitsblattTitle(const FilterSettings& settings)
-{
-    for (std::size_t i = 0; i < vorgaben.size(); ++i) {
-        const FilterSettings preset = withPreset(settings, static_cast<int>(i));
-        if (preset.kernel == settings.kernel && preset.factor == settings.factor)
-            return QStringLiteral("Arbeitsblatt: ") + QString::fromUtf8(vorgaben[i].name);
-    }
-    return QStringLiteral("Arbeitsblatt: eigener Filter");
-}
 
 QString channelName(Channel channel)
 {
     return QString::fromUtf8(kChannelNames[static_cast<std::size_t>(channel)]);
-}
-
-QString placeName(const TBitmap& picture, QPoint p)
-{
-    const bool left = p.x() == 0;
-    const bool right = p.x() == picture.width() - 1;
-    const bool top = p.y() == 0;
-    const bool bottom = p.y() == picture.height() - 1;
-    if ((left || right) && (top || bottom))
-        return QStringLiteral("in der Ecke %1 %2")
-            .arg(top ? QStringLiteral("oben") : QStringLiteral("unten"),
-                left ? QStringLiteral("links") : QStringLiteral("rechts"));
-    if (top)
-        return QStringLiteral("am oberen Rand");
-    if (bottom)
-        return QStringLiteral("am unteren Rand");
-    if (left)
-        return QStringLiteral("am linken Rand");
-    if (right)
-        return QStringLiteral("am rechten Rand");
-    return QStringLiteral("im Inneren");
-}
-
-std::vector<QPoint> proposePixels(
-    const TBitmap& picture, Channel channel, const std::vector<QPoint>& taken)
-{
-    constexpr int kPlaces = 12; // per row, column or edge: enough to find a lively spot
-    const int w = picture.width();
-    const int h = picture.height();
-    if (w <= 0 || h <= 0)
-        return {};
-
-    // The candidates of each kind, the natural one first so that it wins a tie: samples() puts
-    // the middle first, so the centre and the middle of the top edge lead. They keep an eighth
-    // of the picture from the edges and corners, so that their marks lie apart on the sheet.
-    const int marginX = std::max(1, w / 8);
-    const int marginY = std::max(1, h / 8);
-    const std::vector<int> columns = samples(marginX, w - 1 - marginX, kPlaces);
-    const std::vector<int> rows = samples(marginY, h - 1 - marginY, kPlaces);
-    std::vector<QPoint> inner;
-    for (const int y : rows) {
-        for (const int x : columns)
-            inner.emplace_back(x, y);
-    }
-    std::vector<QPoint> edge;
-    for (const int x : columns) {
-        edge.emplace_back(x, 0);
-        if (h > 1)
-            edge.emplace_back(x, h - 1);
-    }
-    for (const int y : rows) {
-        edge.emplace_back(0, y);
-        if (w > 1)
-            edge.emplace_back(w - 1, y);
-    }
-    std::vector<QPoint> corners { { 0, 0 } };
-    for (const QPoint corner : { QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1) }) {
-        if (std::find(corners.begin(), corners.end(), corner) == corners.end())
-            corners.push_back(corner);
-    }
-
-    std::vector<QPoint> chosen;
-    for (const std::vector<QPoint>* kind : { &inner, &edge, &corners }) {
-        std::optional<QPoint> best;
-        int bestSpread = -1;
-        for (const QPoint p : *kind) {
-            if (std::find(taken.begin(), taken.end(), p) != taken.end()
-                || std::find(chosen.begin(), chosen.end(), p) != chosen.end())
-                continue;
-            if (const int s = spread(picture, p, channel); s > bestSpread) {
-                best = p;
-                bestSpread = s;
-            }
-        }
-        if (best)
-            chosen.push_back(*best);
-    }
-    return chosen;
 }
 
 namespace {
@@ -188,79 +44,6 @@ constexpr double kRowHeight = 9;
 const QString kFontFamily = QStringLiteral("DejaVu Sans");
 const QColor kShade(218, 218, 218);
 const QColor kMarkColour(200, 0, 0);
-
-QString valuesCaption(Channel channel)
-{
-    return channelName(channel) + QStringLiteral("werte um das Pixel");
-}
-
-struct Cell {
-    QString text;
-    QString note; // small, below the text
-    bool shaded = false;
-};
-using Table = std::array<Cell, 9>;
-
-// One task: its pixel, the filter's arithmetic there and what the worksheet shows of it.
-struct Task {
-    int number = 0;
-    QPoint pixel;
-    QString place;
-    Table values; // the channel's neighbourhood, border cells shaded with their source
-    Table products; // filled in for the solutions
-    QString sum;
-    QString quotient;
-    QString result;
-    QString lupeLines; // the Pixel-Lupe's header and the channel's line
-};
-
-Task makeTask(const Arbeitsblatt& blatt, int number, QPoint p)
-{
-    const FilterSettings& s = blatt.settings;
-    const auto c = static_cast<std::size_t>(blatt.channel);
-    Task task;
-    task.number = number;
-    task.pixel = p;
-    task.place = placeName(blatt.before, p);
-    const FilterExplanation e
-        = explainFilter(blatt.before, p.x(), p.y(), s.kernel, s.factor, s.border);
-    const ChannelArithmetic& channel = e.channels[c];
-    for (std::size_t i = 0; i < 9; ++i) {
-        const QPoint n = p + QPoint(static_cast<int>(i % 3) - 1, static_cast<int>(i / 3) - 1);
-        Cell& value = task.values[i];
-        Cell& product = task.products[i];
-        if (e.unchanged) {
-            // The filter reads no neighbour here; those inside the picture are shown all the same.
-            value.shaded = product.shaded = !inside(blatt.before, n);
-            value.text = value.shaded
-                ? QStringLiteral("–")
-                : QString::number(channelValue(blatt.before, n, blatt.channel));
-            if (value.shaded)
-                value.note = QStringLiteral("außerhalb");
-            product.text = QStringLiteral("–");
-            continue;
-        }
-        const NeighbourSource& source = e.sources[i];
-        value.text = QString::number(channel.values[i]);
-        value.shaded = product.shaded = source.fromElsewhere;
-        if (source.fromElsewhere)
-            value.note = QStringLiteral("aus (%1, %2)").arg(source.x).arg(source.y);
-        product.text = QString::number(channel.products[i]);
-        product.note = QStringLiteral("%1·%2").arg(s.kernel[i]).arg(channel.values[i]);
-    }
-    if (e.unchanged) {
-        task.sum = task.quotient = QStringLiteral("–");
-    } else {
-        task.sum = QString::number(channel.sum)
-            + (channel.wrapped ? QStringLiteral(" (Überlauf)") : QString());
-        task.quotient = QStringLiteral("%1 Rest %2").arg(channel.quotient).arg(channel.remainder);
-    }
-    task.result = QString::number(channel.result);
-    const QStringList lines
-        = QString::fromStdString(filterText(e, s.kernel, s.factor, s.border)).split(u'\n');
-    task.lupeLines = lines[0] + QLatin1Char('\n') + lines[1 + static_cast<qsizetype>(c)];
-    return task;
-}
 
 // The picture as the PDF embeds it: shrunk by area averaging to the resolution it is printed at,
 // or enlarged by whole pixels so that a viewer does not blur them. `lossless` tells which.
@@ -383,17 +166,18 @@ public:
         for (int row = 0; row < 3; ++row) {
             bool noted = false;
             for (int col = 0; col < 3; ++col)
-                noted |= !cells[static_cast<std::size_t>(row * 3 + col)].note.isEmpty();
+                noted |= !cells[static_cast<std::size_t>(row * 3 + col)].note.empty();
             for (int col = 0; col < 3; ++col) {
                 const Cell& c = cells[static_cast<std::size_t>(row * 3 + col)];
                 const QRectF box(x + col * cell, y + row * kRowHeight, cell, kRowHeight);
                 frame(box, 0.25, c.shaded ? kShade : Qt::transparent);
                 const double textHeight = noted ? kRowHeight * 0.62 : kRowHeight;
-                text(QRectF(box.x(), box.y() + (noted ? 0.4 : 0), cell, textHeight), c.text, points,
-                    Qt::AlignCenter);
-                if (!c.note.isEmpty())
+                text(QRectF(box.x(), box.y() + (noted ? 0.4 : 0), cell, textHeight),
+                    QString::fromStdString(c.text), points, Qt::AlignCenter);
+                if (!c.note.empty())
                     text(QRectF(box.x(), box.y() + kRowHeight * 0.56, cell, kRowHeight * 0.4),
-                        c.note, 6.5, Qt::AlignCenter, false, QColor(60, 60, 60));
+                        QString::fromStdString(c.note), 6.5, Qt::AlignCenter, false,
+                        QColor(60, 60, 60));
             }
         }
     }
@@ -433,7 +217,7 @@ void paintPicture(Sheet& sheet, QRectF box, const TBitmap& picture, const QStrin
     const double radius = std::clamp(scale * 0.5 + 0.8, 1.6, 4.0);
     for (const Task& task : tasks) {
         const QPointF centre(
-            shown.x() + (task.pixel.x() + 0.5) * scale, shown.y() + (task.pixel.y() + 0.5) * scale);
+            shown.x() + (task.pixel.x + 0.5) * scale, shown.y() + (task.pixel.y + 0.5) * scale);
         painter.setBrush(Qt::NoBrush);
         for (const auto& [colour, width] :
             { std::pair { QColor(Qt::white), 0.9 }, std::pair { kMarkColour, 0.45 } }) {
@@ -460,8 +244,9 @@ void paintFields(Sheet& sheet, double y, const Task* filled)
 {
     const QString labels[3]
         = { QStringLiteral("Summe"), QStringLiteral("÷ Faktor"), QStringLiteral("Ergebnis") };
-    const QString values[3] = { filled ? filled->sum : QString(),
-        filled ? filled->quotient : QString(), filled ? filled->result : QString() };
+    const QString values[3] = { filled ? QString::fromStdString(filled->sum) : QString(),
+        filled ? QString::fromStdString(filled->quotient) : QString(),
+        filled ? QString::fromStdString(filled->result) : QString() };
     const double gap = (3 * kRowHeight - 3 * kFieldHeight) / 2;
     for (int i = 0; i < 3; ++i) {
         const double top = y + i * (kFieldHeight + gap);
@@ -480,8 +265,8 @@ constexpr double kTableCaption = 5;
 // A task's tables and fields from y: the neighbourhood, the products and the three fields.
 void paintTables(Sheet& sheet, double y, const Task& task, Channel channel, bool solved)
 {
-    sheet.text(QRectF(0, y, kProductX - 2, kTableCaption), valuesCaption(channel), 9,
-        Qt::AlignLeft | Qt::AlignVCenter);
+    sheet.text(QRectF(0, y, kProductX - 2, kTableCaption),
+        QString::fromStdString(valuesCaption(channel)), 9, Qt::AlignLeft | Qt::AlignVCenter);
     sheet.text(QRectF(kProductX, y, 3 * kProductCell, kTableCaption),
         QStringLiteral("Matrix · Wert"), 9, Qt::AlignLeft | Qt::AlignVCenter);
     y += kTableCaption;
@@ -495,58 +280,20 @@ void paintTables(Sheet& sheet, double y, const Task& task, Channel channel, bool
     paintFields(sheet, y, solved ? &task : nullptr);
 }
 
-QString taskHeading(const Task& task)
-{
-    return QStringLiteral("Aufgabe %1: Pixel (%2, %3) – %4")
-        .arg(task.number)
-        .arg(task.pixel.x())
-        .arg(task.pixel.y())
-        .arg(task.place);
-}
-
-TBitmap filtered(const Arbeitsblatt& blatt)
-{
-    TBitmap after;
-    after.setPixelFormat(PixelFormat::Bit24);
-    uebertragen(after, blatt.before);
-    filtern(blatt.settings.border, blatt.settings.kernel, blatt.settings.factor, after);
-    return after;
-}
-
 // Page 1's head: title, name and date, the pictures, the filter.
 Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
     const std::vector<Task>& tasks, const TBitmap& after)
 {
     const FilterSettings& s = blatt.settings;
     const double titleHeight = sheet.height(kWidth, title, 16, true);
+    QStringList paragraphs;
+    for (const std::string& p : filterParagraphs(blatt, tasks))
+        paragraphs << QString::fromStdString(p);
 
     constexpr double kTextX = 40;
     constexpr double kTextWidth = kWidth - kTextX;
     constexpr double kTextPoints = 9;
     constexpr double kParagraphGap = 0.8;
-    bool fromBorder = false;
-    for (const Task& task : tasks) {
-        for (const Cell& cell : task.values)
-            fromBorder |= cell.shaded;
-    }
-    QStringList paragraphs {
-        QStringLiteral("Faktor: %1").arg(s.factor),
-        QStringLiteral("Rand: %1 – %2")
-            .arg(QString::fromUtf8(borderName(s.border)),
-                QString::fromStdString(borderSentence(s.border))),
-        QStringLiteral("Kanal: %1 – gerechnet wird nur mit diesen Werten (0 bis 255).")
-            .arg(channelName(blatt.channel)),
-        QStringLiteral("Rechenweg: jeden Wert mit der Zahl an derselben Stelle der Matrix "
-                       "malnehmen, die neun Produkte addieren (Summe), durch den Faktor teilen "
-                       "(Nachkommastellen fallen weg: -7 / 2 ergibt -3 Rest -1) und auf 0 bis 255 "
-                       "begrenzen (Ergebnis)."),
-    };
-    // "Ignorieren" takes no value from elsewhere: its grey cells only lie outside.
-    if (fromBorder && s.border == BorderOption::Ignorieren)
-        paragraphs << QStringLiteral("Grau: ein Nachbar außerhalb des Bildes.");
-    else if (fromBorder)
-        paragraphs << QStringLiteral("Grau: ein Nachbar außerhalb des Bildes; darunter steht, "
-                                     "von welchem Pixel die Randoption den Wert nimmt.");
     double textHeight = 0;
     for (const QString& p : paragraphs)
         textHeight += sheet.height(kTextWidth, p, kTextPoints) + kParagraphGap;
@@ -581,7 +328,7 @@ Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
                 Qt::AlignLeft | Qt::AlignVCenter, true);
             Table kernel;
             for (std::size_t i = 0; i < 9; ++i)
-                kernel[i].text = QString::number(s.kernel[i]);
+                kernel[i].text = std::to_string(s.kernel[i]);
             sh.table(0, y + 5, 11, kernel, 10);
             double ty = y;
             for (const QString& p : paragraphs)
@@ -593,7 +340,7 @@ Block taskBlock(const Task& task, Channel channel)
 {
     return Block { kTaskHeading + kTableCaption + 3 * kRowHeight + 4, false,
         [&task, channel](Sheet& sh, double y) {
-            sh.text(QRectF(0, y, kWidth, kTaskHeading), taskHeading(task), 11,
+            sh.text(QRectF(0, y, kWidth, kTaskHeading), QString::fromStdString(task.heading), 11,
                 Qt::AlignLeft | Qt::AlignVCenter, true);
             paintTables(sh, y + kTaskHeading, task, channel, false);
         } };
@@ -609,39 +356,27 @@ Block solutionsHeading()
 Block solutionBlock(Sheet& sheet, const Task& task, Channel channel)
 {
     constexpr double kLupePoints = 8.5;
-    const double lupeHeight = sheet.height(kWidth, task.lupeLines, kLupePoints);
+    const double lupeHeight
+        = sheet.height(kWidth, QString::fromStdString(task.lupeLines), kLupePoints);
     return Block { kTaskHeading + lupeHeight + 2 + kTableCaption + 3 * kRowHeight + 6, false,
         [&task, channel, lupeHeight](Sheet& sh, double y) {
-            sh.text(QRectF(0, y, kWidth, kTaskHeading), taskHeading(task), 11,
+            sh.text(QRectF(0, y, kWidth, kTaskHeading), QString::fromStdString(task.heading), 11,
                 Qt::AlignLeft | Qt::AlignVCenter, true);
             y += kTaskHeading;
-            sh.paragraph(0, y, kWidth, task.lupeLines, kLupePoints);
+            sh.paragraph(0, y, kWidth, QString::fromStdString(task.lupeLines), kLupePoints);
             paintTables(sh, y + lupeHeight + 2, task, channel, true);
         } };
 }
 
 } // namespace
 
-void writeArbeitsblatt(const Arbeitsblatt& blatt, const QString& fileName, SaveSync sync)
+void writePdf(const Arbeitsblatt& blatt, const QString& fileName, SaveSync sync)
 {
-    if (blatt.pixels.empty() || blatt.pixels.size() > static_cast<std::size_t>(kMaxAufgaben))
-        throw AppError("A worksheet takes 1 to 8 pixels");
-    for (const QPoint p : blatt.pixels) {
-        if (!inside(blatt.before, p))
-            throw AppError(QStringLiteral("Pixel (%1, %2) outside the picture")
-                               .arg(p.x())
-                               .arg(p.y())
-                               .toStdString());
-    }
+    const std::vector<Task> tasks = makeTasks(blatt);
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw AppError("A worksheet needs a QGuiApplication for its fonts");
-
-    std::vector<Task> tasks;
-    for (std::size_t i = 0; i < blatt.pixels.size(); ++i)
-        tasks.push_back(makeTask(blatt, static_cast<int>(i) + 1, blatt.pixels[i]));
     const TBitmap after = filtered(blatt);
-    const QString title
-        = blatt.title.isEmpty() ? defaultArbeitsblattTitle(blatt.settings) : blatt.title;
+    const QString title = QString::fromStdString(titleOf(blatt));
 
     saveFileAtomically(fileName, QStringLiteral("Cannot save worksheet %1").arg(fileName), sync,
         [&](QIODevice& file) {

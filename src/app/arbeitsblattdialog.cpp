@@ -33,7 +33,7 @@ bool inside(const TBitmap& picture, QPoint p)
 const QString kHint = QStringLiteral(
     "Ein Klick in die Ansicht nimmt ein Pixel als Aufgabe auf, ein Klick auf ein gewähltes nimmt "
     "es wieder heraus; höchstens %1 Aufgaben.")
-                          .arg(kMaxAufgaben);
+                          .arg(Arbeitsblatt::kMaxTasks);
 
 } // namespace
 
@@ -151,16 +151,20 @@ void ArbeitsblattDialog::choosePixel(QPoint pixel)
     const auto chosen = std::find(m_pixels.begin(), m_pixels.end(), pixel);
     if (chosen != m_pixels.end())
         m_pixels.erase(chosen);
-    else if (inside(before(), pixel) && m_pixels.size() < static_cast<std::size_t>(kMaxAufgaben))
+    else if (inside(before(), pixel)
+        && m_pixels.size() < static_cast<std::size_t>(Arbeitsblatt::kMaxTasks))
         m_pixels.push_back(pixel);
     showPixels();
 }
 
 void ArbeitsblattDialog::propose()
 {
-    for (const QPoint p : proposePixels(before(), channel(), m_pixels)) {
-        if (m_pixels.size() < static_cast<std::size_t>(kMaxAufgaben))
-            m_pixels.push_back(p);
+    std::vector<TPoint> taken;
+    for (const QPoint p : m_pixels)
+        taken.push_back({ p.x(), p.y() });
+    for (const TPoint p : proposePixels(before(), channel(), taken)) {
+        if (m_pixels.size() < static_cast<std::size_t>(Arbeitsblatt::kMaxTasks))
+            m_pixels.emplace_back(p.x, p.y);
     }
     showPixels();
 }
@@ -188,13 +192,14 @@ void ArbeitsblattDialog::create()
         return;
 
     Arbeitsblatt blatt;
-    blatt.title = m_title->text().trimmed();
+    blatt.title = m_title->text().trimmed().toStdString();
     blatt.before = before();
     blatt.settings = settings;
-    blatt.pixels = m_pixels;
+    for (const QPoint p : m_pixels)
+        blatt.pixels.push_back({ p.x(), p.y() });
     blatt.channel = channel();
     blatt.solutions = m_loesungen->isChecked();
-    writeArbeitsblatt(blatt, dialog.fileName(), SaveSync::ToDisk);
+    writePdf(blatt, dialog.fileName(), SaveSync::ToDisk);
     accept();
 }
 
@@ -219,7 +224,7 @@ void ArbeitsblattDialog::refresh()
     showPixels();
     QString title = QStringLiteral("Arbeitsblatt: eigener Filter");
     try {
-        title = defaultArbeitsblattTitle(m_panel.read());
+        title = QString::fromStdString(Arbeitsblatt::defaultTitle(m_panel.read()));
     } catch (const AppError&) {
         // An entry that is no integer: no preset's settings; "Erstellen" will say why.
     }
@@ -240,10 +245,12 @@ void ArbeitsblattDialog::showPixels()
                             .arg(i + 1)
                             .arg(p.x())
                             .arg(p.y())
-                            .arg(inside(picture, p) ? placeName(picture, p) : QString()));
+                            .arg(inside(picture, p)
+                                    ? QString::fromStdString(placeName(picture, { p.x(), p.y() }))
+                                    : QString()));
     }
     m_list->setCurrentRow(std::min(current, m_list->count() - 1));
     m_entfernen->setEnabled(m_list->currentRow() >= 0);
-    m_vorschlagen->setEnabled(m_pixels.size() < static_cast<std::size_t>(kMaxAufgaben));
+    m_vorschlagen->setEnabled(m_pixels.size() < static_cast<std::size_t>(Arbeitsblatt::kMaxTasks));
     m_erstellen->setEnabled(!m_pixels.empty());
 }

@@ -16,62 +16,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-// The steps of "+" and "−"; the wheel zooms in between them as well.
-constexpr std::array kZoomSteps { 1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4,
-    1.0 / 3, 1.0 / 2, 2.0 / 3, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0, 24.0, 32.0, 48.0,
-    64.0 };
 constexpr double kGridZoom = 8; // from here a thin line parts the pixels
 constexpr double kValuesZoom = 48; // from here each pixel carries its R, G and B
-constexpr int kDividerGrip = 4; // screen pixels either side of the divider that take hold of it
 const QColor kBackground(88, 88, 88);
-
-// The extent of a picture reduced for a zoom below 1:1; one pixel at least.
-int reducedExtent(int extent, double zoom)
-{
-    return std::clamp(int(std::lround(extent * zoom)), 1, std::max(extent, 1));
-}
-
-// The picture column or row whose pixel is shown at screen place s (its centre s + 0.5).
-int pictureIndex(int s, double origin, double zoom, int extent)
-{
-    if (zoom >= 1)
-        return int(std::floor((s + 0.5 - origin) / zoom));
-    const int reduced = reducedExtent(extent, zoom);
-    const int r = s - int(std::lround(origin));
-    if (r < 0 || r >= reduced)
-        return -1;
-    return int((std::int64_t(r) * 2 + 1) * extent / (std::int64_t(reduced) * 2));
-}
-
-// The first screen place at or after which picture index k is shown, at a zoom of 1 or more.
-int screenStart(int k, double origin, double zoom)
-{
-    return int(std::ceil(k * zoom + origin - 0.5));
-}
-
-TRect intersect(const TRect& a, const TRect& b)
-{
-    return { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom) };
-}
-
-bool emptyRect(const TRect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-QString percent(double zoom)
-{
-    const double value = zoom * 100;
-    const double rounded = std::round(value * 10) / 10;
-    QString text = QString::number(rounded, 'f', rounded == std::round(rounded) ? 0 : 1);
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text + QStringLiteral(" %");
-}
-
 } // namespace
 
 bool ReducedPart::covers(int fullWidth, int fullHeight, const TRect& part) const
@@ -82,41 +34,27 @@ bool ReducedPart::covers(int fullWidth, int fullHeight, const TRect& part) const
 
 namespace {
 
-// The part of the reduced picture that screen rectangle [0, size) shows, with a margin of half
-// the size on each side so that panning a little needs nothing new.
-TRect reducedNeed(const TBitmap& picture, double zoom, QPointF origin, QSize size, bool margin)
-{
-    const int w = reducedExtent(picture.width(), zoom);
-    const int h = reducedExtent(picture.height(), zoom);
-    const int ox = int(std::lround(origin.x()));
-    const int oy = int(std::lround(origin.y()));
-    const int mx = margin ? size.width() / 2 : 0;
-    const int my = margin ? size.height() / 2 : 0;
-    return intersect(
-        { -ox - mx, -oy - my, size.width() - ox + mx, size.height() - oy + my }, { 0, 0, w, h });
-}
-
 // Makes sure `part` holds the reduced pixels that the screen shows at this zoom and origin.
-void prepareReduced(
-    const TBitmap& picture, ReducedPart& part, double zoom, QPointF origin, QSize size)
+void prepareReduced(const TBitmap& picture, ReducedPart& part, const Viewport& viewport)
 {
+    const double zoom = viewport.zoom();
     if (picture.empty() || zoom >= 1)
         return;
     const int w = reducedExtent(picture.width(), zoom);
     const int h = reducedExtent(picture.height(), zoom);
-    const TRect need = reducedNeed(picture, zoom, origin, size, false);
-    if (emptyRect(need) || part.covers(w, h, need))
+    const TRect need = viewport.reducedPart({ picture.width(), picture.height() }, false);
+    if (isEmpty(need) || part.covers(w, h, need))
         return;
-    const TRect wider = reducedNeed(picture, zoom, origin, size, true);
+    const TRect wider = viewport.reducedPart({ picture.width(), picture.height() }, true);
     part = { w, h, wider, reduce(picture, w, h, wider) };
 }
 
 } // namespace
 
 // The picture area: paints the pictures, and turns the mouse into zoom, pan and the divider.
-class BetrachterCanvas : public QWidget {
+class Betrachter::Canvas : public QWidget {
 public:
-    explicit BetrachterCanvas(Betrachter& owner)
+    explicit Canvas(Betrachter& owner)
         : QWidget(&owner)
         , m_owner(owner)
     {
@@ -143,10 +81,7 @@ private:
     void renderReduced(const ReducedPart& part, const TRect& show, int ox, int oy);
     void drawGrid(QPainter& painter, const TBitmap& picture, int left, int right);
     void drawValues(QPainter& painter, const TBitmap& picture, int left, int right);
-    bool nearDivider(int x) const
-    {
-        return m_owner.split() && std::abs(x - m_owner.divider()) <= kDividerGrip;
-    }
+    bool nearDivider(int x) const { return m_owner.m_viewport.nearDivider(x); }
 
     Betrachter& m_owner;
     QImage m_frame; // reused from paint to paint: fresh pages cost more than the painting
@@ -155,24 +90,18 @@ private:
     QPoint m_pressedAt; // a release near it is a click, not a drag
 };
 
-void BetrachterCanvas::resizeEvent(QResizeEvent*)
-{
-    if (m_owner.fitted())
-        m_owner.fit();
-    else
-        m_owner.panBy({});
-}
+void Betrachter::Canvas::resizeEvent(QResizeEvent*) { m_owner.areaResized(); }
 
-void BetrachterCanvas::paintEvent(QPaintEvent*)
+void Betrachter::Canvas::paintEvent(QPaintEvent*)
 {
     if (m_frame.size() != size())
         m_frame = QImage(size(), QImage::Format_RGB32);
     m_frame.fill(kBackground);
-    BetrachterPictures& pictures = m_owner.pictures();
+    Pictures& pictures = m_owner.pictures();
     const int split = m_owner.split() ? std::clamp(m_owner.divider(), 0, width()) : 0;
     if (split > 0)
-        render(pictures.vorher, pictures.vorherReduced, 0, split);
-    render(pictures.nachher, pictures.nachherReduced, split, width());
+        render(pictures.vorher, pictures.reduced.vorher, 0, split);
+    render(pictures.nachher, pictures.reduced.nachher, split, width());
 
     QPainter painter(this);
     // Under an enlarged display size the frame's pixels stay sharp.
@@ -208,19 +137,21 @@ void BetrachterCanvas::paintEvent(QPaintEvent*)
     }
 }
 
-void BetrachterCanvas::render(const TBitmap& picture, ReducedPart& reduced, int left, int right)
+void Betrachter::Canvas::render(const TBitmap& picture, ReducedPart& reduced, int left, int right)
 {
     if (picture.empty() || right <= left)
         return;
-    const double zoom = m_owner.zoom();
+    const Viewport& viewport = m_owner.viewport();
+    const double zoom = viewport.zoom();
     const QPointF origin = m_owner.origin();
     if (zoom < 1) {
-        prepareReduced(picture, reduced, zoom, origin, size());
+        prepareReduced(picture, reduced, viewport);
         const int ox = int(std::lround(origin.x()));
         const int oy = int(std::lround(origin.y()));
-        const TRect show = intersect(reducedNeed(picture, zoom, origin, size(), false),
-            { left - ox, -oy, right - ox, height() - oy });
-        if (!emptyRect(show)
+        const TRect show
+            = intersect(viewport.reducedPart({ picture.width(), picture.height() }, false),
+                { left - ox, -oy, right - ox, height() - oy });
+        if (!isEmpty(show)
             && reduced.covers(
                 reducedExtent(picture.width(), zoom), reducedExtent(picture.height(), zoom), show))
             renderReduced(reduced, show, ox, oy);
@@ -254,7 +185,7 @@ void BetrachterCanvas::render(const TBitmap& picture, ReducedPart& reduced, int 
     }
 }
 
-void BetrachterCanvas::renderReduced(const ReducedPart& part, const TRect& show, int ox, int oy)
+void Betrachter::Canvas::renderReduced(const ReducedPart& part, const TRect& show, int ox, int oy)
 {
     const int bpp = part.pixels.bytesPerPixel();
     for (int y = show.top; y < show.bottom; ++y) {
@@ -266,7 +197,7 @@ void BetrachterCanvas::renderReduced(const ReducedPart& part, const TRect& show,
     }
 }
 
-void BetrachterCanvas::drawGrid(QPainter& painter, const TBitmap& picture, int left, int right)
+void Betrachter::Canvas::drawGrid(QPainter& painter, const TBitmap& picture, int left, int right)
 {
     if (picture.empty())
         return;
@@ -295,7 +226,7 @@ void BetrachterCanvas::drawGrid(QPainter& painter, const TBitmap& picture, int l
     }
 }
 
-void BetrachterCanvas::drawValues(QPainter& painter, const TBitmap& picture, int left, int right)
+void Betrachter::Canvas::drawValues(QPainter& painter, const TBitmap& picture, int left, int right)
 {
     if (picture.empty())
         return;
@@ -332,7 +263,7 @@ void BetrachterCanvas::drawValues(QPainter& painter, const TBitmap& picture, int
     painter.restore();
 }
 
-void BetrachterCanvas::mousePressEvent(QMouseEvent* event)
+void Betrachter::Canvas::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
@@ -343,7 +274,7 @@ void BetrachterCanvas::mousePressEvent(QMouseEvent* event)
         setCursor(Qt::ClosedHandCursor);
 }
 
-void BetrachterCanvas::mouseMoveEvent(QMouseEvent* event)
+void Betrachter::Canvas::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     if (m_drag == Drag::Pan) {
@@ -357,7 +288,7 @@ void BetrachterCanvas::mouseMoveEvent(QMouseEvent* event)
     m_owner.pointerAt(at);
 }
 
-void BetrachterCanvas::mouseReleaseEvent(QMouseEvent* event)
+void Betrachter::Canvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
@@ -371,21 +302,19 @@ void BetrachterCanvas::mouseReleaseEvent(QMouseEvent* event)
     setCursor(nearDivider(event->position().toPoint().x()) ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
-void BetrachterCanvas::wheelEvent(QWheelEvent* event)
+void Betrachter::Canvas::wheelEvent(QWheelEvent* event)
 {
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0)
         return;
-    // About the centre of the pixel under the pointer, so that pixel stays where it is.
-    const QPointF anchor = QPointF(event->position().toPoint()) + QPointF(0.5, 0.5);
-    m_owner.zoomAbout(m_owner.zoom() * std::pow(2.0, notches / 3), anchor);
+    m_owner.wheel(notches, event->position().toPoint());
     m_owner.pointerAt(event->position().toPoint());
     event->accept();
 }
 
 namespace {
 
-constexpr KeyHelp kBetrachterKeys[] = {
+constexpr KeyHelp kKeys[] = {
     { "Mausrad", "vergrößern und verkleinern um den Punkt unter dem Mauszeiger" },
     { "+, −", "eine Stufe vergrößern, verkleinern" },
     { "0", "das ganze Bild einpassen" },
@@ -397,7 +326,7 @@ constexpr KeyHelp kBetrachterKeys[] = {
 
 } // namespace
 
-const ToolWindowKeys Betrachter::keys { "Im Betrachter", kBetrachterKeys };
+const ToolWindowKeys Betrachter::keys { "Im Betrachter", kKeys };
 
 Betrachter::Betrachter(Model& model)
     : m_model(model)
@@ -431,7 +360,7 @@ Betrachter::Betrachter(Model& model)
     connect(m_zoomOut, &QAction::triggered, this, [this] { zoomOut(); });
     connect(m_vorherNachher, &QAction::toggled, this, [this](bool on) { setSplit(on); });
 
-    m_canvas = new BetrachterCanvas(*this);
+    m_canvas = new Canvas(*this);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("Status"));
     m_status->setContentsMargins(6, 2, 6, 2);
@@ -464,143 +393,93 @@ bool Betrachter::upToDate() const { return !m_job->busy(); }
 
 QString Betrachter::statusText() const { return m_status->text(); }
 
-namespace {
-
-// The size of what is shown: the view, and in the split the larger extents of both pictures.
-QSize contentSize(const BetrachterPictures& pictures, bool split)
+Viewport& Betrachter::synced()
 {
-    QSize size(pictures.nachher.width(), pictures.nachher.height());
-    if (split)
-        size = size.expandedTo(QSize(pictures.vorher.width(), pictures.vorher.height()));
-    return size;
+    m_viewport.setArea({ m_canvas->width(), m_canvas->height() });
+    m_viewport.setPictures({ m_pictures.nachher.width(), m_pictures.nachher.height() },
+        { m_pictures.vorher.width(), m_pictures.vorher.height() });
+    return m_viewport;
 }
 
-QSize shownExtent(QSize content, double zoom)
-{
-    if (zoom < 1)
-        return { reducedExtent(content.width(), zoom), reducedExtent(content.height(), zoom) };
-    return { int(std::ceil(content.width() * zoom)), int(std::ceil(content.height() * zoom)) };
-}
+const Viewport& Betrachter::viewport() { return synced(); }
 
-// A picture smaller than the area stands in its middle; a larger one covers the area.
-QPointF constrained(QPointF origin, QSize shown, QSize area)
+void Betrachter::viewportMoved()
 {
-    const auto axis = [](double at, int extent, int room) {
-        if (extent <= room)
-            return std::floor((room - extent) / 2.0);
-        return std::clamp(at, double(room - extent), 0.0);
-    };
-    return { axis(origin.x(), shown.width(), area.width()),
-        axis(origin.y(), shown.height(), area.height()) };
-}
-
-// The largest zoom at which the whole picture fits the area: a small picture enlarged by a whole
-// number, so that every pixel stays an equal square, a large one reduced.
-double fitZoom(QSize content, QSize area)
-{
-    if (content.isEmpty())
-        return 1;
-    double zoom = std::min(
-        double(area.width()) / content.width(), double(area.height()) / content.height());
-    if (zoom >= 1)
-        return std::min(std::floor(zoom), Betrachter::kMaxZoom);
-    zoom = std::clamp(zoom, Betrachter::kMinZoom, Betrachter::kMaxZoom);
-    // Rounding the reduced size must not make the picture a pixel larger than the area.
-    const auto tooLarge = [&](double z) {
-        const QSize shown = shownExtent(content, z);
-        return shown.width() > area.width() || shown.height() > area.height();
-    };
-    while (zoom < 1 && zoom > Betrachter::kMinZoom && tooLarge(zoom))
-        zoom = std::max(Betrachter::kMinZoom, zoom * (1 - 1e-4));
-    return zoom;
-}
-
-} // namespace
-
-void Betrachter::constrain()
-{
-    m_origin = constrained(
-        m_origin, shownExtent(contentSize(m_pictures, m_split), m_zoom), m_canvas->size());
+    updateActions();
+    updateStatus();
+    m_canvas->update();
 }
 
 void Betrachter::fit()
 {
-    m_zoom = fitZoom(contentSize(m_pictures, m_split), m_canvas->size());
-    m_fitted = true;
-    constrain();
-    updateActions();
-    updateStatus();
-    m_canvas->update();
+    synced().fit();
+    viewportMoved();
 }
 
 void Betrachter::showActualSize()
 {
-    zoomAbout(1, QPointF(m_canvas->width() / 2.0, m_canvas->height() / 2.0));
+    synced().showActualSize();
+    viewportMoved();
 }
 
 void Betrachter::zoomIn()
 {
-    const auto next = std::upper_bound(kZoomSteps.begin(), kZoomSteps.end(), m_zoom * 1.001);
-    zoomAbout(next == kZoomSteps.end() ? kMaxZoom : *next,
-        QPointF(m_canvas->width() / 2.0, m_canvas->height() / 2.0));
+    synced().zoomIn();
+    viewportMoved();
 }
 
 void Betrachter::zoomOut()
 {
-    auto next = std::lower_bound(kZoomSteps.begin(), kZoomSteps.end(), m_zoom * 0.999);
-    const double zoom = next == kZoomSteps.begin() ? kMinZoom : *(next - 1);
-    zoomAbout(zoom, QPointF(m_canvas->width() / 2.0, m_canvas->height() / 2.0));
+    synced().zoomOut();
+    viewportMoved();
 }
 
 void Betrachter::zoomAbout(double zoom, QPointF anchor)
 {
-    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-    const QPointF point = (anchor - m_origin) / m_zoom;
-    m_zoom = zoom;
-    m_origin = anchor - point * zoom;
-    m_fitted = false;
-    constrain();
-    updateActions();
-    updateStatus();
-    m_canvas->update();
+    synced().zoomAbout(zoom, { anchor.x(), anchor.y() });
+    viewportMoved();
+}
+
+void Betrachter::wheel(double notches, QPoint at)
+{
+    synced().wheel(notches, at.x(), at.y());
+    viewportMoved();
 }
 
 void Betrachter::panBy(QPointF delta)
 {
-    m_origin += delta;
-    constrain();
-    updateStatus();
-    m_canvas->update();
+    synced().panBy({ delta.x(), delta.y() });
+    viewportMoved();
+}
+
+void Betrachter::areaResized()
+{
+    synced().adjust();
+    viewportMoved();
 }
 
 void Betrachter::setSplit(bool on)
 {
-    if (on == m_split)
+    if (!synced().setSplit(on))
         return;
-    m_split = on;
-    m_divider = m_canvas->width() / 2;
     m_vorherNachher->setChecked(on);
-    if (m_fitted)
-        fit();
-    else
-        constrain();
-    m_canvas->update();
+    viewportMoved();
 }
 
 void Betrachter::setDivider(int x)
 {
-    m_divider = std::clamp(x, 0, m_canvas->width());
+    synced().setDivider(x);
     m_canvas->update();
 }
 
 std::optional<QPoint> Betrachter::pixelAt(QPoint canvasPoint) const
 {
-    const TBitmap& picture = m_pictures.nachher;
-    const int x = pictureIndex(canvasPoint.x(), m_origin.x(), m_zoom, picture.width());
-    const int y = pictureIndex(canvasPoint.y(), m_origin.y(), m_zoom, picture.height());
-    if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
+    // The pictures' sizes as synced last: the canvas shows none other.
+    const std::optional<TPoint> pixel = m_viewport.pixelAt(canvasPoint.x(), canvasPoint.y(),
+        { m_pictures.nachher.width(), m_pictures.nachher.height() });
+    if (!pixel)
         return std::nullopt;
-    return QPoint(x, y);
+    return QPoint(pixel->x, pixel->y);
 }
 
 void Betrachter::pointerAt(std::optional<QPoint> canvasPoint)
@@ -611,49 +490,26 @@ void Betrachter::pointerAt(std::optional<QPoint> canvasPoint)
 
 void Betrachter::updateActions()
 {
-    m_zoomIn->setEnabled(m_zoom < kMaxZoom);
-    m_zoomOut->setEnabled(m_zoom > kMinZoom);
+    m_zoomIn->setEnabled(m_viewport.canZoomIn());
+    m_zoomOut->setEnabled(m_viewport.canZoomOut());
 }
 
 void Betrachter::updateStatus()
 {
-    QString text = QStringLiteral("Zoom %1").arg(percent(m_zoom));
-    if (m_pointer) {
-        const auto at = [&](const TBitmap& picture) -> std::optional<QPoint> {
-            const int x = pictureIndex(m_pointer->x(), m_origin.x(), m_zoom, picture.width());
-            const int y = pictureIndex(m_pointer->y(), m_origin.y(), m_zoom, picture.height());
-            if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
-                return std::nullopt;
-            return QPoint(x, y);
-        };
-        const auto values = [&](const TBitmap& picture) {
-            const std::optional<QPoint> p = at(picture);
-            if (!p)
-                return QStringLiteral("–");
-            const RowReader rows(picture);
-            const std::uint8_t* b = rows.row(p->y()) + p->x() * rows.bytesPerPixel();
-            return QStringLiteral("R %1, G %2, B %3").arg(b[2]).arg(b[1]).arg(b[0]);
-        };
-        const std::optional<QPoint> p = at(m_pictures.nachher);
-        const std::optional<QPoint> q = at(m_pictures.vorher);
-        if (p || q) {
-            const QPoint shown = p ? *p : *q;
-            text += QStringLiteral("   Pixel (%1, %2)\nvorher: %3   nachher: %4")
-                        .arg(shown.x())
-                        .arg(shown.y())
-                        .arg(values(m_pictures.vorher), values(m_pictures.nachher));
-        }
-    }
-    m_status->setText(text);
+    std::optional<TPoint> pointer;
+    if (m_pointer)
+        pointer = TPoint { m_pointer->x(), m_pointer->y() };
+    m_status->setText(QString::fromStdString(
+        statusLine(m_viewport, m_pictures.vorher, m_pictures.nachher, pointer)));
 }
 
 void Betrachter::modelChanged()
 {
-    BetrachterPictures next;
+    Pictures next;
     next.vorher = m_model.sicherung();
     next.nachher = m_model.view();
     if (next.vorher.sharesPixelsWith(m_pictures.vorher))
-        next.vorherReduced = m_pictures.vorherReduced;
+        next.reduced.vorher = m_pictures.reduced.vorher;
     if (!isVisible()) {
         m_job->cancel();
         install(std::move(next));
@@ -661,35 +517,30 @@ void Betrachter::modelChanged()
     }
     // What the next paint needs below 1:1 is made off the GUI thread; till then the window
     // shows the state before.
-    const QSize area = m_canvas->size();
-    const QSize content = contentSize(next, m_split);
-    const double zoom = m_fitted ? fitZoom(content, area) : m_zoom;
-    const QPointF origin = constrained(m_origin, shownExtent(content, zoom), area);
-    const bool split = m_split;
-    if (zoom >= 1) {
+    Viewport shown = synced();
+    shown.setPictures({ next.nachher.width(), next.nachher.height() },
+        { next.vorher.width(), next.vorher.height() });
+    shown.adjust();
+    if (shown.zoom() >= 1) {
         m_job->cancel();
         install(std::move(next));
         return;
     }
     m_job->start(
-        [next = std::move(next), zoom, origin, area, split]() mutable {
-            prepareReduced(next.nachher, next.nachherReduced, zoom, origin, area);
-            if (split)
-                prepareReduced(next.vorher, next.vorherReduced, zoom, origin, area);
+        [next = std::move(next), shown]() mutable {
+            prepareReduced(next.nachher, next.reduced.nachher, shown);
+            if (shown.split())
+                prepareReduced(next.vorher, next.reduced.vorher, shown);
             return next;
         },
-        [this](BetrachterPictures pictures) { install(std::move(pictures)); });
+        [this](Pictures pictures) { install(std::move(pictures)); });
 }
 
-void Betrachter::install(BetrachterPictures pictures)
+void Betrachter::install(Pictures pictures)
 {
     m_pictures = std::move(pictures);
-    if (m_fitted)
-        fit();
-    else
-        constrain();
-    updateStatus();
-    m_canvas->update();
+    synced().adjust();
+    viewportMoved();
 }
 
 void Betrachter::showEvent(QShowEvent* event)
@@ -704,7 +555,10 @@ void Betrachter::showEvent(QShowEvent* event)
 
 void Betrachter::keyPressEvent(QKeyEvent* event)
 {
-    const QPointF step(m_canvas->width() / 8.0, m_canvas->height() / 8.0);
+    const auto look = [this](int columns, int rows) {
+        synced().look(columns, rows);
+        viewportMoved();
+    };
     switch (event->key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal:
@@ -720,19 +574,19 @@ void Betrachter::keyPressEvent(QKeyEvent* event)
         showActualSize();
         return;
     case Qt::Key_V:
-        setSplit(!m_split);
+        setSplit(!m_viewport.split());
         return;
     case Qt::Key_Left:
-        panBy({ step.x(), 0 });
+        look(-1, 0);
         return;
     case Qt::Key_Right:
-        panBy({ -step.x(), 0 });
+        look(1, 0);
         return;
     case Qt::Key_Up:
-        panBy({ 0, step.y() });
+        look(0, -1);
         return;
     case Qt::Key_Down:
-        panBy({ 0, -step.y() });
+        look(0, 1);
         return;
     default:
         ToolWindow::keyPressEvent(event);

@@ -2,6 +2,7 @@
 
 #include "app/toolwindow.h"
 #include "image/bitmap.h"
+#include "lesson/viewport.h"
 #include "model/listeners.h"
 
 #include <QImage>
@@ -14,7 +15,6 @@ class Model;
 class QAction;
 class QLabel;
 class QToolBar;
-class BetrachterCanvas;
 
 // The picture reduced by area averaging to a size for a zoom below 1:1, of which the part
 // `region` has been computed.
@@ -27,36 +27,38 @@ struct ReducedPart {
     bool covers(int fullWidth, int fullHeight, const TRect& part) const;
 };
 
-// What the Betrachter shows: the view ("nachher") and sicherung ("vorher") as they were at one
-// change of the model, with the reduced parts made for them so far.
-struct BetrachterPictures {
-    TBitmap vorher;
-    TBitmap nachher;
-    ReducedPart vorherReduced;
-    ReducedPart nachherReduced;
-};
-
 // The tool window "Betrachter": the whole view at any zoom from 1/32 to 64, panned by dragging
 // or the arrow keys, and split by a divider into vorher (left) and nachher (right).
 class Betrachter : public ToolWindow {
     Q_OBJECT
 
 public:
-    static constexpr double kMinZoom = 1.0 / 32;
-    static constexpr double kMaxZoom = 64;
+    static constexpr double kMinZoom = Viewport::kMinZoom;
+    static constexpr double kMaxZoom = Viewport::kMaxZoom;
+
+    // What the Betrachter shows: the view ("nachher") and sicherung ("vorher") as they were at
+    // one change of the model, with the reduced parts made for them so far.
+    struct Pictures {
+        TBitmap vorher;
+        TBitmap nachher;
+        struct {
+            ReducedPart vorher;
+            ReducedPart nachher;
+        } reduced;
+    };
 
     explicit Betrachter(Model& model);
     ~Betrachter() override;
 
     static const ToolWindowKeys keys;
 
-    double zoom() const { return m_zoom; }
-    bool fitted() const { return m_fitted; }
-    bool split() const { return m_split; }
+    double zoom() const { return m_viewport.zoom(); }
+    bool fitted() const { return m_viewport.fitted(); }
+    bool split() const { return m_viewport.split(); }
     // The divider's place in the picture area, in its pixels from the left.
-    int divider() const { return m_divider; }
+    int divider() const { return m_viewport.divider(); }
     // The screen place of picture point (0, 0) in the picture area.
-    QPointF origin() const { return m_origin; }
+    QPointF origin() const { return { m_viewport.origin().x, m_viewport.origin().y }; }
     QWidget* canvas() const;
     // The picture pixel shown at a point of the picture area, if any.
     std::optional<QPoint> pixelAt(QPoint canvasPoint) const;
@@ -75,9 +77,15 @@ public:
     void setDivider(int x);
 
     // For the canvas.
-    const BetrachterPictures& pictures() const { return m_pictures; }
-    BetrachterPictures& pictures() { return m_pictures; }
+    const Pictures& pictures() const { return m_pictures; }
+    Pictures& pictures() { return m_pictures; }
+    // The viewport with the picture area's size as it is now.
+    const Viewport& viewport();
     void pointerAt(std::optional<QPoint> canvasPoint);
+    // The wheel turned by `notches` with the pointer at a point of the picture area.
+    void wheel(double notches, QPoint at);
+    // The picture area was resized.
+    void areaResized();
 
 signals:
     // A click (a press and release without dragging) on a picture pixel, in its coordinates.
@@ -88,21 +96,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class Canvas;
+
     void modelChanged();
-    void install(BetrachterPictures pictures);
-    void constrain();
+    void install(Pictures pictures);
+    // Hands the viewport the picture area's size and the pictures' sizes.
+    Viewport& synced();
+    // Shows what the viewport did: the zoom's buttons, the status line, the picture.
+    void viewportMoved();
     void updateStatus();
     void updateActions();
 
     Model& m_model;
     Listeners::Subscription m_modelListener;
     LatestJob* m_job = nullptr;
-    BetrachterPictures m_pictures;
-    double m_zoom = 1;
-    QPointF m_origin;
-    bool m_fitted = true;
-    bool m_split = false;
-    int m_divider = 0;
+    Pictures m_pictures;
+    Viewport m_viewport;
     std::optional<QPoint> m_pointer;
 
     QToolBar* m_tools = nullptr;
@@ -111,6 +120,6 @@ private:
     QAction* m_zoomIn = nullptr;
     QAction* m_zoomOut = nullptr;
     QAction* m_vorherNachher = nullptr;
-    BetrachterCanvas* m_canvas = nullptr;
+    Canvas* m_canvas = nullptr;
     QLabel* m_status = nullptr;
 };

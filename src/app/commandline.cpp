@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QPoint>
 #include <QSet>
 #include <atomic>
 #include <chrono>
@@ -269,9 +270,9 @@ Options parse(const QStringList& arguments)
                     + QStringLiteral("%1,%2").arg(pixel.x()).arg(pixel.y()).toStdString()
                     + " steht zweimal da" };
             options.pixels.push_back(pixel);
-            if (options.pixels.size() > static_cast<std::size_t>(kMaxAufgaben))
+            if (options.pixels.size() > static_cast<std::size_t>(Arbeitsblatt::kMaxTasks))
                 throw UsageError { "ein Arbeitsblatt nimmt höchstens "
-                    + std::to_string(kMaxAufgaben) + " Pixel" };
+                    + std::to_string(Arbeitsblatt::kMaxTasks) + " Pixel" };
         } else if (name == QLatin1String("--kanal")) {
             options.channel = parseChannel(value());
         } else if (name == QLatin1String("--titel")) {
@@ -612,12 +613,15 @@ int writeWorksheet(const Options& options)
     }
     blatt.settings = model.filterSettings();
     blatt.channel = options.channel;
-    blatt.pixels
-        = options.pixels.empty() ? proposePixels(blatt.before, options.channel) : options.pixels;
-    blatt.title = options.title.value_or(defaultArbeitsblattTitle(blatt.settings));
+    for (const QPoint p : options.pixels)
+        blatt.pixels.push_back({ p.x(), p.y() });
+    if (blatt.pixels.empty())
+        blatt.pixels = proposePixels(blatt.before, options.channel);
+    blatt.title
+        = options.title ? options.title->toStdString() : Arbeitsblatt::defaultTitle(blatt.settings);
     blatt.solutions = !options.withoutSolutions;
     try {
-        writeArbeitsblatt(blatt, output, options.sync ? SaveSync::ToDisk : SaveSync::BySystem);
+        writePdf(blatt, output, options.sync ? SaveSync::ToDisk : SaveSync::BySystem);
     } catch (const AppError& error) {
         return fail(output, QString::fromUtf8(error.what()));
     } catch (const std::bad_alloc&) {

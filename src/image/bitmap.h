@@ -56,6 +56,13 @@ struct TRect {
     int bottom = 0;
 };
 
+// A pixel's place in a picture, in columns from the left and rows from the top.
+struct TPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(TPoint, TPoint) = default;
+};
+
 // The largest pixel store one bitmap may have, on any computer; a larger request fails with "Out
 // of memory" before anything is allocated. What a computer of less memory can spare bounds a
 // picture further (pictureMemory in memory.h).
@@ -185,3 +192,9 @@ private:
     // bitmap may share (so the store's own mark cannot say it); cleared once packed.
     mutable std::atomic<bool> m_sharedWords { false };
 };
+
+// True when (x, y) is one of the picture's pixels.
+inline bool inside(const TBitmap& picture, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < picture.width() && y < picture.height();
+}

@@ -1,6 +1,6 @@
-// The worksheet: the PDF's text read back with pdftotext (each task's neighbourhood from the
-// picture, the Pixel-Lupe's lines and the filter's results on the solutions page), the proposed
-// pixels and the default title.
+// The worksheet as a PDF: its text read back with pdftotext (each task's neighbourhood from the
+// picture, the Pixel-Lupe's lines and the filter's results on the solutions page), its pages, and
+// the errors that leave no file.
 
 #include "app/arbeitsblatt.h"
 #include "image/error.h"
@@ -43,7 +43,7 @@ std::uint8_t channelOf(const Pixel& p, Channel channel)
 // Where the filter reads neighbour (nx, ny) by the border option's rule as the help states it:
 // "Spiegeln" from the opposite edge, "Erweitern" (and "Spiegeln" diagonally past a corner) the
 // nearest pixel.
-QPoint borderSource(int nx, int ny, const TBitmap& picture, BorderOption border)
+TPoint borderSource(int nx, int ny, const TBitmap& picture, BorderOption border)
 {
     const int w = picture.width();
     const int h = picture.height();
@@ -59,13 +59,13 @@ QPoint borderSource(int nx, int ny, const TBitmap& picture, BorderOption border)
 // What a task's neighbourhood table must show at pixel p, in reading order: the nine values
 // ("–" where "Ignorieren" reads nothing) and the notes of the cells from beyond the border.
 test::TaskCells expectedCells(
-    const TBitmap& picture, QPoint p, BorderOption border, Channel channel)
+    const TBitmap& picture, TPoint p, BorderOption border, Channel channel)
 {
     test::TaskCells cells;
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = p.x() + dx;
-            const int ny = p.y() + dy;
+            const int nx = p.x + dx;
+            const int ny = p.y + dy;
             const bool outside
                 = nx < 0 || ny < 0 || nx >= picture.width() || ny >= picture.height();
             if (outside && border == BorderOption::Ignorieren) {
@@ -73,11 +73,11 @@ test::TaskCells expectedCells(
                 cells.notes << QStringLiteral("außerhalb");
                 continue;
             }
-            const QPoint from = borderSource(nx, ny, picture, border);
+            const TPoint from = borderSource(nx, ny, picture, border);
             cells.entries << QString::number(
-                channelOf(test::pixelAt(picture, from.x(), from.y()), channel));
+                channelOf(test::pixelAt(picture, from.x, from.y), channel));
             if (outside)
-                cells.notes << QStringLiteral("aus (%1, %2)").arg(from.x()).arg(from.y());
+                cells.notes << QStringLiteral("aus (%1, %2)").arg(from.x).arg(from.y);
         }
     }
     return cells;
@@ -90,7 +90,7 @@ protected:
     QString write(const Arbeitsblatt& blatt, const QString& name)
     {
         const QString path = folder.filePath(name);
-        writeArbeitsblatt(blatt, path);
+        writePdf(blatt, path);
         return path;
     }
 
@@ -113,18 +113,19 @@ TEST_F(ArbeitsblattTest, EachTaskShowsItsNeighbourhoodAndTheSolutionsTheLupesLin
     };
     // Asymmetric, with negative coefficients, so that a flipped kernel or a product's sign shows.
     const Kernel kernel { 1, 2, -3, 0, 5, -1, 4, 0, -2 };
-    const std::vector<QPoint> pixels { { 2, 2 }, { 0, 0 }, { 5, 4 }, { 3, 0 }, { 0, 2 } };
+    const std::vector<TPoint> pixels { { 2, 2 }, { 0, 0 }, { 5, 4 }, { 3, 0 }, { 0, 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(borderName(c.border));
         Arbeitsblatt blatt;
-        blatt.title = QStringLiteral("Rand %1").arg(QString::fromUtf8(borderName(c.border)));
+        blatt.title = std::string("Rand ") + borderName(c.border);
         blatt.before = scatteredPicture(6, 5, c.format);
         blatt.settings = FilterSettings { kernel, 3, c.border };
         blatt.pixels = pixels;
         blatt.channel = c.channel;
         const QString text = test::pdfText(write(blatt, QStringLiteral("blatt.pdf")));
         ASSERT_FALSE(text.isEmpty());
-        EXPECT_TRUE(text.startsWith(blatt.title)) << text.left(200).toStdString();
+        EXPECT_TRUE(text.startsWith(QString::fromStdString(blatt.title)))
+            << text.left(200).toStdString();
 
         TBitmap filtered;
         filtered.setPixelFormat(PixelFormat::Bit24);
@@ -135,10 +136,10 @@ TEST_F(ArbeitsblattTest, EachTaskShowsItsNeighbourhoodAndTheSolutionsTheLupesLin
         ASSERT_GT(solutions, 0);
         const QString solutionText = text.mid(solutions).simplified();
         for (std::size_t i = 0; i < pixels.size(); ++i) {
-            const QPoint p = pixels[i];
-            SCOPED_TRACE(testing::Message() << "pixel " << p.x() << ", " << p.y());
+            const TPoint p = pixels[i];
+            SCOPED_TRACE(testing::Message() << "pixel " << p.x << ", " << p.y);
             const QString heading
-                = QStringLiteral("Aufgabe %1: Pixel (%2, %3)").arg(i + 1).arg(p.x()).arg(p.y());
+                = QStringLiteral("Aufgabe %1: Pixel (%2, %3)").arg(i + 1).arg(p.x).arg(p.y);
 
             // The exercise: the nine values around the pixel, those from beyond the border
             // with where the border option takes them from; "Ignorieren" reads no neighbour at
@@ -152,8 +153,7 @@ TEST_F(ArbeitsblattTest, EachTaskShowsItsNeighbourhoodAndTheSolutionsTheLupesLin
 
             // The solution: the Lupe's header and the channel's line, and its result is the
             // filter's.
-            const FilterExplanation e
-                = explainFilter(blatt.before, p.x(), p.y(), kernel, 3, c.border);
+            const FilterExplanation e = explainFilter(blatt.before, p.x, p.y, kernel, 3, c.border);
             const QStringList lupe
                 = QString::fromStdString(filterText(e, kernel, 3, c.border)).split('\n');
             const QString lines
@@ -168,7 +168,7 @@ TEST_F(ArbeitsblattTest, EachTaskShowsItsNeighbourhoodAndTheSolutionsTheLupesLin
                       .match(solutionText, linesAt);
             ASSERT_TRUE(result.hasMatch());
             EXPECT_EQ(result.captured(1).toInt(),
-                channelOf(test::pixelAt(filtered, p.x(), p.y()), c.channel));
+                channelOf(test::pixelAt(filtered, p.x, p.y), c.channel));
         }
     }
 }
@@ -181,7 +181,7 @@ TEST_F(ArbeitsblattTest, AtTheCornersOfALargePictureTheSourceNotesStandWhole)
     // leaves remainders for the solutions' division.
     const TBitmap picture = scatteredPicture(6000, 4000, PixelFormat::Bit24);
     const Kernel kernel { 1, 2, -3, 0, 5, -1, 4, 0, -2 };
-    const std::vector<QPoint> pixels { { 5999, 3999 }, { 5999, 0 }, { 0, 3999 } };
+    const std::vector<TPoint> pixels { { 5999, 3999 }, { 5999, 0 }, { 0, 3999 } };
     for (const BorderOption border : { BorderOption::Spiegeln, BorderOption::Erweitern }) {
         SCOPED_TRACE(borderName(border));
         Arbeitsblatt blatt;
@@ -195,10 +195,10 @@ TEST_F(ArbeitsblattTest, AtTheCornersOfALargePictureTheSourceNotesStandWhole)
         ASSERT_GT(solutions, 0);
         const QString solutionText = text.mid(solutions).simplified();
         for (std::size_t i = 0; i < pixels.size(); ++i) {
-            const QPoint p = pixels[i];
-            SCOPED_TRACE(testing::Message() << "pixel " << p.x() << ", " << p.y());
+            const TPoint p = pixels[i];
+            SCOPED_TRACE(testing::Message() << "pixel " << p.x << ", " << p.y);
             const QString heading
-                = QStringLiteral("Aufgabe %1: Pixel (%2, %3)").arg(i + 1).arg(p.x()).arg(p.y());
+                = QStringLiteral("Aufgabe %1: Pixel (%2, %3)").arg(i + 1).arg(p.x).arg(p.y);
             const test::TaskCells expected = expectedCells(picture, p, border, blatt.channel);
             ASSERT_EQ(expected.notes.size(), 5);
             const test::TaskCells cells = test::taskCells(text.left(solutions), heading);
@@ -208,7 +208,7 @@ TEST_F(ArbeitsblattTest, AtTheCornersOfALargePictureTheSourceNotesStandWhole)
                 cells.entries.join(' ').toStdString(), expected.entries.join(' ').toStdString());
 
             // The solution's field beside "÷ Faktor" gives the quotient with its remainder.
-            const FilterExplanation e = explainFilter(picture, p.x(), p.y(), kernel, 9, border);
+            const FilterExplanation e = explainFilter(picture, p.x, p.y, kernel, 9, border);
             const ChannelArithmetic& green = e.channels[1];
             const qsizetype at = solutionText.indexOf(heading + ' ');
             const qsizetype next = solutionText.indexOf(QStringLiteral("Aufgabe "), at + 1);
@@ -255,7 +255,7 @@ TEST_F(ArbeitsblattTest, AFileThatCannotBeWrittenOrAPixelOutsideIsAnErrorAndLeav
     blatt.pixels = { { 1, 1 } };
     const QString missing = folder.filePath(QStringLiteral("fehlt/blatt.pdf"));
     try {
-        writeArbeitsblatt(blatt, missing);
+        writePdf(blatt, missing);
         ADD_FAILURE() << "written into a folder that does not exist";
     } catch (const AppError& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what())
@@ -265,84 +265,6 @@ TEST_F(ArbeitsblattTest, AFileThatCannotBeWrittenOrAPixelOutsideIsAnErrorAndLeav
     blatt.pixels = { { 1, 1 }, { 6, 0 } };
     EXPECT_THROW(write(blatt, QStringLiteral("blatt.pdf")), AppError);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
-}
-
-TEST(ArbeitsblattTitle, NamesThePresetWhoseKernelAndFactorAreTyped)
-{
-    FilterSettings gauss = withPreset(FilterSettings {}, 7);
-    EXPECT_EQ(defaultArbeitsblattTitle(gauss), QStringLiteral("Arbeitsblatt: Gauß-Weichzeichnung"));
-    gauss.border = BorderOption::Spiegeln; // the border option is no part of a preset
-    EXPECT_EQ(defaultArbeitsblattTitle(gauss), QStringLiteral("Arbeitsblatt: Gauß-Weichzeichnung"));
-    // The window's start settings are the Hipass preset's.
-    EXPECT_EQ(defaultArbeitsblattTitle(FilterSettings {}),
-        QStringLiteral("Arbeitsblatt: Hipass-Verfahren"));
-    gauss.factor = 16;
-    EXPECT_EQ(defaultArbeitsblattTitle(gauss), QStringLiteral("Arbeitsblatt: eigener Filter"));
-}
-
-TEST(ProposePixels, AnInnerAnEdgeAndACornerPixelWhereTheChannelSpreadsMost)
-{
-    enum Kind { Inner, Edge, Corner };
-    const auto kindOf = [](const TBitmap& picture, QPoint p) {
-        const int atX = p.x() == 0 || p.x() == picture.width() - 1;
-        const int atY = p.y() == 0 || p.y() == picture.height() - 1;
-        return atX + atY == 2 ? Corner : atX + atY == 1 ? Edge : Inner;
-    };
-    TBitmap uniform = test::marked(9, 7, PixelFormat::Bit24);
-    for (int y = 0; y < 7; ++y) {
-        for (int x = 0; x < 9; ++x)
-            test::setPixel(uniform, x, y, test::gray(90));
-    }
-    TBitmap spot = uniform;
-    test::setPixel(spot, 6, 5, { 250, 90, 90, 0 }); // red only
-
-    // Without anything to tell them apart: the centre, the middle of the top edge, the corner.
-    const std::vector<QPoint> natural { { 4, 3 }, { 4, 0 }, { 0, 0 } };
-    EXPECT_EQ(proposePixels(uniform, Channel::Rot), natural);
-    EXPECT_EQ(proposePixels(spot, Channel::Gruen), natural);
-
-    // The red spot draws the inner and the edge pixel, whose neighbourhoods hold it.
-    const std::vector<QPoint> red = proposePixels(spot, Channel::Rot);
-    ASSERT_EQ(red.size(), 3U);
-    for (const QPoint p : { red[0], red[1] })
-        EXPECT_TRUE(std::abs(p.x() - 6) <= 1 && std::abs(p.y() - 5) <= 1) << p.x() << ", " << p.y();
-    EXPECT_EQ(kindOf(spot, red[0]), Inner);
-    EXPECT_EQ(kindOf(spot, red[1]), Edge);
-    EXPECT_EQ(red[2], QPoint(0, 0));
-
-    // Those taken are passed over; each kind comes once.
-    const std::vector<QPoint> more = proposePixels(uniform, Channel::Rot, natural);
-    ASSERT_EQ(more.size(), 3U);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(kindOf(uniform, more[static_cast<std::size_t>(i)]), static_cast<Kind>(i));
-        EXPECT_EQ(std::count(natural.begin(), natural.end(), more[static_cast<std::size_t>(i)]), 0);
-    }
-
-    // Small pictures lack kinds: no inner pixel below 3, no edge pixel beside corners alone.
-    struct Case {
-        int width;
-        int height;
-        std::vector<QPoint> expected;
-    };
-    const Case cases[] = {
-        { 1, 1, { { 0, 0 } } },
-        { 2, 2, { { 0, 0 } } },
-        { 1, 5, { { 0, 2 }, { 0, 0 } } },
-        { 3, 3, { { 1, 1 }, { 1, 0 }, { 0, 0 } } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        EXPECT_EQ(
-            proposePixels(scatteredPicture(c.width, c.height, PixelFormat::Bit32), Channel::Blau)
-                .size(),
-            c.expected.size());
-        TBitmap flat = test::marked(c.width, c.height, PixelFormat::Bit32);
-        for (int y = 0; y < c.height; ++y) {
-            for (int x = 0; x < c.width; ++x)
-                test::setPixel(flat, x, y, test::gray(7));
-        }
-        EXPECT_EQ(proposePixels(flat, Channel::Blau), c.expected);
-    }
 }
 
 } // namespace

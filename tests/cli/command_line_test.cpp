@@ -675,11 +675,11 @@ TEST_F(CommandLineTest, AWorksheetOfThePictureAfterTheOperationsWithProposedOrGi
     QString text = test::pdfText(blatt);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Arbeitsblatt: Gauß-Weichzeichnung")));
     EXPECT_EQ(test::pageCount(text), 2);
-    const std::vector<QPoint> proposed = proposePixels(blurred, Channel::Blau);
+    const std::vector<TPoint> proposed = proposePixels(blurred, Channel::Blau);
     ASSERT_EQ(proposed.size(), 3U);
-    for (const QPoint p : proposed)
-        EXPECT_TRUE(text.simplified().contains(lupeLines(blurred, gauss, p, 3)))
-            << p.x() << ", " << p.y();
+    for (const TPoint p : proposed)
+        EXPECT_TRUE(text.simplified().contains(lupeLines(blurred, gauss, QPoint(p.x, p.y), 3)))
+            << p.x << ", " << p.y;
 
     // Nothing is overwritten without --force.
     const QByteArray first = bytesOf(blatt);
