@@ -120,7 +120,8 @@ std::vector<TPoint> proposePixels(
             edge.push_back({ w - 1, y });
     }
     std::vector<TPoint> corners { { 0, 0 } };
-    for (const TPoint corner : { TPoint { w - 1, 0 }, TPoint { 0, h - 1 }, TPoint { w - 1, h - 1 } }) {
+    for (const TPoint corner :
+        { TPoint { w - 1, 0 }, TPoint { 0, h - 1 }, TPoint { w - 1, h - 1 } }) {
         if (std::find(corners.begin(), corners.end(), corner) == corners.end())
             corners.push_back(corner);
     }
@@ -202,12 +203,12 @@ Task makeTask(const Arbeitsblatt& blatt, int number, TPoint p)
 
 std::vector<Task> makeTasks(const Arbeitsblatt& blatt)
 {
-    if (blatt.pixels.empty() || blatt.pixels.size() > static_cast<std::size_t>(Arbeitsblatt::kMaxTasks))
+    if (blatt.pixels.empty()
+        || blatt.pixels.size() > static_cast<std::size_t>(Arbeitsblatt::kMaxTasks))
         throw AppError("A worksheet takes 1 to 8 pixels");
     for (const TPoint p : blatt.pixels) {
         if (!inside(blatt.before, p.x, p.y))
-            throw AppError(
-                "Pixel (" + number(p.x) + ", " + number(p.y) + ") outside the picture");
+            throw AppError("Pixel (" + number(p.x) + ", " + number(p.y) + ") outside the picture");
     }
     std::vector<Task> tasks;
     for (std::size_t i = 0; i < blatt.pixels.size(); ++i)

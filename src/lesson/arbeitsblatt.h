@@ -80,4 +80,5 @@ std::string valuesCaption(Channel channel);
 // The paragraphs beside the kernel on the first page: the factor, the border option with what it
 // does, the channel, the way to calculate, and where the tasks show cells from beyond the border,
 // what the grey cells mean.
-std::vector<std::string> filterParagraphs(const Arbeitsblatt& blatt, const std::vector<Task>& tasks);
+std::vector<std::string> filterParagraphs(
+    const Arbeitsblatt& blatt, const std::vector<Task>& tasks);

@@ -96,7 +96,10 @@ Size Viewport::content() const
         std::max(m_nachher.height, m_vorher.height) };
 }
 
-void Viewport::constrain() { m_origin = constrained(m_origin, shownExtent(content(), m_zoom), m_area); }
+void Viewport::constrain()
+{
+    m_origin = constrained(m_origin, shownExtent(content(), m_zoom), m_area);
+}
 
 void Viewport::adjust()
 {
@@ -189,8 +192,8 @@ TRect Viewport::reducedPart(Size picture, bool margin) const
     const int oy = int(std::lround(m_origin.y));
     const int mx = margin ? m_area.width / 2 : 0;
     const int my = margin ? m_area.height / 2 : 0;
-    return intersect({ -ox - mx, -oy - my, m_area.width - ox + mx, m_area.height - oy + my },
-        { 0, 0, w, h });
+    return intersect(
+        { -ox - mx, -oy - my, m_area.width - ox + mx, m_area.height - oy + my }, { 0, 0, w, h });
 }
 
 namespace {

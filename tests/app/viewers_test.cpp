@@ -79,16 +79,9 @@ TEST_F(ViewersTest, FittedItShowsTheWholePictureAreaAveragedAndASmallOneEnlarged
     for (const QPoint p :
         { QPoint(0, 0), QPoint(w - 1, h - 1), QPoint(w / 2, h / 3), QPoint(w - 1, 0) })
         EXPECT_EQ(image.pixel(o + p), pixelOf(reduced, p.x(), p.y())) << p.x() << "," << p.y();
-    // The pixel named under the pointer is one of those the screen pixel covers.
-    const QPoint first = betrachter.pixelAt(o).value_or(QPoint(-1, -1));
-    EXPECT_TRUE(first.x() >= 0 && first.x() * w < 2000 && first.y() >= 0 && first.y() * h < 1200);
-    const QPoint last = betrachter.pixelAt(o + QPoint(w - 1, h - 1)).value_or(QPoint());
-    EXPECT_GE(last.x(), 2000 - (2000 + w - 1) / w - 1);
-    EXPECT_LE(last.x(), 1999);
-    EXPECT_GE(last.y(), 1200 - (1200 + h - 1) / h - 1);
-    EXPECT_LE(last.y(), 1199);
-    EXPECT_EQ(betrachter.pixelAt(o + QPoint(w, h)), std::nullopt);
+    // The pixel named under the pointer is the viewport's (tests/lesson/viewport_test.cpp).
     EXPECT_EQ(betrachter.pixelAt(o - QPoint(1, 1)), std::nullopt);
+    EXPECT_TRUE(betrachter.pixelAt(o + QPoint(w - 1, h - 1)));
 
     // A small picture is enlarged by the largest whole number at which it fits, centred.
     for (const QSize size : { QSize(300, 200), QSize(20, 20) }) {
@@ -143,6 +136,8 @@ TEST_F(ViewersTest, KeyOneShowsEachPicturePixelAtItsPlaceAndZoomedAsASharpSquare
     }
 }
 
+// The wheel's steps and bounds are the viewport's (tests/lesson/viewport_test.cpp); here the
+// wheel's notches reach it about the pointer.
 TEST_F(ViewersTest, WheelZoomKeepsThePixelUnderThePointer)
 {
     loadLargePicture();
@@ -151,18 +146,14 @@ TEST_F(ViewersTest, WheelZoomKeepsThePixelUnderThePointer)
     const QPoint pointer(300, 250);
     const std::optional<QPoint> before = betrachter.pixelAt(pointer);
     ASSERT_TRUE(before);
-    double zoom = betrachter.zoom();
-    for (const int notches : { 1, 3, 5, -2, -6 }) {
+    for (const auto& [notches, zoom] : { std::pair { 3, 2.0 }, std::pair { 6, 8.0 },
+             std::pair { -4, 8.0 / std::pow(2.0, 4.0 / 3) } }) {
         wheel(betrachter.canvas(), pointer, notches);
-        EXPECT_NE(betrachter.zoom(), zoom) << notches;
-        zoom = betrachter.zoom();
+        EXPECT_DOUBLE_EQ(betrachter.zoom(), zoom) << notches;
         EXPECT_EQ(betrachter.pixelAt(pointer), before) << notches << " at zoom " << zoom;
     }
-    // Down to the least zoom and no further.
     wheel(betrachter.canvas(), pointer, -40);
     EXPECT_EQ(betrachter.zoom(), Betrachter::kMinZoom);
-    wheel(betrachter.canvas(), pointer, 80);
-    EXPECT_EQ(betrachter.zoom(), Betrachter::kMaxZoom);
 }
 
 TEST_F(ViewersTest, TheSplitShowsSicherungLeftAndTheViewRightOfTheDivider)
