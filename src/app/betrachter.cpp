@@ -24,6 +24,7 @@ namespace {
 constexpr double kGridZoom = 8; // from here a thin line parts the pixels
 constexpr double kValuesZoom = 48; // from here each pixel carries its R, G and B
 const QColor kBackground(88, 88, 88);
+
 } // namespace
 
 bool ReducedPart::covers(int fullWidth, int fullHeight, const TRect& part) const

@@ -100,7 +100,8 @@ private:
 
     void modelChanged();
     void install(Pictures pictures);
-    // Hands the viewport the picture area's size and the pictures' sizes.
+    // Hands the viewport the picture area's size and the pictures' sizes as they are now: a
+    // hidden canvas is resized by its layout without a resize event.
     Viewport& synced();
     // Shows what the viewport did: the zoom's buttons, the status line, the picture.
     void viewportMoved();

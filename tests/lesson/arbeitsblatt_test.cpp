@@ -231,8 +231,8 @@ TEST(ArbeitsblattTasks, TheTablesHoldTheNeighbourhoodWithTheBorderCellsSourcesAn
                 EXPECT_EQ(task.quotient, "–");
             } else {
                 EXPECT_EQ(task.sum, std::to_string(sum));
-                EXPECT_EQ(task.quotient,
-                    std::to_string(sum / 3) + " Rest " + std::to_string(sum % 3));
+                EXPECT_EQ(
+                    task.quotient, std::to_string(sum / 3) + " Rest " + std::to_string(sum % 3));
                 EXPECT_EQ(result, std::clamp<std::int64_t>(sum / 3, 0, 255));
             }
             // The solution's lines are the Lupe's header and the channel's line.

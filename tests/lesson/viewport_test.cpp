@@ -28,12 +28,9 @@ TEST(Viewport, FitEnlargesASmallPictureByAWholeNumberAndCentresIt)
         Viewport::Point origin;
     };
     const Case cases[] = {
-        { { 300, 200 }, 1, { 70, 150 } },
-        { { 20, 20 }, 22, { 0, 30 } },
-        { { 20, 21 }, 22, { 0, 19 } },
-        { { 5, 5 }, 64, { 60, 90 } }, // no more than 64
-        { { 440, 500 }, 1, { 0, 0 } },
-        { { 0, 0 }, 1, { 220, 250 } }, // nothing to show
+        { { 300, 200 }, 1, { 70, 150 } }, { { 20, 20 }, 22, { 0, 30 } },
+        { { 20, 21 }, 22, { 0, 19 } }, { { 5, 5 }, 64, { 60, 90 } }, // no more than 64
+        { { 440, 500 }, 1, { 0, 0 } }, { { 0, 0 }, 1, { 220, 250 } }, // nothing to show
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.picture.width << " x " << c.picture.height);
@@ -123,8 +120,7 @@ TEST(Viewport, PlusAndMinusStepFrom1To32To64AndStopThere)
         viewport.zoomIn();
         up.push_back(viewport.zoom());
     }
-    EXPECT_EQ(up,
-        (std::vector<double> { 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64 }));
+    EXPECT_EQ(up, (std::vector<double> { 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64 }));
     viewport.zoomIn();
     EXPECT_EQ(viewport.zoom(), Viewport::kMaxZoom);
     std::vector<double> down;
@@ -268,10 +264,8 @@ TEST(StatusLine, TheZoomAndThePixelUnderThePointerWithItsValuesVorherAndNachher)
         { TPoint { 3, 4 },
             "Zoom 100 %   Pixel (0, 0)\nvorher: R 1, G 2, B 3   nachher: R 4, G 5, B 6" },
         // Beyond vorher's width, beyond nachher's height.
-        { TPoint { 5, 4 },
-            "Zoom 100 %   Pixel (2, 0)\nvorher: –   nachher: R 200, G 200, B 200" },
-        { TPoint { 3, 6 },
-            "Zoom 100 %   Pixel (0, 2)\nvorher: R 200, G 200, B 200   nachher: –" },
+        { TPoint { 5, 4 }, "Zoom 100 %   Pixel (2, 0)\nvorher: –   nachher: R 200, G 200, B 200" },
+        { TPoint { 3, 6 }, "Zoom 100 %   Pixel (0, 2)\nvorher: R 200, G 200, B 200   nachher: –" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -283,9 +277,9 @@ TEST(StatusLine, TheZoomAndThePixelUnderThePointerWithItsValuesVorherAndNachher)
         double zoom;
         const char* line;
     };
-    const Zoom zooms[] = { { 2.0 / 3, "Zoom 66,7 %" }, { 1.0 / 32, "Zoom 3,1 %" },
-        { 1.0 / 3, "Zoom 33,3 %" }, { 1.5, "Zoom 150 %" }, { 64, "Zoom 6400 %" },
-        { 0.5, "Zoom 50 %" } };
+    const Zoom zooms[]
+        = { { 2.0 / 3, "Zoom 66,7 %" }, { 1.0 / 32, "Zoom 3,1 %" }, { 1.0 / 3, "Zoom 33,3 %" },
+              { 1.5, "Zoom 150 %" }, { 64, "Zoom 6400 %" }, { 0.5, "Zoom 50 %" } };
     for (const Zoom& z : zooms) {
         viewport.zoomAbout(z.zoom, { 5, 5 });
         EXPECT_EQ(statusLine(viewport, vorher, nachher, std::nullopt), z.line);
