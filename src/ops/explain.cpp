@@ -1,7 +1,6 @@
 #include "ops/explain.h"
 
 #include "image/error.h"
-#include "ops/colour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,154 +166,42 @@ namespace {
 
 std::string number(int value) { return std::to_string(value); }
 
-// What one colour operation makes of one pixel, channel by channel, with the formula written out.
-struct Formula {
-    std::array<std::string, 3> text;
-    std::array<int, 3> value {};
-};
-
-Formula colourFormula(PixelOperation operation, int r, int g, int b)
+void checkInside(int x, int y, int width, int height)
 {
-    const std::string R = number(r), G = number(g), B = number(b);
-    Formula f;
-    auto all = [&f](const std::string& text, int value) {
-        f.text = { text, text, text };
-        f.value = { value, value, value };
-    };
-    auto keep = [&](int channel) {
-        return std::array { R, G, B }[static_cast<std::size_t>(channel)];
-    };
-    auto invert = [&](int channel) { return "255 − " + keep(channel); };
-    switch (operation) {
-    case PixelOperation::Graustufen:
-        all('(' + number(kGrayRed) + "·" + R + " + " + number(kGrayGreen) + "·" + G + " + "
-                + number(kGrayBlue) + "·" + B + ") >> " + number(kGrayShift),
-            (kGrayRed * r + kGrayGreen * g + kGrayBlue * b) >> kGrayShift);
-        break;
-    case PixelOperation::Mittelwert:
-        all("(" + R + " + " + G + " + " + B + ") / 3", (r + g + b) / 3);
-        break;
-    case PixelOperation::Sepia: {
-        const std::string mean = "(" + R + " + " + G + " + " + B + ") / 3";
-        const int a = (r + g + b) / 3;
-        f.text = { "min(" + mean + " + " + number(kSepiaRed) + ", 255)",
-            "min(" + mean + " + " + number(kSepiaGreen) + ", 255)", mean };
-        f.value = { std::min(a + kSepiaRed, 255), std::min(a + kSepiaGreen, 255), a };
-        break;
-    }
-    case PixelOperation::Invertieren:
-        f.text = { invert(0), invert(1), invert(2) };
-        f.value = { 255 - r, 255 - g, 255 - b };
-        break;
-    case PixelOperation::Helligkeit:
-        f.text = { "min(" + R + " + 15, 255)", "min(" + G + " + 15, 255)",
-            "min(" + B + " + 15, 255)" };
-        f.value = { std::min(r + 15, 255), std::min(g + 15, 255), std::min(b + 15, 255) };
-        break;
-    case PixelOperation::Kontrast: {
-        // The factor 1.55 held in single precision, the product rounded half to even.
-        const auto factor = static_cast<float>(55 / 100.0 + 1.0);
-        for (int c = 0; c < 3; ++c) {
-            const int v = std::array { r, g, b }[static_cast<std::size_t>(c)];
-            const double product = (v - kContrastCentre) * static_cast<double>(factor);
-            f.value[static_cast<std::size_t>(c)]
-                = std::clamp(static_cast<int>(std::nearbyint(product)) + kContrastCentre, 0, 255);
-            std::string& text = f.text[static_cast<std::size_t>(c)];
-            text = '(';
-            text += number(v);
-            text += " − ";
-            text += number(kContrastCentre);
-            text += ") · 1,55 + ";
-            text += number(kContrastCentre);
-        }
-        break;
-    }
-    case PixelOperation::NurRot:
-        f.text = { R, "0", "0" };
-        f.value = { r, 0, 0 };
-        break;
-    case PixelOperation::NurGruen:
-        f.text = { "0", G, "0" };
-        f.value = { 0, g, 0 };
-        break;
-    case PixelOperation::NurBlau:
-        f.text = { "0", "0", B };
-        f.value = { 0, 0, b };
-        break;
-    case PixelOperation::TauscheRG:
-        f.text = { "Grün " + G, "Rot " + R, B };
-        f.value = { g, r, b };
-        break;
-    case PixelOperation::TauscheRB:
-        f.text = { "Blau " + B, G, "Rot " + R };
-        f.value = { b, g, r };
-        break;
-    case PixelOperation::TauscheGB:
-        f.text = { R, "Blau " + B, "Grün " + G };
-        f.value = { r, b, g };
-        break;
-    case PixelOperation::InvertiereR:
-        f.text = { invert(0), G, B };
-        f.value = { 255 - r, g, b };
-        break;
-    case PixelOperation::InvertiereG:
-        f.text = { R, invert(1), B };
-        f.value = { r, 255 - g, b };
-        break;
-    case PixelOperation::InvertiereB:
-        f.text = { R, G, invert(2) };
-        f.value = { r, g, 255 - b };
-        break;
-    default:
-        break;
-    }
-    return f;
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw AppError("Pixel outside the picture");
 }
 
 } // namespace
 
-OperationExplanation explainOperation(PixelOperation operation, const TBitmap& before, int x, int y)
+OperationExplanation explainColour(
+    const TBitmap& before, int x, int y, ColourFormula (*formula)(int r, int g, int b))
 {
-    const int width = before.width();
-    const int height = before.height();
-    const bool turned = operation == PixelOperation::Drehen;
-    if (x < 0 || y < 0 || x >= (turned ? height : width) || y >= (turned ? width : height))
-        throw AppError("Pixel outside the picture");
+    checkInside(x, y, before.width(), before.height());
+    OperationExplanation explanation;
+    explanation.x = explanation.fromX = x;
+    explanation.y = explanation.fromY = y;
+    const std::uint8_t* p = pixel(before, x, y);
+    const ColourFormula f = formula(p[2], p[1], p[0]);
+    explanation.formulas = f.text;
+    for (std::size_t c = 0; c < 3; ++c)
+        explanation.results[c] = static_cast<std::uint8_t>(f.value[c]);
+    return explanation;
+}
+
+OperationExplanation explainMove(
+    const TBitmap& before, int x, int y, int resultWidth, int resultHeight, int fromX, int fromY)
+{
+    checkInside(x, y, resultWidth, resultHeight);
     OperationExplanation explanation;
     explanation.x = x;
     explanation.y = y;
-    explanation.fromX = x;
-    explanation.fromY = y;
-    switch (operation) {
-    case PixelOperation::SpiegelnHorizontal:
-        explanation.fromX = width - 1 - x;
-        break;
-    case PixelOperation::SpiegelnVertikal:
-        explanation.fromY = height - 1 - y;
-        break;
-    case PixelOperation::Drehen:
-        // The old left column, read from the bottom up, becomes the new top row.
-        explanation.fromX = y;
-        explanation.fromY = height - 1 - x;
-        break;
-    default:
-        break;
-    }
-    const std::uint8_t* p = pixel(before, explanation.fromX, explanation.fromY);
-    const int r = p[2], g = p[1], b = p[0];
-    const bool geometric = operation == PixelOperation::SpiegelnHorizontal
-        || operation == PixelOperation::SpiegelnVertikal || turned;
-    if (geometric) {
-        const std::string from
-            = "aus Pixel (" + number(explanation.fromX) + ", " + number(explanation.fromY) + ")";
-        explanation.formulas = { from, from, from };
-        explanation.results = { p[2], p[1], p[0] };
-        return explanation;
-    }
-    const Formula formula = colourFormula(operation, r, g, b);
-    explanation.formulas = formula.text;
-    for (std::size_t c = 0; c < 3; ++c)
-        explanation.results[c] = static_cast<std::uint8_t>(formula.value[c]);
+    explanation.fromX = fromX;
+    explanation.fromY = fromY;
+    const std::uint8_t* p = pixel(before, fromX, fromY);
+    const std::string from = "aus Pixel (" + number(fromX) + ", " + number(fromY) + ")";
+    explanation.formulas = { from, from, from };
+    explanation.results = { p[2], p[1], p[0] };
     return explanation;
 }
 

@@ -2,6 +2,7 @@
 
 #include "image/bitmap.h"
 #include "ops/filter.h"
+#include "ops/operation.h"
 
 #include <array>
 #include <cstdint>
@@ -72,43 +73,23 @@ std::string divisionText(std::int32_t sum, std::uint16_t factor);
 std::string filterText(const FilterExplanation& explanation, const Kernel& kernel,
     std::uint16_t factor, BorderOption border);
 
-// The colour and geometric operations, each explained at one pixel of its result.
-enum class PixelOperation {
-    Graustufen,
-    Mittelwert,
-    Sepia,
-    Invertieren,
-    Helligkeit, // by 15, as the button does
-    Kontrast, // by 55 %, as the button does
-    NurRot,
-    NurGruen,
-    NurBlau,
-    TauscheRG,
-    TauscheRB,
-    TauscheGB,
-    InvertiereR,
-    InvertiereG,
-    InvertiereB,
-    SpiegelnHorizontal,
-    SpiegelnVertikal,
-    Drehen,
+// What a colour operation makes of one pixel, channel by channel (red, green, blue), with the
+// formula written out in that pixel's numbers.
+struct ColourFormula {
+    std::array<std::string, 3> text;
+    std::array<int, 3> value {};
 };
 
-// Pixel (x, y) of an operation's result: the pixel of the picture it read that the value came
-// from, and per channel (red, green, blue) the formula with that pixel's numbers and the result.
-struct OperationExplanation {
-    int x = 0;
-    int y = 0;
-    int fromX = 0;
-    int fromY = 0;
-    std::array<std::string, 3> formulas;
-    std::array<std::uint8_t, 3> results {};
-};
+// Pixel (x, y) of a colour operation's result, from the same pixel of `before` (24 or 32 bits),
+// by `formula`; throws AppError("Pixel outside the picture") for a pixel outside it.
+OperationExplanation explainColour(
+    const TBitmap& before, int x, int y, ColourFormula (*formula)(int r, int g, int b));
 
-// `before` is the picture the operation reads (24 or 32 bits); (x, y) lies inside its result,
-// which for a quarter turn is `before` turned.
-OperationExplanation explainOperation(
-    PixelOperation operation, const TBitmap& before, int x, int y);
+// Pixel (x, y) of a geometric operation's result of resultWidth x resultHeight, taken unchanged
+// from pixel (fromX, fromY) of `before`: "aus Pixel (fromX, fromY)" in each channel. Throws
+// AppError("Pixel outside the picture") for a pixel outside the result.
+OperationExplanation explainMove(
+    const TBitmap& before, int x, int y, int resultWidth, int resultHeight, int fromX, int fromY);
 
 // One line per channel: "Rot: (77·200 + 151·12 + 28·30) >> 8; Ergebnis 63", below the line
 // "Pixel (x, y) – <caption>".

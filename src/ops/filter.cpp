@@ -3,6 +3,8 @@
 #include "image/error.h"
 #include "image/parallel.h"
 #include "image/vectorlevel.h"
+#include "ops/operation.h"
+#include "ops/presets.h"
 
 #include <algorithm>
 #include <bit>
@@ -830,3 +832,52 @@ void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& 
 {
     filter(option, kernel, factor, picture);
 }
+
+namespace {
+
+const Parameter kFilterSettings[] = {
+    { "filter", "Filter", "Matrix, Faktor und Randoption, wie sie im Filterfeld stehen",
+        ParameterKind::FilterSettings },
+};
+
+void filterWithSettings(TBitmap& picture, const ParameterValues& values)
+{
+    const FilterSettings& settings = std::get<FilterSettings>(values.at(0));
+    filtern(settings.border, settings.kernel, settings.factor, picture);
+}
+
+constexpr Operation preset(int index, const char* id, const char* description)
+{
+    return { id, vorgaben[static_cast<std::size_t>(index)].name, description, nullptr,
+        OperationKind::Preset, PixelFormat::Bit24, kFilterSettings, filterWithSettings, nullptr,
+        index };
+}
+
+const Operation kFilterOperations[] = {
+    { "filter", "Filter anwenden",
+        "Rechnet jedes Pixel aus seinen 3×3 Nachbarn mal der Transformationsmatrix, geteilt durch "
+        "den Faktor",
+        "D2", OperationKind::Filter, PixelFormat::Bit24, kFilterSettings, filterWithSettings,
+        nullptr },
+    preset(0, "laplace",
+        "Laplace: zeigt Kanten in allen Richtungen, gleichmäßige Flächen werden schwarz"),
+    preset(1, "hipass", "Hochpass: verstärkt Kanten und feine Einzelheiten, die Helligkeit bleibt"),
+    preset(2, "kantensuche", "Kantensuche: hebt Übergänge zwischen oben und unten hervor"),
+    preset(3, "schaerfe", "Schärfefilter: schärft das Bild milder als der Hochpass"),
+    preset(4, "kantenerweiterung", "Kantenerweiterung: schärft mit den vier direkten Nachbarn"),
+    preset(5, "farbkanten",
+        "Farbkanten: Flächen bleiben, Kanten zur Ecke unten rechts treten farbig hervor"),
+    preset(6, "unscharfmaskierung",
+        "Unscharfmaskierung: Mittel der acht Nachbarn ohne das Pixel selbst"),
+    preset(7, "gauss", "Gauß-Weichzeichnung: glättet, das Pixel selbst zählt am meisten"),
+    preset(8, "prewitt", "Prewitt: zeigt senkrechte Kanten, hell von links nach rechts"),
+    preset(9, "scharr", "Scharr: zeigt senkrechte Kanten, hell wo es nach rechts dunkler wird"),
+    preset(10, "rechteck", "Rechteck-Filter: Mittelwert der 3×3 Pixel, weichgezeichnet"),
+    preset(11, "anti-aliasing", "Anti-Aliasing: glättet Treppenstufen an Kanten"),
+};
+
+} // namespace
+
+const Parameter& filterSettingsParameter() { return kFilterSettings[0]; }
+
+std::span<const Operation> filterOperations() { return kFilterOperations; }

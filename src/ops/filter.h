@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 // Nine coefficients k0..k8 in row-major order: k0 weighs the upper-left neighbour, k4 the pixel
 // itself, k8 the lower-right neighbour (applied unflipped).
@@ -14,6 +15,15 @@ enum class BorderOption {
     Spiegeln = 0, // strips from the opposite edge, corners from the nearest corner
     Erweitern = 1, // every border pixel repeats the nearest picture pixel
     Ignorieren = 2, // the outermost rows and columns keep their values
+};
+
+// The filter settings as integers, as the grid, the factor field and the border group give them;
+// the start values are the window's.
+struct FilterSettings {
+    Kernel kernel { -1, -1, -1, -1, 9, -1, -1, -1, -1 };
+    std::uint16_t factor = 1; // 1..65535
+    BorderOption border = BorderOption::Ignorieren;
+    bool operator==(const FilterSettings&) const = default;
 };
 
 // Limits a value to 0..255.
@@ -44,3 +54,14 @@ void filternIgnorieren(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 
 // The filter of the given border option.
 void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& picture);
+
+struct Operation;
+struct Parameter;
+
+// The parameter of every operation that reads the filter panel: the grid, the factor and the
+// border option as one value.
+const Parameter& filterSettingsParameter();
+
+// The filter's rows of the operation table: "filter", then the twelve presets in the list's
+// order.
+std::span<const Operation> filterOperations();
