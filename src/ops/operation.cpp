@@ -27,11 +27,13 @@ bool takes(const Parameter& parameter, const ParameterValue& value)
     };
     switch (parameter.kind) {
     case ParameterKind::Integer:
-        return std::holds_alternative<std::int64_t>(value) && inRange(std::get<std::int64_t>(value));
+        return std::holds_alternative<std::int64_t>(value)
+            && inRange(std::get<std::int64_t>(value));
     case ParameterKind::IntegerOrName:
         if (std::holds_alternative<Named>(value))
             return named(std::get<Named>(value));
-        return std::holds_alternative<std::int64_t>(value) && inRange(std::get<std::int64_t>(value));
+        return std::holds_alternative<std::int64_t>(value)
+            && inRange(std::get<std::int64_t>(value));
     case ParameterKind::Choice:
         return std::holds_alternative<Named>(value) && named(std::get<Named>(value));
     case ParameterKind::FilterSettings:
