@@ -32,7 +32,8 @@ constexpr const char* kHelpBefore
       "  --kernel a,…,i    die Transformationsmatrix Zeile für Zeile: neun ganze Zahlen wie im\n"
       "                    Gitter (dezimal, oder hexadezimal nach $, x oder 0x);\n"
       "                    ohne die Option {kernel}\n"
-      "  --factor N        der Faktor wie im Feld daneben (0 zählt als 1); ohne die Option {factor}\n"
+      "  --factor N        der Faktor wie im Feld daneben (0 zählt als 1); ohne die Option "
+      "{factor}\n"
       "  --border RAND     der Rand: spiegeln, erweitern oder ignorieren; ohne die Option\n"
       "                    {border}\n";
 
@@ -87,7 +88,6 @@ constexpr const char* kHelpAfter
       "            --out-dir geschaerft *.jpg\n"
       "  farblabor --arbeitsblatt blatt.pdf --kernel 3,3,3,3,8,3,3,3,3 --factor 32 \\\n"
       "            --border spiegeln --pixel 120,45 --pixel 0,0 foto.jpg\n";
-
 
 std::string lowerCase(std::string text)
 {
@@ -257,7 +257,8 @@ const Parameter* parameterOfOption(const std::string& name)
 {
     for (const Operation& operation : operations()) {
         for (const Parameter& parameter : operation.parameters) {
-            if (parameter.kind != ParameterKind::FilterSettings && name == "--" + std::string(parameter.id))
+            if (parameter.kind != ParameterKind::FilterSettings
+                && name == "--" + std::string(parameter.id))
                 return &parameter;
         }
     }
@@ -273,8 +274,8 @@ void giveValue(Request& request, const std::string& id, const std::string& text)
             if (parameter.kind == ParameterKind::FilterSettings || id != parameter.id)
                 continue;
             KeptValue kept { operation.id, parameter.id, parseValue(parameter, text) };
-            const auto same = std::find_if(request.values.begin(), request.values.end(),
-                [&](const KeptValue& k) {
+            const auto same = std::find_if(
+                request.values.begin(), request.values.end(), [&](const KeptValue& k) {
                     return k.operation == kept.operation && k.parameter == kept.parameter;
                 });
             if (same != request.values.end())
@@ -306,8 +307,8 @@ std::string parametersHelp()
             option += option.size() + 1 < kOptionColumn
                 ? std::string(kOptionColumn - option.size(), ' ')
                 : "\n" + std::string(kOptionColumn, ' ');
-            text += option + parameter.caption + " für „" + operation.id + "“: "
-                + parameter.tooltip + "\n";
+            text += option + parameter.caption + " für „" + operation.id + "“: " + parameter.tooltip
+                + "\n";
             text += std::string(kOptionColumn, ' ') + takesText(parameter) + "; ohne die Option "
                 + valueText(parameter, defaultValue(parameter)) + "\n";
         }
