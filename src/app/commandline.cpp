@@ -8,15 +8,12 @@
 #include "lesson/request.h"
 #include "model/model.h"
 #include "model/operations.h"
-#include "platform/convert.h"
 #include "platform/librarymessages.h"
 #include "platform/loadpicture.h"
 #include "platform/savepicture.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -24,7 +21,6 @@
 #include <functional>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -62,48 +58,12 @@ void claimMemory(std::vector<Job>& jobs)
     }
 }
 
-// The kinds the program writes keep their extension; the others become PNG, which keeps every
-// pixel as it is.
-QString outputIn(const QString& folder, const QString& input)
+std::vector<Job> plan(const Request& request)
 {
-    const QString extension = pictureFileExtension(input);
-    const QString name = QFileInfo(input).fileName();
-    const QString base = extension.isEmpty() && !name.endsWith(QLatin1Char('.'))
-        ? name
-        : name.left(name.size() - extension.size() - 1);
-    return QDir(folder).filePath(
-        base + QLatin1Char('.') + (isSaveExtension(extension) ? extension : QStringLiteral("png")));
-}
-
-std::vector<Job> plan(const Request& options)
-{
-    QSet<QString> inputFiles;
-    for (const std::string& name : options.inputs) {
-        const QString input = fromUtf8(name);
-        if (const QString canonical = QFileInfo(input).canonicalFilePath(); !canonical.isEmpty())
-            inputFiles.insert(canonical);
-    }
     std::vector<Job> jobs;
-    QHash<QString, QString> writtenBy; // output, as an absolute path, to the input written there
-    for (const std::string& name : options.inputs) {
-        const QString input = fromUtf8(name);
-        Job job { input,
-            options.output.empty() ? outputIn(fromUtf8(options.outputFolder), input)
-                                   : fromUtf8(options.output),
-            {} };
-        const QFileInfo target(job.output);
-        const QString absolute = QDir::cleanPath(target.absoluteFilePath());
-        if (inputFiles.contains(target.canonicalFilePath()))
-            job.refusal = QStringLiteral("eine EINGABE wird nie überschrieben");
-        else if (writtenBy.contains(absolute))
-            job.refusal
-                = QStringLiteral("dorthin geht schon das Ergebnis von %1").arg(writtenBy[absolute]);
-        else if (!options.force && target.exists())
-            job.refusal = QStringLiteral("die Datei gibt es schon; --force ersetzt sie");
-        if (job.refusal.isEmpty())
-            writtenBy.insert(absolute, input);
-        jobs.push_back(std::move(job));
-    }
+    for (const PlannedJob& planned : planJobs(request))
+        jobs.push_back(
+            { fromUtf8(planned.input), fromUtf8(planned.output), fromUtf8(planned.refusal) });
     return jobs;
 }
 

@@ -1,9 +1,13 @@
 #include "lesson/request.h"
 
+#include "image/filename.h"
 #include "image/integer.h"
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -447,6 +451,60 @@ void checkUse(const Request& request)
     if (!request.output.empty() && request.inputs.size() != 1)
         throw UsageError { "-o nimmt genau eine EINGABE, hier "
             + std::to_string(request.inputs.size()) + "; --out-dir nimmt mehrere" };
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The kinds the program writes keep their extension; the others become PNG, which keeps every
+// pixel as it is.
+std::string outputIn(const std::string& folder, const std::string& input)
+{
+    const std::string extension = fileExtension(input);
+    const std::string name = fs::path(input).filename().string();
+    const std::string base = extension.empty() && !name.ends_with('.')
+        ? name
+        : name.substr(0, name.size() - extension.size() - 1);
+    return folder + (folder.ends_with('/') ? "" : "/") + base + '.'
+        + (isSaveExtension(extension) ? extension : std::string("png"));
+}
+
+// The file's path with every link resolved; empty when there is no such file.
+std::string canonical(const std::string& path)
+{
+    std::error_code error;
+    const fs::path resolved = fs::canonical(path, error);
+    return error ? std::string() : resolved.string();
+}
+
+} // namespace
+
+std::vector<PlannedJob> planJobs(const Request& request)
+{
+    std::set<std::string> inputFiles;
+    for (const std::string& input : request.inputs) {
+        if (const std::string resolved = canonical(input); !resolved.empty())
+            inputFiles.insert(resolved);
+    }
+    std::vector<PlannedJob> jobs;
+    std::map<std::string, std::string> writtenBy; // output, as an absolute path, to its input
+    for (const std::string& input : request.inputs) {
+        PlannedJob job { input,
+            request.output.empty() ? outputIn(request.outputFolder, input) : request.output, {} };
+        std::error_code error;
+        const std::string absolute = fs::absolute(job.output, error).lexically_normal().string();
+        if (inputFiles.contains(canonical(job.output)))
+            job.refusal = "eine EINGABE wird nie überschrieben";
+        else if (const auto earlier = writtenBy.find(absolute); earlier != writtenBy.end())
+            job.refusal = "dorthin geht schon das Ergebnis von " + earlier->second;
+        else if (!request.force && fs::exists(job.output, error))
+            job.refusal = "die Datei gibt es schon; --force ersetzt sie";
+        if (job.refusal.empty())
+            writtenBy.emplace(absolute, input);
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
 }
 
 std::string usageText() { return kUsage; }

@@ -57,6 +57,19 @@ Request parseRequest(const std::vector<std::string>& arguments);
 // of file the program writes is the caller's to check after this.
 void checkUse(const Request& request);
 
+// One input and where its result goes; `refusal` says why it must not be written there.
+struct PlannedJob {
+    std::string input;
+    std::string output;
+    std::string refusal;
+};
+
+// The inputs in their order, each with its output: -o, or in --out-dir its name with its own
+// extension where the program writes that kind, else ".png". Refused: an output that is an input,
+// one that an earlier input goes to already, and an existing file without --force. Looks at the
+// file system, changes nothing.
+std::vector<PlannedJob> planJobs(const Request& request);
+
 // The usage lines that follow every wrong use.
 std::string usageText();
 // The text of --help: the usage lines, a blank line, then what each option does, each

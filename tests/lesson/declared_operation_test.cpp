@@ -37,7 +37,8 @@ OperationExplanation explainBlue(const TBitmap& before, int x, int y, const Para
     explanation.x = explanation.fromX = x;
     explanation.y = explanation.fromY = y;
     const test::Pixel p = test::pixelAt(before, x, y);
-    explanation.results = { p.r, p.g, static_cast<std::uint8_t>(std::get<std::int64_t>(values[0])) };
+    explanation.results
+        = { p.r, p.g, static_cast<std::uint8_t>(std::get<std::int64_t>(values[0])) };
     return explanation;
 }
 
@@ -93,8 +94,8 @@ TEST(DeclaredOperation, RunsWithItsValueWhichTheStepAndTheSessionKeep)
     const Operation& operation = declared();
     Model model(100, 100);
     model.load(std::make_shared<TBitmap>(test::marked(3, 2)));
-    prepareModel(model,
-        parseRequest({ "farblabor", "--apply", "blau-setzen", "--stufe=258", "a.bmp" }));
+    prepareModel(
+        model, parseRequest({ "farblabor", "--apply", "blau-setzen", "--stufe=258", "a.bmp" }));
     EXPECT_EQ(model.parameterValues(operation), (ParameterValues { std::int64_t { 258 } }));
     model.apply(operation);
     EXPECT_EQ(test::pixelAt(model.view(), 2, 1).b, 2);

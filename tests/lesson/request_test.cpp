@@ -4,8 +4,11 @@
 #include "image/error.h"
 #include "lesson/request.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -124,4 +127,46 @@ TEST(Request, HelpNamesTheStartValuesOfTheSettings)
     EXPECT_NE(help.find("ohne die Option -1,-1,-1,-1,9,-1,-1,-1,-1\n"), std::string::npos);
     EXPECT_NE(help.find("(0 zählt als 1); ohne die Option 1\n"), std::string::npos);
     EXPECT_NE(help.find("ohne die Option\n                    ignorieren\n"), std::string::npos);
+}
+
+TEST(Request, ThePlanGivesEachInputItsOutputOrWhyNot)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder
+        = fs::temp_directory_path() / ("farblabor-plan-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "a");
+    fs::create_directories(folder / "b");
+    fs::create_directories(folder / "neu");
+    for (const char* name :
+        { "a/bild.jpg", "b/bild.jpg", "foto.GIF", "ohne", "punkt.", "neu/da.bmp", "da.bmp" })
+        std::ofstream(folder / name) << "x";
+    const std::string f = folder.string();
+    Request request = parseRequest({ "farblabor", "--out-dir", f + "/neu", f + "/a/bild.jpg",
+        f + "/b/bild.jpg", f + "/foto.GIF", f + "/ohne", f + "/punkt.", f + "/da.bmp" });
+    struct Expected {
+        std::string output;
+        std::string refusal;
+    };
+    const Expected expected[] = {
+        { f + "/neu/bild.jpg", "" },
+        { f + "/neu/bild.jpg", "dorthin geht schon das Ergebnis von " + f + "/a/bild.jpg" },
+        { f + "/neu/foto.png", "" },
+        { f + "/neu/ohne.png", "" },
+        { f + "/neu/punkt.png", "" },
+        { f + "/neu/da.bmp", "die Datei gibt es schon; --force ersetzt sie" },
+    };
+    std::vector<PlannedJob> jobs = planJobs(request);
+    ASSERT_EQ(jobs.size(), std::size(expected));
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(jobs[i].input);
+        EXPECT_EQ(jobs[i].input, request.inputs[i]);
+        EXPECT_EQ(jobs[i].output, expected[i].output);
+        EXPECT_EQ(jobs[i].refusal, expected[i].refusal);
+    }
+    request.force = true;
+    EXPECT_EQ(planJobs(request)[5].refusal, "");
+    // An input is never an output, even with --force, also by another name.
+    request = parseRequest({ "farblabor", "--force", "-o", f + "/a/../da.bmp", f + "/da.bmp" });
+    EXPECT_EQ(planJobs(request)[0].refusal, "eine EINGABE wird nie überschrieben");
+    fs::remove_all(folder);
 }
