@@ -322,6 +322,96 @@ std::string parametersHelp()
 
 } // namespace
 
+namespace {
+
+// One option the command line takes besides the operations' parameters: its names, whether it
+// takes a value, and what it makes of it.
+struct Option {
+    const char* name;
+    const char* shortName; // nullptr where there is none
+    bool takesValue;
+    bool worksheetOnly; // named in the message when given without --arbeitsblatt
+    void (*take)(Request& request, const std::string& value);
+};
+
+const Option kOptions[] = {
+    { "--apply", nullptr, true, false,
+        [](Request& r, const std::string& id) {
+            const Operation* operation = findOperation(id);
+            if (!operation)
+                throw UsageError { "unbekannte Operation „" + id
+                    + "“ (farblabor --list nennt alle)" };
+            r.operations.push_back(operation);
+        } },
+    { "--kernel", nullptr, true, false,
+        [](Request& r, const std::string& v) { r.settings.kernel = parseKernel(v); } },
+    { "--factor", nullptr, true, false,
+        [](Request& r, const std::string& v) {
+            r.settings.factor = factorFromValue(strToInt(v));
+        } },
+    { "--border", nullptr, true, false,
+        [](Request& r, const std::string& v) { r.settings.border = parseBorder(v); } },
+    { "-o", "--output", true, false,
+        [](Request& r, const std::string& v) {
+            if (v.empty())
+                throw UsageError { "-o braucht einen Dateinamen" };
+            r.output = v;
+        } },
+    { "--out-dir", nullptr, true, false,
+        [](Request& r, const std::string& v) {
+            if (v.empty())
+                throw UsageError { "--out-dir braucht einen Ordner" };
+            r.outputFolder = v;
+        } },
+    { "--force", "-f", false, false, [](Request& r, const std::string&) { r.force = true; } },
+    { "--jobs", "-j", true, false,
+        [](Request& r, const std::string& v) {
+            const auto jobs = decimal<int>(v);
+            if (!jobs || *jobs < 1)
+                throw UsageError { "--jobs braucht eine Zahl ab 1, nicht „" + v + "“" };
+            r.jobs = *jobs;
+        } },
+    { "--sync", nullptr, false, false, [](Request& r, const std::string&) { r.sync = true; } },
+    { "--verbose", "-v", false, false, [](Request& r, const std::string&) { r.verbose = true; } },
+    { "--arbeitsblatt", nullptr, true, false,
+        [](Request& r, const std::string& v) {
+            if (v.empty())
+                throw UsageError { "--arbeitsblatt braucht einen Dateinamen" };
+            r.worksheet = v;
+        } },
+    { "--pixel", nullptr, true, true,
+        [](Request& r, const std::string& v) {
+            const RequestPixel pixel = parsePixel(v);
+            if (std::find(r.pixels.begin(), r.pixels.end(), pixel) != r.pixels.end())
+                throw UsageError { "Pixel " + std::to_string(pixel.x) + ","
+                    + std::to_string(pixel.y) + " steht zweimal da" };
+            r.pixels.push_back(pixel);
+            if (r.pixels.size() > static_cast<std::size_t>(kMaxWorksheetPixels))
+                throw UsageError { "ein Arbeitsblatt nimmt höchstens "
+                    + std::to_string(kMaxWorksheetPixels) + " Pixel" };
+        } },
+    { "--kanal", nullptr, true, true,
+        [](Request& r, const std::string& v) { r.channel = parseChannel(v); } },
+    { "--titel", nullptr, true, true, [](Request& r, const std::string& v) { r.title = v; } },
+    { "--ohne-loesungen", nullptr, false, true,
+        [](Request& r, const std::string&) { r.withoutSolutions = true; } },
+    { "--list", nullptr, false, false, [](Request& r, const std::string&) { r.list = true; } },
+    { "--help", "-h", false, false, [](Request& r, const std::string&) { r.help = true; } },
+    { "--version", nullptr, false, false,
+        [](Request& r, const std::string&) { r.version = true; } },
+};
+
+const Option* optionNamed(const std::string& name)
+{
+    for (const Option& option : kOptions) {
+        if (name == option.name || (option.shortName && name == option.shortName))
+            return &option;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 Request parseRequest(const std::vector<std::string>& arguments)
 {
     Request request;
@@ -344,86 +434,24 @@ Request parseRequest(const std::vector<std::string>& arguments)
             name = argument.substr(0, equals);
             attached = argument.substr(equals + 1);
         }
-        const auto value = [&]() -> std::string {
-            if (attached)
-                return *attached;
-            if (i + 1 >= arguments.size())
-                throw UsageError { "Option " + name + " braucht einen Wert" };
-            return arguments[++i];
-        };
-        const auto flag = [&](bool& to) {
-            if (attached)
-                throw UsageError { "Option " + name + " nimmt keinen Wert" };
-            to = true;
-        };
-
-        if (name == "--apply") {
-            const std::string id = value();
-            const Operation* operation = findOperation(id);
-            if (!operation)
-                throw UsageError { "unbekannte Operation „" + id
-                    + "“ (farblabor --list nennt alle)" };
-            request.operations.push_back(operation);
-        } else if (name == "--kernel") {
-            request.settings.kernel = parseKernel(value());
-        } else if (name == "--factor") {
-            request.settings.factor = factorFromValue(strToInt(value()));
-        } else if (name == "--border") {
-            request.settings.border = parseBorder(value());
-        } else if (name == "-o" || name == "--output") {
-            request.output = value();
-            if (request.output.empty())
-                throw UsageError { "-o braucht einen Dateinamen" };
-        } else if (name == "--out-dir") {
-            request.outputFolder = value();
-            if (request.outputFolder.empty())
-                throw UsageError { "--out-dir braucht einen Ordner" };
-        } else if (name == "--force" || name == "-f") {
-            flag(request.force);
-        } else if (name == "--jobs" || name == "-j") {
-            const std::string text = value();
-            const auto jobs = decimal<int>(text);
-            if (!jobs || *jobs < 1)
-                throw UsageError { "--jobs braucht eine Zahl ab 1, nicht „" + text + "“" };
-            request.jobs = *jobs;
-        } else if (name == "--sync") {
-            flag(request.sync);
-        } else if (name == "--verbose" || name == "-v") {
-            flag(request.verbose);
-        } else if (name == "--arbeitsblatt") {
-            request.worksheet = value();
-            if (request.worksheet.empty())
-                throw UsageError { "--arbeitsblatt braucht einen Dateinamen" };
-        } else if (name == "--pixel") {
-            const RequestPixel pixel = parsePixel(value());
-            if (std::find(request.pixels.begin(), request.pixels.end(), pixel)
-                != request.pixels.end())
-                throw UsageError { "Pixel " + std::to_string(pixel.x) + ","
-                    + std::to_string(pixel.y) + " steht zweimal da" };
-            request.pixels.push_back(pixel);
-            if (request.pixels.size() > static_cast<std::size_t>(kMaxWorksheetPixels))
-                throw UsageError { "ein Arbeitsblatt nimmt höchstens "
-                    + std::to_string(kMaxWorksheetPixels) + " Pixel" };
-        } else if (name == "--kanal") {
-            request.channel = parseChannel(value());
-        } else if (name == "--titel") {
-            request.title = value();
-        } else if (name == "--ohne-loesungen") {
-            flag(request.withoutSolutions);
-        } else if (name == "--list") {
-            flag(request.list);
-        } else if (name == "--help" || name == "-h") {
-            flag(request.help);
-        } else if (name == "--version") {
-            flag(request.version);
-        } else if (const Parameter* parameter = parameterOfOption(name)) {
-            giveValue(request, parameter->id, value());
-        } else {
+        const Option* option = optionNamed(name);
+        const Parameter* parameter = option ? nullptr : parameterOfOption(name);
+        if (!option && !parameter)
             throw UsageError { "unbekannte Option " + name };
+        std::string value;
+        if (parameter || option->takesValue) {
+            if (!attached && i + 1 >= arguments.size())
+                throw UsageError { "Option " + name + " braucht einen Wert" };
+            value = attached ? *attached : arguments[++i];
+        } else if (attached) {
+            throw UsageError { "Option " + name + " nimmt keinen Wert" };
         }
-        if (request.worksheetOption.empty()
-            && (name == "--pixel" || name == "--kanal" || name == "--titel"
-                || name == "--ohne-loesungen"))
+        if (parameter) {
+            giveValue(request, parameter->id, value);
+            continue;
+        }
+        option->take(request, value);
+        if (option->worksheetOnly && request.worksheetOption.empty())
             request.worksheetOption = name;
     }
     return request;
