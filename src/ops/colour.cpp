@@ -827,7 +827,13 @@ ColourFormula grayFormula(int r, int g, int b)
 
 std::string meanText(int r, int g, int b)
 {
-    return "(" + number(r) + " + " + number(g) + " + " + number(b) + ") / 3";
+    std::string text = "(";
+    for (const int value : { r, g, b }) {
+        if (text.size() > 1)
+            text += " + ";
+        text += number(value);
+    }
+    return text + ") / 3";
 }
 
 ColourFormula meanFormula(int r, int g, int b) { return same(meanText(r, g, b), (r + g + b) / 3); }

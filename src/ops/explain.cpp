@@ -7,24 +7,6 @@
 
 namespace {
 
-// Where the filter reads neighbour (nx, ny), which may lie one place outside the picture: the
-// bordered copy's ring holds, for "Erweitern", the nearest picture pixel; for "Spiegeln", the
-// opposite edge's row or column, and at the four corners the nearest corner.
-NeighbourSource sourceOf(int nx, int ny, int width, int height, BorderOption border)
-{
-    const bool outsideX = nx < 0 || nx >= width;
-    const bool outsideY = ny < 0 || ny >= height;
-    NeighbourSource source { std::clamp(nx, 0, width - 1), std::clamp(ny, 0, height - 1),
-        outsideX || outsideY };
-    if (border == BorderOption::Spiegeln && outsideX != outsideY) {
-        if (outsideX)
-            source.x = nx < 0 ? width - 1 : 0;
-        else
-            source.y = ny < 0 ? height - 1 : 0;
-    }
-    return source;
-}
-
 // Blue, green and red of pixel (x, y) in either format.
 const std::uint8_t* pixel(const TBitmap& picture, int x, int y)
 {
@@ -42,55 +24,6 @@ std::string coefficient(std::int32_t k)
 }
 
 } // namespace
-
-NeighbourSource neighbourSource(int nx, int ny, int width, int height, BorderOption border)
-{
-    return sourceOf(nx, ny, width, height, border);
-}
-
-FilterExplanation explainFilter(const TBitmap& picture, int x, int y, const Kernel& kernel,
-    std::uint16_t factor, BorderOption border)
-{
-    const int width = picture.width();
-    const int height = picture.height();
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        throw AppError("Pixel outside the picture");
-    FilterExplanation explanation;
-    explanation.x = x;
-    explanation.y = y;
-    if (border == BorderOption::Ignorieren
-        && (x == 0 || y == 0 || x == width - 1 || y == height - 1)) {
-        explanation.unchanged = true;
-        for (int c = 0; c < 3; ++c)
-            explanation.channels[static_cast<std::size_t>(c)].result
-                = pixel(picture, x, y)[kByteOf[c]];
-        return explanation;
-    }
-    const std::int32_t divisor = factor == 0 ? 1 : factor;
-    for (std::size_t i = 0; i < 9; ++i) {
-        const int nx = x + static_cast<int>(i % 3) - 1;
-        const int ny = y + static_cast<int>(i / 3) - 1;
-        explanation.sources[i] = sourceOf(nx, ny, width, height, border);
-    }
-    for (int c = 0; c < 3; ++c) {
-        ChannelArithmetic& channel = explanation.channels[static_cast<std::size_t>(c)];
-        std::int64_t exact = 0;
-        std::uint32_t wrapped = 0;
-        for (std::size_t i = 0; i < 9; ++i) {
-            const NeighbourSource& s = explanation.sources[i];
-            channel.values[i] = pixel(picture, s.x, s.y)[kByteOf[c]];
-            channel.products[i] = std::int64_t { kernel[i] } * channel.values[i];
-            exact += channel.products[i];
-            wrapped += static_cast<std::uint32_t>(kernel[i]) * channel.values[i];
-        }
-        channel.sum = static_cast<std::int32_t>(wrapped);
-        channel.wrapped = exact != channel.sum;
-        channel.quotient = channel.sum / divisor;
-        channel.remainder = channel.sum % divisor;
-        channel.result = begrenzen(channel.quotient);
-    }
-    return explanation;
-}
 
 const char* borderName(BorderOption border)
 {
