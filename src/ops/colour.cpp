@@ -942,6 +942,12 @@ constexpr CountsRule kOnlyRed { { { { 0 }, { 1, false, true }, { 2, false, true 
 constexpr CountsRule kOnlyGreen { { { { 0, false, true }, { 1 }, { 2, false, true } } } };
 constexpr CountsRule kOnlyBlue { { { { 0, false, true }, { 1, false, true }, { 2 } } } };
 
+// The buttons' tooltips name their amounts.
+const std::string kBrightenDescription
+    = "Jeder Farbwert um " + std::to_string(kBrightenAmount) + " heller, höchstens 255";
+const std::string kContrastDescription = "Farbwerte um " + std::to_string(kContrastAmount)
+    + " % von der Mitte " + std::to_string(kContrastCentre) + " weggestreckt";
+
 const Operation kColourOperations[] = {
     colour<graustufen, grayFormula>("graustufen", "Graustufenbild",
         "Grau nach Helligkeit: (77·R + 151·G + 28·B) / 256", "D4", &kToGray),

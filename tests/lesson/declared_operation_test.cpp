@@ -106,6 +106,19 @@ TEST(DeclaredOperation, RunsWithItsValueWhichTheStepAndTheSessionKeep)
     EXPECT_THROW(model.setParameterValue(operation, 0, std::int64_t { -1 }), std::invalid_argument);
     EXPECT_THROW(model.setParameterValue(operation, 0, Named { 0 }), std::invalid_argument);
 
+    // Each step records the values it ran with; undo and redo bring them back with the picture.
+    Model window(100, 100);
+    window.load(std::make_shared<TBitmap>(test::marked(3, 2)));
+    window.setParameterValue(operation, 0, std::int64_t { 40 });
+    window.apply(operation);
+    window.setParameterValue(operation, 0, std::int64_t { 41 });
+    window.apply(operation);
+    window.undo();
+    EXPECT_EQ(window.making().values, (ParameterValues { std::int64_t { 40 } }));
+    EXPECT_EQ(test::pixelAt(window.view(), 0, 0).b, 40);
+    window.redo();
+    EXPECT_EQ(window.making().values, (ParameterValues { std::int64_t { 41 } }));
+
     const std::string path = (std::filesystem::temp_directory_path()
         / ("farblabor-declared-" + std::to_string(::getpid()) + ".fls"))
                                  .string();
