@@ -185,7 +185,7 @@ void applyToReference(Reference& r, const Operation& operation, const FilterSett
     case OperationKind::Pixels:
     case OperationKind::Turn:
         r.state.view.setPixelFormat(operation.format);
-        operation.run(r.state.view);
+        operation.run(r.state.view, {});
         r.takeSize();
         if (operation.kind == OperationKind::Turn)
             r.centre();
@@ -214,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     reference.centre();
     check(model, reference);
 
-    const auto all = operations();
+    const OperationTable& all = operations();
     while (data.remaining_bytes() > 0) {
         switch (data.ConsumeIntegralInRange(0, 7)) {
         case 0: { // a button

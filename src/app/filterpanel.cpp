@@ -1,5 +1,6 @@
 #include "app/filterpanel.h"
 
+#include "ops/explain.h"
 #include "platform/convert.h"
 #include "platform/stringgrid.h"
 

@@ -152,12 +152,7 @@ das nächste „Filter anwenden“ liest. Ohne Fenster schreibt
 nennt die Optionen).</p>
 )";
 
-bool isGeometric(const Operation& operation)
-{
-    return operation.kind == OperationKind::Turn
-        || operation.explanation == PixelOperation::SpiegelnHorizontal
-        || operation.explanation == PixelOperation::SpiegelnVertikal;
-}
+bool isGeometric(const Operation& operation) { return operation.geometric; }
 
 QString operationsSection()
 {

@@ -2,6 +2,7 @@
 
 #include "app/latestjob.h"
 #include "model/model.h"
+#include "ops/explain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -289,19 +290,19 @@ void Histogramm::modelChanged()
         next.vorher = m_counts.vorher;
     // Where the view came from a picture counted already by an operation that moves pixels or
     // maps channels, its counts follow from those (histogramAfter) and need no full count.
-    std::optional<std::pair<PixelOperation, Histogram>> from;
+    std::optional<std::pair<const Operation*, Histogram>> from;
     const Operation* operation = m_model.making().operation;
     if (operation
         && (operation->kind == OperationKind::Pixels || operation->kind == OperationKind::Turn)) {
         if (const Histogram* counted = countsOf(m_model.madeFrom(), m_counts))
-            from.emplace(operation->explanation, *counted);
+            from.emplace(operation, *counted);
     }
     m_stale = false;
     m_job->start(
         [next = std::move(next), countVorher, from = std::move(from)]() mutable {
             std::optional<Histogram> derived;
             if (from)
-                derived = histogramAfter(from->first, from->second, next.nachherPicture);
+                derived = histogramAfter(*from->first, from->second, next.nachherPicture);
             next.nachher = derived ? std::move(*derived) : histogram(next.nachherPicture);
             if (countVorher)
                 next.vorher = histogram(next.vorherPicture);

@@ -375,7 +375,7 @@ QString Lupe::originText(QPoint p) const
         return QStringLiteral("%1; das Bild, das dabei gelesen wurde, ist nicht mehr gespeichert.")
             .arg(QString::fromUtf8(operation.caption));
     if (operation.kind == OperationKind::Pixels || operation.kind == OperationKind::Turn) {
-        const OperationExplanation e = explainOperation(operation.explanation, *read, p.x(), p.y());
+        const OperationExplanation e = operation.explain(*read, p.x(), p.y(), making.values);
         return QString::fromStdString(operationText(e, operation.caption));
     }
     const FilterSettings& settings = making.settings;

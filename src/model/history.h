@@ -2,6 +2,7 @@
 
 #include "image/bitmap.h"
 #include "model/settings.h"
+#include "ops/operation.h"
 
 #include <cstddef>
 #include <deque>
@@ -18,13 +19,13 @@ struct ViewPlace {
     bool operator==(const ViewPlace&) const = default;
 };
 
-struct Operation;
-
 // How the view came to be: the operation that made it (none after a load or a reset), with the
-// filter settings it used, and whether it read sicherung or the view before it.
+// filter settings as they stood (those it used, if it reads them) and the values of its
+// parameters, and whether it read sicherung or the view before it.
 struct Making {
     const Operation* operation = nullptr;
     FilterSettings settings;
+    ParameterValues values;
     bool fromSicherung = false;
 };
 

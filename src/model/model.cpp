@@ -3,6 +3,7 @@
 #include "image/uebertragen.h"
 #include "ops/presets.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -59,6 +60,28 @@ void Model::setFilterSettings(const FilterSettings& settings)
         return;
     change([&](Changes& changes) {
         m_settings = settings;
+        changes.settings = true;
+    });
+}
+
+void Model::setParameterValue(const Operation& operation, std::size_t index, ParameterValue value)
+{
+    if (index >= operation.parameters.size() || !takes(operation.parameters[index], value)
+        || operation.parameters[index].kind == ParameterKind::FilterSettings)
+        throw std::invalid_argument(std::string("no value for parameter of ") + operation.id);
+    const Parameter& parameter = operation.parameters[index];
+    KeptValue kept { operation.id, parameter.id, std::move(value) };
+    const auto same
+        = std::find_if(m_parameters.begin(), m_parameters.end(), [&](const KeptValue& k) {
+              return k.operation == kept.operation && k.parameter == kept.parameter;
+          });
+    if (same != m_parameters.end() && *same == kept)
+        return;
+    change([&](Changes& changes) {
+        if (same != m_parameters.end())
+            *same = std::move(kept);
+        else
+            m_parameters.push_back(std::move(kept));
         changes.settings = true;
     });
 }
@@ -251,9 +274,10 @@ void Model::runOperation(const Operation& operation, const TypedSettings* typed,
         TBitmap picture;
         picture.setPixelFormat(PixelFormat::Bit24);
         uebertragen(picture, view);
-        filtern(settings.border, settings.kernel, settings.factor, picture);
+        ParameterValues values = parameterValues(operation);
+        operation.run(picture, values);
         assignView(picture, changes);
-        m_state.making = { &operation, settings, m_autoReset };
+        m_state.making = { &operation, settings, std::move(values), m_autoReset };
         m_state.madeBy = std::move(madeBy);
         return;
     }
@@ -263,8 +287,9 @@ void Model::runOperation(const Operation& operation, const TypedSettings* typed,
         if (operation.format == PixelFormat::Bit24)
             view.setPixelFormat(PixelFormat::Bit24);
         changes.pixels = true;
-        operation.run(view);
-        m_state.making = { &operation, m_settings, m_autoReset };
+        ParameterValues values = parameterValues(operation);
+        operation.run(view, values);
+        m_state.making = { &operation, m_settings, std::move(values), m_autoReset };
         m_state.madeBy = std::move(madeBy);
         takeViewSize(changes);
         if (operation.kind == OperationKind::Turn)
@@ -277,7 +302,7 @@ void Model::runOperation(const Operation& operation, const TypedSettings* typed,
 Session Model::session() const
 {
     return { m_state.sicherung, m_state.view, m_state.place, m_state.sourceName, m_settings,
-        m_autoReset };
+        m_autoReset, m_parameters };
 }
 
 bool Model::worthKeeping() const
@@ -301,9 +326,11 @@ void Model::restoreSession(const Session& session)
         changes.source = true;
         changes.place = true;
         m_takenOver = true;
-        if (m_settings != session.settings || m_autoReset != session.autoReset) {
+        if (m_settings != session.settings || m_autoReset != session.autoReset
+            || m_parameters != session.parameters) {
             m_settings = session.settings;
             m_autoReset = session.autoReset;
+            m_parameters = session.parameters;
             changes.settings = true;
         }
     });

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 // The filter settings a press hands over as the controls hold them, or the message of the entry
@@ -42,6 +43,18 @@ public:
 
     const FilterSettings& filterSettings() const { return m_settings; }
     void setFilterSettings(const FilterSettings& settings);
+    // The values the operation's next press runs with: the filter settings for that kind of
+    // parameter, for each other one the value given last or its default.
+    ParameterValues parameterValues(const Operation& operation) const
+    {
+        return valuesFor(operation, m_settings, m_parameters);
+    }
+    // Gives parameter `index` of the operation the value its next presses run with; throws
+    // std::invalid_argument for a value the parameter does not take or the filter settings,
+    // which setFilterSettings gives.
+    void setParameterValue(const Operation& operation, std::size_t index, ParameterValue value);
+    // The values given so far, as the session keeps them.
+    const std::vector<KeptValue>& parameterValuesGiven() const { return m_parameters; }
     bool autoReset() const { return m_autoReset; }
     void setAutoReset(bool on);
     // The picture the next operation reads: sicherung where the automatic reset brings it back
@@ -150,6 +163,7 @@ private:
     int m_panelHeight;
     PictureState m_state;
     FilterSettings m_settings;
+    std::vector<KeptValue> m_parameters;
     bool m_autoReset = true;
     bool m_takenOver = false;
     std::string m_savedFileName;

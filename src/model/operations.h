@@ -1,39 +1,70 @@
 #pragma once
 
-#include "image/bitmap.h"
-#include "ops/explain.h"
+#include "ops/operation.h"
 
 #include <cstddef>
-#include <span>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
-// How an operation runs on the view after the automatic reset.
-enum class OperationKind {
-    Filter, // the 3x3 filter with the model's kernel, factor and border option
-    Preset, // a named kernel and factor written into the settings, then the filter
-    Pixels, // the view set to `format` (a 32-bit `run` makes it so itself), then `run` in place
-    Turn, // as Pixels, then the view centred on its new size
-};
+// The operation table: the rows each family of operations declares beside its loops (the filter
+// and its presets, the colour operations, the geometric ones), in that order, then any row
+// registered. A row stays where it is, so pointers to it hold for the program's run.
+class OperationTable {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Operation;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Operation*;
+        using reference = const Operation&;
+        Iterator() = default;
+        explicit Iterator(std::vector<const Operation*>::const_iterator at)
+            : m_at(at)
+        {
+        }
+        const Operation& operator*() const { return **m_at; }
+        const Operation* operator->() const { return *m_at; }
+        Iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++m_at;
+            return before;
+        }
+        bool operator==(const Iterator&) const = default;
 
-// One operation the window offers. The ids are a public interface (the command line names
-// operations by them) and never change; captions are those on the buttons and in the list.
-struct Operation {
-    const char* id; // ASCII
-    const char* caption; // UTF-8
-    const char* description; // UTF-8, one line, the button's tooltip
-    const char* control; // object name of its button; nullptr for the presets in the list
-    OperationKind kind;
-    // Bit24: the view is made 24-bit before `run`. Bit32: `run` takes either format itself and
-    // leaves a 32-bit view.
-    PixelFormat format;
-    void (*run)(TBitmap& view); // Pixels and Turn only
-    PixelOperation explanation; // Pixels and Turn only: its arithmetic at one pixel
-    int preset; // index into vorgaben for Preset, else -1
+    private:
+        std::vector<const Operation*>::const_iterator m_at;
+    };
+
+    explicit OperationTable(std::vector<const Operation*> rows)
+        : m_rows(std::move(rows))
+    {
+    }
+    Iterator begin() const { return Iterator(m_rows.begin()); }
+    Iterator end() const { return Iterator(m_rows.end()); }
+    std::size_t size() const { return m_rows.size(); }
+    const Operation& operator[](std::size_t i) const { return *m_rows[i]; }
+
+private:
+    std::vector<const Operation*> m_rows;
 };
 
 // Every operation: "filter", the twelve presets in the list's order, the colour operations, the
-// geometric ones.
-std::span<const Operation> operations();
+// geometric ones, then those registered.
+const OperationTable& operations();
+
+// Adds a row after the others (a new operation declared outside the families, as a test does).
+// The row must live as long as the program; its id must be new (else std::logic_error). Not
+// while another thread reads the table.
+void registerOperation(const Operation& operation);
 
 // The operation with this id or German caption; nullptr when there is none.
 const Operation* findOperation(std::string_view idOrCaption);
@@ -48,3 +79,17 @@ const Operation* operationOfControl(std::string_view control);
 
 // The operation of the preset with this index into vorgaben; nullptr outside 0..11.
 const Operation* presetOperation(int index);
+
+// A parameter's value as the model keeps it between presses and the session file keeps it
+// between runs: under the ids of the operation and the parameter.
+struct KeptValue {
+    std::string operation;
+    std::string parameter;
+    ParameterValue value;
+    bool operator==(const KeptValue&) const = default;
+};
+
+// The values an operation runs with: for its filter-settings parameter `settings`, for each
+// other one the value kept in `kept` for it (as the model keeps them) or else its default.
+ParameterValues valuesFor(
+    const Operation& operation, const FilterSettings& settings, const std::vector<KeptValue>& kept);

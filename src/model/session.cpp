@@ -10,15 +10,24 @@
 #include <cstdint>
 #include <cstring>
 #include <unistd.h>
+#include <variant>
 
 // A session file: the magic, then little-endian fields, then the rows of sicherung and, unless
 // the view shares sicherung's pixels, those of the view, each from the top, without padding.
 //   "FLSITZ01", u32 flags (1 automatic reset, 2 the view is sicherung), 9 x i32 kernel,
 //   u32 factor, u32 border, 4 x i32 place, u32 name length, the name (UTF-8),
-//   per picture: u32 width, u32 height, u32 bytes per pixel, then width x height x that.
+//   per picture: u32 width, u32 height, u32 bytes per pixel, then width x height x that;
+// since "FLSITZ02", after the pictures the parameter values given: u32 count, then per value
+//   u32 length and the operation's id, u32 length and the parameter's id, u32 kind (0 a whole
+//   number, 1 a name), i64 the number or the name's index.
+// "FLSITZ01" files, the version before, end after the pictures and are read as well.
 namespace {
 
-constexpr char kMagic[8] = { 'F', 'L', 'S', 'I', 'T', 'Z', '0', '1' };
+constexpr char kMagic[8] = { 'F', 'L', 'S', 'I', 'T', 'Z', '0', '2' };
+constexpr char kMagicBefore[8] = { 'F', 'L', 'S', 'I', 'T', 'Z', '0', '1' };
+constexpr std::uint32_t kNumber = 0;
+constexpr std::uint32_t kName = 1;
+constexpr std::size_t kMaxId = 256;
 constexpr std::uint32_t kAutoReset = 1;
 constexpr std::uint32_t kViewIsSicherung = 2;
 constexpr std::size_t kMaxName = 1 << 16;
@@ -48,6 +57,17 @@ public:
             = { static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24) };
         bytes(b, 4);
+    }
+    void text(const std::string& value)
+    {
+        u32(static_cast<std::uint32_t>(value.size()));
+        bytes(value.data(), value.size());
+    }
+    void i64(std::int64_t value)
+    {
+        const auto bits = static_cast<std::uint64_t>(value);
+        u32(static_cast<std::uint32_t>(bits));
+        u32(static_cast<std::uint32_t>(bits >> 32));
     }
     void picture(const TBitmap& picture)
     {
@@ -123,6 +143,21 @@ public:
         return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
     }
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::int64_t i64()
+    {
+        const std::uint64_t low = u32();
+        const std::uint64_t high = u32();
+        return static_cast<std::int64_t>(low | high << 32);
+    }
+    std::string text(std::size_t maxLength)
+    {
+        const std::uint32_t length = u32();
+        if (length > maxLength)
+            throw AppError("the file is no session");
+        std::string value(length, '\0');
+        bytes(value.data(), length);
+        return value;
+    }
     // `what` names the picture in a reason.
     TBitmap picture(const std::string& what)
     {
@@ -209,6 +244,42 @@ void checkPictures(const Session& session, int panelWidth, int panelHeight)
             + std::to_string(place.top) + ") lies where the view panel never puts it");
 }
 
+// The parameter values kept, each of an operation and a parameter the table has, and one that
+// parameter takes.
+std::vector<KeptValue> readParameters(Reader& in)
+{
+    const std::uint32_t count = in.u32();
+    std::vector<KeptValue> values;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        KeptValue kept;
+        kept.operation = in.text(kMaxId);
+        kept.parameter = in.text(kMaxId);
+        const std::uint32_t kind = in.u32();
+        const std::int64_t number = in.i64();
+        if (kind != kNumber && kind != kName)
+            throw AppError("the file is no session");
+        const Operation* operation = findOperation(kept.operation);
+        if (!operation || operation->id != kept.operation)
+            throw AppError("the operation " + kept.operation + " is none the program has");
+        const auto parameter
+            = std::find_if(operation->parameters.begin(), operation->parameters.end(),
+                [&](const Parameter& p) { return kept.parameter == p.id; });
+        if (parameter == operation->parameters.end())
+            throw AppError(
+                "the operation " + kept.operation + " has no parameter " + kept.parameter);
+        if (kind == kName && number >= 0 && number <= std::int64_t { 1 } << 30)
+            kept.value = Named { static_cast<int>(number) };
+        else
+            kept.value = number;
+        if ((kind == kName && !std::holds_alternative<Named>(kept.value))
+            || !takes(*parameter, kept.value))
+            throw AppError(
+                "the value of " + kept.operation + " " + kept.parameter + " is none it takes");
+        values.push_back(std::move(kept));
+    }
+    return values;
+}
+
 } // namespace
 
 void writeSession(const std::string& path, const Session& session)
@@ -232,6 +303,18 @@ void writeSession(const std::string& path, const Session& session)
             out.picture(session.sicherung);
             if (!shared)
                 out.picture(session.view);
+            out.u32(static_cast<std::uint32_t>(session.parameters.size()));
+            for (const KeptValue& kept : session.parameters) {
+                out.text(kept.operation);
+                out.text(kept.parameter);
+                if (const auto* name = std::get_if<Named>(&kept.value)) {
+                    out.u32(kName);
+                    out.i64(name->index);
+                } else {
+                    out.u32(kNumber);
+                    out.i64(std::get<std::int64_t>(kept.value));
+                }
+            }
             out.flush();
         });
     } catch (const AppError& error) {
@@ -250,7 +333,8 @@ Session readSession(const std::string& path, int panelWidth, int panelHeight)
         Reader in(file.descriptor(), file.size());
         char magic[sizeof kMagic];
         in.bytes(magic, sizeof magic);
-        if (std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+        const bool before = std::memcmp(magic, kMagicBefore, sizeof kMagicBefore) == 0;
+        if (!before && std::memcmp(magic, kMagic, sizeof kMagic) != 0)
             throw AppError("the file is no session");
         Session session;
         const std::uint32_t flags = in.u32();
@@ -281,6 +365,8 @@ Session readSession(const std::string& path, int panelWidth, int panelHeight)
             session.view.assign(session.sicherung);
         else
             session.view = in.picture("the view");
+        if (!before)
+            session.parameters = readParameters(in);
         if (in.left() != 0)
             throw AppError("the file is longer than its pictures");
         checkPictures(session, panelWidth, panelHeight);

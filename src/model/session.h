@@ -2,12 +2,14 @@
 
 #include "image/bitmap.h"
 #include "model/history.h"
+#include "model/operations.h"
 #include "model/settings.h"
 
 #include <string>
 
 // The work as it was when the program ended, kept so that it can be brought back: sicherung, the
-// view and its place, the source's file name, the filter settings and the automatic reset.
+// view and its place, the source's file name, the filter settings, the automatic reset and the
+// operations' parameter values given.
 struct Session {
     TBitmap sicherung;
     TBitmap view;
@@ -15,6 +17,7 @@ struct Session {
     std::string sourceName;
     FilterSettings settings;
     bool autoReset = true;
+    std::vector<KeptValue> parameters;
 };
 
 // Writes the session whole or not at all: into a temporary file of its own beside `path`, on
@@ -27,5 +30,6 @@ void writeSession(const std::string& path, const Session& session);
 // file, a file cut short, too long or no session, and what the window never keeps: a picture
 // without pixels or larger than one may be, a view neither of sicherung's size nor of its
 // turn's, a place that is not the view's size or lies where no centring in the panel puts it,
-// and settings out of their ranges.
+// and settings out of their ranges or of an operation or parameter the table does not have.
+// Reads the files of the version before, which keep no parameter values, as well.
 Session readSession(const std::string& path, int panelWidth, int panelHeight);

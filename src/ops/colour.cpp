@@ -3,6 +3,7 @@
 #include "image/parallel.h"
 #include "image/pixelrows.h"
 #include "image/vectorise.h"
+#include "ops/explain.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -801,3 +803,184 @@ void invertieren(TBitmap& bitmap)
     });
     bitmap.notifyChanged();
 }
+
+namespace {
+
+// Each operation's arithmetic at one pixel, in the numbers of that pixel.
+
+std::string number(int value) { return std::to_string(value); }
+
+ColourFormula same(const std::string& text, int value)
+{
+    return { { text, text, text }, { value, value, value } };
+}
+
+std::string invert(int value) { return "255 − " + number(value); }
+
+ColourFormula grayFormula(int r, int g, int b)
+{
+    return same('(' + number(kGrayRed) + "·" + number(r) + " + " + number(kGrayGreen) + "·"
+            + number(g) + " + " + number(kGrayBlue) + "·" + number(b) + ") >> "
+            + number(kGrayShift),
+        (kGrayRed * r + kGrayGreen * g + kGrayBlue * b) >> kGrayShift);
+}
+
+std::string meanText(int r, int g, int b)
+{
+    std::string text = "(";
+    for (const int value : { r, g, b }) {
+        if (text.size() > 1)
+            text += " + ";
+        text += number(value);
+    }
+    return text + ") / 3";
+}
+
+ColourFormula meanFormula(int r, int g, int b) { return same(meanText(r, g, b), (r + g + b) / 3); }
+
+ColourFormula sepiaFormula(int r, int g, int b)
+{
+    const std::string mean = meanText(r, g, b);
+    const int a = (r + g + b) / 3;
+    return { { "min(" + mean + " + " + number(kSepiaRed) + ", 255)",
+                 "min(" + mean + " + " + number(kSepiaGreen) + ", 255)", mean },
+        { std::min(a + kSepiaRed, 255), std::min(a + kSepiaGreen, 255), a } };
+}
+
+ColourFormula invertFormula(int r, int g, int b)
+{
+    return { { invert(r), invert(g), invert(b) }, { 255 - r, 255 - g, 255 - b } };
+}
+
+ColourFormula brightenFormula(int r, int g, int b)
+{
+    ColourFormula f;
+    const int values[3] = { r, g, b };
+    for (std::size_t c = 0; c < 3; ++c) {
+        f.text[c] = "min(" + number(values[c]) + " + " + number(kBrightenAmount) + ", 255)";
+        f.value[c] = std::min(values[c] + kBrightenAmount, 255);
+    }
+    return f;
+}
+
+ColourFormula contrastFormula(int r, int g, int b)
+{
+    // The factor held in single precision as kontrast holds it, the product rounded half to even;
+    // written with a decimal comma ("1,55").
+    static_assert(kContrastAmount >= 10 && kContrastAmount < 100);
+    const auto factor = static_cast<float>(kContrastAmount / 100.0 + 1.0);
+    const std::string factorText = "1," + number(kContrastAmount);
+    ColourFormula f;
+    const int values[3] = { r, g, b };
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double product = (values[c] - kContrastCentre) * static_cast<double>(factor);
+        f.value[c]
+            = std::clamp(static_cast<int>(std::nearbyint(product)) + kContrastCentre, 0, 255);
+        f.text[c] = '(' + number(values[c]) + " − " + number(kContrastCentre) + ") · " + factorText
+            + " + " + number(kContrastCentre);
+    }
+    return f;
+}
+
+ColourFormula onlyRedFormula(int r, int, int) { return { { number(r), "0", "0" }, { r, 0, 0 } }; }
+ColourFormula onlyGreenFormula(int, int g, int) { return { { "0", number(g), "0" }, { 0, g, 0 } }; }
+ColourFormula onlyBlueFormula(int, int, int b) { return { { "0", "0", number(b) }, { 0, 0, b } }; }
+
+ColourFormula swapRGFormula(int r, int g, int b)
+{
+    return { { "Grün " + number(g), "Rot " + number(r), number(b) }, { g, r, b } };
+}
+ColourFormula swapRBFormula(int r, int g, int b)
+{
+    return { { "Blau " + number(b), number(g), "Rot " + number(r) }, { b, g, r } };
+}
+ColourFormula swapGBFormula(int r, int g, int b)
+{
+    return { { number(r), "Blau " + number(b), "Grün " + number(g) }, { r, b, g } };
+}
+
+ColourFormula invertRFormula(int r, int g, int b)
+{
+    return { { invert(r), number(g), number(b) }, { 255 - r, g, b } };
+}
+ColourFormula invertGFormula(int r, int g, int b)
+{
+    return { { number(r), invert(g), number(b) }, { r, 255 - g, b } };
+}
+ColourFormula invertBFormula(int r, int g, int b)
+{
+    return { { number(r), number(g), invert(b) }, { r, g, 255 - b } };
+}
+
+// A row for an operation without parameters: its loop and its formula.
+template <void (*loop)(TBitmap&), ColourFormula (*formula)(int, int, int)>
+constexpr Operation colour(const char* id, const char* caption, const char* description,
+    const char* control, const CountsRule* counts = nullptr,
+    PixelFormat format = PixelFormat::Bit24)
+{
+    return { id, caption, description, control, OperationKind::Pixels, format, {},
+        [](TBitmap& picture, const ParameterValues&) { loop(picture); },
+        [](const TBitmap& before, int x, int y, const ParameterValues&) {
+            return explainColour(before, x, y, formula);
+        },
+        -1, false, counts };
+}
+
+void brighten(TBitmap& picture) { helligkeit(picture, picture, kBrightenAmount); }
+void raiseContrast(TBitmap& picture) { kontrast(picture, kContrastAmount); }
+
+constexpr int kBrightness = 3;
+constexpr CountsRule kToGray { { { { kBrightness }, { kBrightness }, { kBrightness } } }, true };
+constexpr CountsRule kInverted { { { { 0, true }, { 1, true }, { 2, true } } } };
+constexpr CountsRule kRedInverted { { { { 0, true }, { 1 }, { 2 } } } };
+constexpr CountsRule kGreenInverted { { { { 0 }, { 1, true }, { 2 } } } };
+constexpr CountsRule kBlueInverted { { { { 0 }, { 1 }, { 2, true } } } };
+constexpr CountsRule kRedGreenSwapped { { { { 1 }, { 0 }, { 2 } } } };
+constexpr CountsRule kRedBlueSwapped { { { { 2 }, { 1 }, { 0 } } } };
+constexpr CountsRule kGreenBlueSwapped { { { { 0 }, { 2 }, { 1 } } } };
+constexpr CountsRule kOnlyRed { { { { 0 }, { 1, false, true }, { 2, false, true } } } };
+constexpr CountsRule kOnlyGreen { { { { 0, false, true }, { 1 }, { 2, false, true } } } };
+constexpr CountsRule kOnlyBlue { { { { 0, false, true }, { 1, false, true }, { 2 } } } };
+
+// The buttons' tooltips name their amounts.
+const std::string kBrightenDescription
+    = "Jeder Farbwert um " + std::to_string(kBrightenAmount) + " heller, höchstens 255";
+const std::string kContrastDescription = "Farbwerte um " + std::to_string(kContrastAmount)
+    + " % von der Mitte " + std::to_string(kContrastCentre) + " weggestreckt";
+
+const Operation kColourOperations[] = {
+    colour<graustufen, grayFormula>("graustufen", "Graustufenbild",
+        "Grau nach Helligkeit: (77·R + 151·G + 28·B) / 256", "D4", &kToGray),
+    colour<mittelwert, meanFormula>(
+        "mittelwert", "Mittelwertbild", "Grau als Mittelwert der Kanäle: (R + G + B) / 3", "D8"),
+    colour<sepia, sepiaFormula>("sepia", "Sepia-Tönung",
+        "Bräunlich wie ein altes Foto: Mittelwert, Rot +68, Grün +34", "D9"),
+    colour<invertieren, invertFormula>("invertieren", "Bild invertieren",
+        "Negativ: jeder Farbwert wird 255 minus Wert", "D5", &kInverted, PixelFormat::Bit32),
+    colour<brighten, brightenFormula>(
+        "helligkeit", "Helligkeit erhöhen", "Jeder Farbwert um 15 heller, höchstens 255", "D6"),
+    colour<raiseContrast, contrastFormula>(
+        "kontrast", "Kontrast erhöhen", "Farbwerte um 55 % von der Mitte 128 weggestreckt", "D7"),
+    colour<nurRot, onlyRedFormula>(
+        "nur-rot", "Rot", "Nur der Rotkanal bleibt, Grün und Blau werden 0", "D11", &kOnlyRed),
+    colour<nurGruen, onlyGreenFormula>(
+        "nur-gruen", "Grün", "Nur der Grünkanal bleibt, Rot und Blau werden 0", "D12", &kOnlyGreen),
+    colour<nurBlau, onlyBlueFormula>(
+        "nur-blau", "Blau", "Nur der Blaukanal bleibt, Rot und Grün werden 0", "D13", &kOnlyBlue),
+    colour<tauscheRG, swapRGFormula>(
+        "tausche-rg", "R-G", "Tauscht Rot und Grün", "D14", &kRedGreenSwapped),
+    colour<tauscheRB, swapRBFormula>(
+        "tausche-rb", "R-B", "Tauscht Rot und Blau", "D15", &kRedBlueSwapped),
+    colour<tauscheGB, swapGBFormula>(
+        "tausche-gb", "G-B", "Tauscht Grün und Blau", "D10", &kGreenBlueSwapped),
+    colour<invertiereR, invertRFormula>(
+        "invertiere-r", "R inv", "Kehrt nur Rot um: R wird 255 − R", "D16", &kRedInverted),
+    colour<invertiereG, invertGFormula>(
+        "invertiere-g", "G inv", "Kehrt nur Grün um: G wird 255 − G", "D17", &kGreenInverted),
+    colour<invertiereB, invertBFormula>(
+        "invertiere-b", "B inv", "Kehrt nur Blau um: B wird 255 − B", "D18", &kBlueInverted),
+};
+
+} // namespace
+
+std::span<const Operation> colourOperations() { return kColourOperations; }

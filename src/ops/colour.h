@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/bitmap.h"
+#include "ops/operation.h"
 
 #include <cstdint>
 
@@ -18,6 +19,13 @@ inline constexpr int kSepiaDepth = 34;
 inline constexpr int kSepiaGreen = kSepiaDepth;
 inline constexpr int kSepiaRed = 2 * kSepiaDepth;
 inline constexpr int kContrastCentre = 128;
+// The fixed amounts of the buttons "Helligkeit erhöhen" and "Kontrast erhöhen" (percent).
+inline constexpr std::int32_t kBrightenAmount = 15;
+inline constexpr std::uint8_t kContrastAmount = 55;
+
+// The colour operations' rows of the operation table, in the window's order: graustufen,
+// mittelwert, sepia, invertieren, helligkeit, kontrast, nur-rot … invertiere-b.
+std::span<const Operation> colourOperations();
 
 // R, G, B := (77 R + 151 G + 28 B) >> 8. Notice.
 void graustufen(TBitmap& bitmap);

@@ -2,51 +2,13 @@
 
 #include "image/bitmap.h"
 #include "ops/filter.h"
+#include "ops/operation.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-// The arithmetic of the 3x3 filter at one pixel, step by step, as the filter does it.
-
-// Where one of the nine values was read: its picture coordinates after the border rule, and
-// whether the border option took it from elsewhere than the neighbour's own place.
-struct NeighbourSource {
-    int x = 0;
-    int y = 0;
-    bool fromElsewhere = false;
-};
-
-// Where the filter reads neighbour (nx, ny), which may lie one place outside a picture of the
-// given size, under "Spiegeln" or "Erweitern" ("Ignorieren" never reads outside).
-NeighbourSource neighbourSource(int nx, int ny, int width, int height, BorderOption border);
-
-// One channel: the nine values in row order from the top-left, their products with the
-// coefficients, the sum after 32-bit wrap-around, the quotient truncated toward zero, the clamp.
-struct ChannelArithmetic {
-    std::array<std::uint8_t, 9> values {};
-    std::array<std::int64_t, 9> products {}; // exact
-    std::int32_t sum = 0; // as the filter has it, wrapped to 32 bits
-    bool wrapped = false; // the exact sum does not fit in 32 bits
-    std::int32_t quotient = 0;
-    std::int32_t remainder = 0; // sum - quotient * divisor, with the sum's sign as C++ has it
-    std::uint8_t result = 0;
-};
-
-struct FilterExplanation {
-    int x = 0;
-    int y = 0;
-    // "Ignorieren" at a pixel of the outermost ring (or on a picture narrower or lower than 3):
-    // the pixel keeps its value; `result` of each channel is that value, nothing else is set.
-    bool unchanged = false;
-    std::array<NeighbourSource, 9> sources {};
-    std::array<ChannelArithmetic, 3> channels {}; // red, green, blue
-};
-
-// The filter's computation at pixel (x, y), counted from the top-left, of a 24- or 32-bit
-// picture that lies inside it; the factor as the filter takes it (1..65535).
-FilterExplanation explainFilter(const TBitmap& picture, int x, int y, const Kernel& kernel,
-    std::uint16_t factor, BorderOption border);
+// The texts of the operations' arithmetic at one pixel, and what they share.
 
 // The border options in the radio group's order, and each one's German name as the group shows
 // it (the command line takes it in lower case).
@@ -72,43 +34,23 @@ std::string divisionText(std::int32_t sum, std::uint16_t factor);
 std::string filterText(const FilterExplanation& explanation, const Kernel& kernel,
     std::uint16_t factor, BorderOption border);
 
-// The colour and geometric operations, each explained at one pixel of its result.
-enum class PixelOperation {
-    Graustufen,
-    Mittelwert,
-    Sepia,
-    Invertieren,
-    Helligkeit, // by 15, as the button does
-    Kontrast, // by 55 %, as the button does
-    NurRot,
-    NurGruen,
-    NurBlau,
-    TauscheRG,
-    TauscheRB,
-    TauscheGB,
-    InvertiereR,
-    InvertiereG,
-    InvertiereB,
-    SpiegelnHorizontal,
-    SpiegelnVertikal,
-    Drehen,
+// What a colour operation makes of one pixel, channel by channel (red, green, blue), with the
+// formula written out in that pixel's numbers.
+struct ColourFormula {
+    std::array<std::string, 3> text;
+    std::array<int, 3> value {};
 };
 
-// Pixel (x, y) of an operation's result: the pixel of the picture it read that the value came
-// from, and per channel (red, green, blue) the formula with that pixel's numbers and the result.
-struct OperationExplanation {
-    int x = 0;
-    int y = 0;
-    int fromX = 0;
-    int fromY = 0;
-    std::array<std::string, 3> formulas;
-    std::array<std::uint8_t, 3> results {};
-};
+// Pixel (x, y) of a colour operation's result, from the same pixel of `before` (24 or 32 bits),
+// by `formula`; throws AppError("Pixel outside the picture") for a pixel outside it.
+OperationExplanation explainColour(
+    const TBitmap& before, int x, int y, ColourFormula (*formula)(int r, int g, int b));
 
-// `before` is the picture the operation reads (24 or 32 bits); (x, y) lies inside its result,
-// which for a quarter turn is `before` turned.
-OperationExplanation explainOperation(
-    PixelOperation operation, const TBitmap& before, int x, int y);
+// Pixel (x, y) of a geometric operation's result of resultWidth x resultHeight, taken unchanged
+// from pixel (fromX, fromY) of `before`: "aus Pixel (fromX, fromY)" in each channel. Throws
+// AppError("Pixel outside the picture") for a pixel outside the result.
+OperationExplanation explainMove(
+    const TBitmap& before, int x, int y, int resultWidth, int resultHeight, int fromX, int fromY);
 
 // One line per channel: "Rot: (77·200 + 151·12 + 28·30) >> 8; Ergebnis 63", below the line
 // "Pixel (x, y) – <caption>".

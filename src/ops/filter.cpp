@@ -3,6 +3,8 @@
 #include "image/error.h"
 #include "image/parallel.h"
 #include "image/vectorlevel.h"
+#include "ops/operation.h"
+#include "ops/presets.h"
 
 #include <algorithm>
 #include <bit>
@@ -829,4 +831,132 @@ void filternIgnorieren(Kernel kernel, std::uint16_t factor, TBitmap& picture)
 void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& picture)
 {
     filter(option, kernel, factor, picture);
+}
+
+namespace {
+
+const Parameter kFilterSettings[] = {
+    { "filter", "Filter", "Matrix, Faktor und Randoption, wie sie im Filterfeld stehen",
+        ParameterKind::FilterSettings },
+};
+
+void filterWithSettings(TBitmap& picture, const ParameterValues& values)
+{
+    const FilterSettings& settings = std::get<FilterSettings>(values.at(0));
+    filtern(settings.border, settings.kernel, settings.factor, picture);
+}
+
+constexpr Operation preset(int index, const char* id, const char* description)
+{
+    return { id, vorgaben[static_cast<std::size_t>(index)].name, description, nullptr,
+        OperationKind::Preset, PixelFormat::Bit24, kFilterSettings, filterWithSettings, nullptr,
+        index };
+}
+
+const Operation kFilterOperations[] = {
+    { "filter", "Filter anwenden",
+        "Rechnet jedes Pixel aus seinen 3×3 Nachbarn mal der Transformationsmatrix, geteilt durch "
+        "den Faktor",
+        "D2", OperationKind::Filter, PixelFormat::Bit24, kFilterSettings, filterWithSettings,
+        nullptr },
+    preset(0, "laplace",
+        "Laplace: zeigt Kanten in allen Richtungen, gleichmäßige Flächen werden schwarz"),
+    preset(1, "hipass", "Hochpass: verstärkt Kanten und feine Einzelheiten, die Helligkeit bleibt"),
+    preset(2, "kantensuche", "Kantensuche: hebt Übergänge zwischen oben und unten hervor"),
+    preset(3, "schaerfe", "Schärfefilter: schärft das Bild milder als der Hochpass"),
+    preset(4, "kantenerweiterung", "Kantenerweiterung: schärft mit den vier direkten Nachbarn"),
+    preset(5, "farbkanten",
+        "Farbkanten: Flächen bleiben, Kanten zur Ecke unten rechts treten farbig hervor"),
+    preset(6, "unscharfmaskierung",
+        "Unscharfmaskierung: Mittel der acht Nachbarn ohne das Pixel selbst"),
+    preset(7, "gauss", "Gauß-Weichzeichnung: glättet, das Pixel selbst zählt am meisten"),
+    preset(8, "prewitt", "Prewitt: zeigt senkrechte Kanten, hell von links nach rechts"),
+    preset(9, "scharr", "Scharr: zeigt senkrechte Kanten, hell wo es nach rechts dunkler wird"),
+    preset(10, "rechteck", "Rechteck-Filter: Mittelwert der 3×3 Pixel, weichgezeichnet"),
+    preset(11, "anti-aliasing", "Anti-Aliasing: glättet Treppenstufen an Kanten"),
+};
+
+} // namespace
+
+const Parameter& filterSettingsParameter() { return kFilterSettings[0]; }
+
+std::span<const Operation> filterOperations() { return kFilterOperations; }
+
+namespace {
+
+// Where the filter reads neighbour (nx, ny), which may lie one place outside the picture: the
+// bordered copy's ring holds, for "Erweitern", the nearest picture pixel; for "Spiegeln", the
+// opposite edge's row or column, and at the four corners the nearest corner.
+NeighbourSource sourceOf(int nx, int ny, int width, int height, BorderOption border)
+{
+    const bool outsideX = nx < 0 || nx >= width;
+    const bool outsideY = ny < 0 || ny >= height;
+    NeighbourSource source { std::clamp(nx, 0, width - 1), std::clamp(ny, 0, height - 1),
+        outsideX || outsideY };
+    if (border == BorderOption::Spiegeln && outsideX != outsideY) {
+        if (outsideX)
+            source.x = nx < 0 ? width - 1 : 0;
+        else
+            source.y = ny < 0 ? height - 1 : 0;
+    }
+    return source;
+}
+
+// Blue, green and red of pixel (x, y) in either format.
+const std::uint8_t* pixelAt(const TBitmap& picture, int x, int y)
+{
+    return picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
+}
+
+constexpr int kByteOf[3] = { 2, 1, 0 }; // red, green, blue in a stored pixel
+
+} // namespace
+
+NeighbourSource neighbourSource(int nx, int ny, int width, int height, BorderOption border)
+{
+    return sourceOf(nx, ny, width, height, border);
+}
+
+FilterExplanation explainFilter(const TBitmap& picture, int x, int y, const Kernel& kernel,
+    std::uint16_t factor, BorderOption border)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw AppError("Pixel outside the picture");
+    FilterExplanation explanation;
+    explanation.x = x;
+    explanation.y = y;
+    if (border == BorderOption::Ignorieren
+        && (x == 0 || y == 0 || x == width - 1 || y == height - 1)) {
+        explanation.unchanged = true;
+        for (int c = 0; c < 3; ++c)
+            explanation.channels[static_cast<std::size_t>(c)].result
+                = pixelAt(picture, x, y)[kByteOf[c]];
+        return explanation;
+    }
+    const std::int32_t divisor = factor == 0 ? 1 : factor;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const int nx = x + static_cast<int>(i % 3) - 1;
+        const int ny = y + static_cast<int>(i / 3) - 1;
+        explanation.sources[i] = sourceOf(nx, ny, width, height, border);
+    }
+    for (int c = 0; c < 3; ++c) {
+        ChannelArithmetic& channel = explanation.channels[static_cast<std::size_t>(c)];
+        std::int64_t exact = 0;
+        std::uint32_t wrapped = 0;
+        for (std::size_t i = 0; i < 9; ++i) {
+            const NeighbourSource& s = explanation.sources[i];
+            channel.values[i] = pixelAt(picture, s.x, s.y)[kByteOf[c]];
+            channel.products[i] = std::int64_t { kernel[i] } * channel.values[i];
+            exact += channel.products[i];
+            wrapped += static_cast<std::uint32_t>(kernel[i]) * channel.values[i];
+        }
+        channel.sum = static_cast<std::int32_t>(wrapped);
+        channel.wrapped = exact != channel.sum;
+        channel.quotient = channel.sum / divisor;
+        channel.remainder = channel.sum % divisor;
+        channel.result = begrenzen(channel.quotient);
+    }
+    return explanation;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 // Nine coefficients k0..k8 in row-major order: k0 weighs the upper-left neighbour, k4 the pixel
 // itself, k8 the lower-right neighbour (applied unflipped).
@@ -14,6 +15,15 @@ enum class BorderOption {
     Spiegeln = 0, // strips from the opposite edge, corners from the nearest corner
     Erweitern = 1, // every border pixel repeats the nearest picture pixel
     Ignorieren = 2, // the outermost rows and columns keep their values
+};
+
+// The filter settings as integers, as the grid, the factor field and the border group give them;
+// the start values are the window's.
+struct FilterSettings {
+    Kernel kernel { -1, -1, -1, -1, 9, -1, -1, -1, -1 };
+    std::uint16_t factor = 1; // 1..65535
+    BorderOption border = BorderOption::Ignorieren;
+    bool operator==(const FilterSettings&) const = default;
 };
 
 // Limits a value to 0..255.
@@ -44,3 +54,55 @@ void filternIgnorieren(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 
 // The filter of the given border option.
 void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& picture);
+
+// The arithmetic of the 3x3 filter at one pixel, step by step, as the filter does it.
+
+// Where one of the nine values was read: its picture coordinates after the border rule, and
+// whether the border option took it from elsewhere than the neighbour's own place.
+struct NeighbourSource {
+    int x = 0;
+    int y = 0;
+    bool fromElsewhere = false;
+};
+
+// Where the filter reads neighbour (nx, ny), which may lie one place outside a picture of the
+// given size, under "Spiegeln" or "Erweitern" ("Ignorieren" never reads outside).
+NeighbourSource neighbourSource(int nx, int ny, int width, int height, BorderOption border);
+
+// One channel: the nine values in row order from the top-left, their products with the
+// coefficients, the sum after 32-bit wrap-around, the quotient truncated toward zero, the clamp.
+struct ChannelArithmetic {
+    std::array<std::uint8_t, 9> values {};
+    std::array<std::int64_t, 9> products {}; // exact
+    std::int32_t sum = 0; // as the filter has it, wrapped to 32 bits
+    bool wrapped = false; // the exact sum does not fit in 32 bits
+    std::int32_t quotient = 0;
+    std::int32_t remainder = 0; // sum - quotient * divisor, with the sum's sign as C++ has it
+    std::uint8_t result = 0;
+};
+
+struct FilterExplanation {
+    int x = 0;
+    int y = 0;
+    // "Ignorieren" at a pixel of the outermost ring (or on a picture narrower or lower than 3):
+    // the pixel keeps its value; `result` of each channel is that value, nothing else is set.
+    bool unchanged = false;
+    std::array<NeighbourSource, 9> sources {};
+    std::array<ChannelArithmetic, 3> channels {}; // red, green, blue
+};
+
+// The filter's computation at pixel (x, y), counted from the top-left, of a 24- or 32-bit
+// picture that lies inside it; the factor as the filter takes it (1..65535).
+FilterExplanation explainFilter(const TBitmap& picture, int x, int y, const Kernel& kernel,
+    std::uint16_t factor, BorderOption border);
+
+struct Operation;
+struct Parameter;
+
+// The parameter of every operation that reads the filter panel: the grid, the factor and the
+// border option as one value.
+const Parameter& filterSettingsParameter();
+
+// The filter's rows of the operation table: "filter", then the twelve presets in the list's
+// order.
+std::span<const Operation> filterOperations();

@@ -3,6 +3,7 @@
 #include "image/parallel.h"
 #include "image/pixelrows.h"
 #include "image/vectorise.h"
+#include "ops/explain.h"
 
 #include <algorithm>
 #include <array>
@@ -470,3 +471,42 @@ void drehen(TBitmap& bitmap)
     }
     bitmap.assign(turned);
 }
+
+namespace {
+
+// Where each result pixel comes from: the picture it read is `before`.
+OperationExplanation explainMirror(const TBitmap& before, int x, int y, const ParameterValues&)
+{
+    return explainMove(before, x, y, before.width(), before.height(), before.width() - 1 - x, y);
+}
+
+OperationExplanation explainFlip(const TBitmap& before, int x, int y, const ParameterValues&)
+{
+    return explainMove(before, x, y, before.width(), before.height(), x, before.height() - 1 - y);
+}
+
+OperationExplanation explainTurn(const TBitmap& before, int x, int y, const ParameterValues&)
+{
+    // The old left column, read from the bottom up, becomes the new top row.
+    return explainMove(before, x, y, before.height(), before.width(), y, before.height() - 1 - x);
+}
+
+const Operation kGeometryOperations[] = {
+    { "spiegeln-horizontal", "Spiegeln links–rechts",
+        "Spiegelt das Bild an der senkrechten Mitte: links und rechts vertauscht", "S1",
+        OperationKind::Pixels, PixelFormat::Bit24, {},
+        [](TBitmap& picture, const ParameterValues&) { spiegelnHorizontal(picture); },
+        explainMirror, -1, true },
+    { "spiegeln-vertikal", "Kippen oben–unten",
+        "Kippt das Bild an der waagerechten Mitte: oben und unten vertauscht", "S2",
+        OperationKind::Pixels, PixelFormat::Bit24, {},
+        [](TBitmap& picture, const ParameterValues&) { spiegelnVertikal(picture); }, explainFlip,
+        -1, true },
+    { "drehen", "Vierteldrehung", "Dreht das Bild um 90° im Uhrzeigersinn", "S3",
+        OperationKind::Turn, PixelFormat::Bit24, {},
+        [](TBitmap& picture, const ParameterValues&) { drehen(picture); }, explainTurn, -1, true },
+};
+
+} // namespace
+
+std::span<const Operation> geometryOperations() { return kGeometryOperations; }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "image/bitmap.h"
+#include "ops/operation.h"
+
+#include <span>
 
 // Geometric operations on the view's bitmap, each ending with the change notice.
 
@@ -14,3 +17,7 @@ void spiegelnVertikal(TBitmap& bitmap);
 // A 24-bit picture is turned in blocks of 4 x 4 pixels with SSSE3 at VectorLevel::V2, 8 x 8 with
 // AVX2 from V3 on (vectorlevel.h).
 void drehen(TBitmap& bitmap);
+
+// The geometric operations' rows of the operation table: spiegeln-horizontal, spiegeln-vertikal,
+// drehen.
+std::span<const Operation> geometryOperations();

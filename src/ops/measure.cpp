@@ -654,60 +654,29 @@ Histogram histogram(const TBitmap& picture)
 }
 
 std::optional<Histogram> histogramAfter(
-    PixelOperation operation, const Histogram& before, const TBitmap& after)
+    const Operation& operation, const Histogram& before, const TBitmap& after)
 {
     const std::uint64_t pixels
         = std::uint64_t(std::max(after.width(), 0)) * std::uint64_t(std::max(after.height(), 0));
-    if (pixels != before.pixels)
+    if (pixels != before.pixels || (!operation.geometric && !operation.counts))
         return std::nullopt;
     Histogram result = before;
-    auto& c = result.counts;
+    if (operation.geometric)
+        return result;
+    const CountsRule& rule = *operation.counts;
     const auto& b = before.counts;
-    switch (operation) {
-    case PixelOperation::SpiegelnHorizontal:
-    case PixelOperation::SpiegelnVertikal:
-    case PixelOperation::Drehen:
-        return result;
-    case PixelOperation::Graustufen:
-        // Each channel becomes the brightness, whose own brightness is itself again.
-        c.fill(b[kHistogramBrightness]);
-        return result;
-    case PixelOperation::Invertieren:
-        for (int ch : { kHistogramRed, kHistogramGreen, kHistogramBlue })
-            c[std::size_t(ch)] = reversed(b[std::size_t(ch)]);
-        break;
-    case PixelOperation::InvertiereR:
-        c[kHistogramRed] = reversed(b[kHistogramRed]);
-        break;
-    case PixelOperation::InvertiereG:
-        c[kHistogramGreen] = reversed(b[kHistogramGreen]);
-        break;
-    case PixelOperation::InvertiereB:
-        c[kHistogramBlue] = reversed(b[kHistogramBlue]);
-        break;
-    case PixelOperation::TauscheRG:
-        std::swap(c[kHistogramRed], c[kHistogramGreen]);
-        break;
-    case PixelOperation::TauscheRB:
-        std::swap(c[kHistogramRed], c[kHistogramBlue]);
-        break;
-    case PixelOperation::TauscheGB:
-        std::swap(c[kHistogramGreen], c[kHistogramBlue]);
-        break;
-    case PixelOperation::NurRot:
-        c[kHistogramGreen] = c[kHistogramBlue] = allZero(pixels);
-        break;
-    case PixelOperation::NurGruen:
-        c[kHistogramRed] = c[kHistogramBlue] = allZero(pixels);
-        break;
-    case PixelOperation::NurBlau:
-        c[kHistogramRed] = c[kHistogramGreen] = allZero(pixels);
-        break;
-    default:
-        return std::nullopt;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        const CountsRule::Channel& from = rule.channels[ch];
+        HistogramCounts& counts = result.counts[ch];
+        if (from.zero)
+            counts = allZero(pixels);
+        else if (from.reversed)
+            counts = reversed(b[std::size_t(from.from)]);
+        else
+            counts = b[std::size_t(from.from)];
     }
-    if (pixels != 0)
-        c[kHistogramBrightness] = countBrightness(after);
+    if (!rule.brightnessKept && pixels != 0)
+        result.counts[kHistogramBrightness] = countBrightness(after);
     return result;
 }
 

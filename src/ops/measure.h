@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/bitmap.h"
-#include "ops/explain.h"
+#include "ops/operation.h"
 
 #include <array>
 #include <cstdint>
@@ -41,10 +41,11 @@ Histogram histogram(const TBitmap& picture);
 // without counting its colours again where the operation only moves pixels or maps each channel
 // by itself (a mirror, flip or quarter turn, a swap, inversion or removal of channels): the
 // colour counts follow from `before`, the brightness is counted again unless it follows too.
-// Exactly what histogram(after) gives; std::nullopt for any other operation, or when `after`
-// does not hold as many pixels as `before` counted.
+// Exactly what histogram(after) gives; std::nullopt for any other operation (one geometric or
+// with a CountsRule in its row), or when `after` does not hold as many pixels as `before`
+// counted.
 std::optional<Histogram> histogramAfter(
-    PixelOperation operation, const Histogram& before, const TBitmap& after);
+    const Operation& operation, const Histogram& before, const TBitmap& after);
 
 struct ChannelStatistics {
     int minimum = 0;

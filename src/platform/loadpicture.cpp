@@ -1,6 +1,7 @@
 #include "platform/loadpicture.h"
 
 #include "image/error.h"
+#include "image/filename.h"
 #include "image/memory.h"
 #include "image/regularfile.h"
 #include "platform/bmpreader.h"
@@ -122,14 +123,7 @@ std::unique_ptr<TGraphic> readBmpFile(QFile& file, std::uint64_t size, bool& sto
 
 QString pictureFileExtension(const QString& fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return QString();
-    const QString after = fileName.mid(dot + 1);
-    if (after.contains(QLatin1Char('\\')) || after.contains(QLatin1Char(':'))
-        || after.contains(QLatin1Char('/')))
-        return QString();
-    return after;
+    return QString::fromStdString(fileExtension(fileName.toStdString()));
 }
 
 bool isPictureExtension(const QString& extension) { return kindOf(extension) != Kind::Unknown; }

@@ -1,6 +1,7 @@
 #include "platform/savepicture.h"
 
 #include "image/error.h"
+#include "image/filename.h"
 #include "image/replacefile.h"
 #include "platform/bmpwriter.h"
 #include "platform/loadpicture.h"
@@ -104,12 +105,7 @@ private:
 
 } // namespace
 
-bool isSaveExtension(const QString& extension)
-{
-    const QString kind = extension.toLower();
-    return kind == QLatin1String("bmp") || kind == QLatin1String("png")
-        || kind == QLatin1String("jpg") || kind == QLatin1String("jpeg");
-}
+bool isSaveExtension(const QString& extension) { return isSaveExtension(extension.toStdString()); }
 
 void savePictureFile(const TBitmap& bitmap, const QString& fileName, SaveSync sync)
 {

@@ -239,32 +239,21 @@ TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
         QStringList arguments;
         QString message;
     };
+    // Each wrong use's message is the request's (tests/lesson); here, that the program reports
+    // each kind of it with exit status 2, the usage lines and no file touched.
     const Case cases[] = {
         { "unknown operation", { "--apply", "gaus", "--out-dir", "neu", "a.bmp" },
             "unbekannte Operation „gaus“" },
         { "kernel entry that is no integer",
             { "--apply", "filter", "--kernel", "1,2,3,4,5,6,7,8,9x", "--out-dir", "neu", "a.bmp" },
             "'9x' is not a valid integer value" },
-        { "kernel of eight values",
-            { "--apply", "filter", "--kernel", "1,2,3,4,5,6,7,8", "--out-dir", "neu", "a.bmp" },
-            "--kernel braucht neun ganze Zahlen" },
-        { "factor that is no integer",
-            { "--apply", "filter", "--factor", "1.5", "-o", "neu.bmp", "a.bmp" },
-            "'1.5' is not a valid integer value" },
-        { "unknown border option", { "--border", "rund", "--out-dir", "neu", "a.bmp" },
-            "unbekannte Randoption „rund“" },
         { "-o with two inputs", { "--apply", "sepia", "-o", "neu.bmp", "a.bmp", "b.png" },
             "-o nimmt genau eine EINGABE" },
         { "-o of a kind not written", { "--apply", "sepia", "-o", "neu.gif", "a.bmp" },
             "Unknown picture file extension (.gif)" },
-        { "no input", { "--apply", "sepia", "--out-dir", "neu" }, "keine EINGABE angegeben" },
-        { "no output", { "--apply", "sepia", "a.bmp" }, "keine Ausgabe" },
-        { "unknown option", { "--apply", "sepia", "--schnell", "--out-dir", "neu", "a.bmp" },
-            "unbekannte Option --schnell" },
-        { "no number of pictures at a time", { "--jobs", "0", "--out-dir", "neu", "a.bmp" },
-            "--jobs braucht eine Zahl ab 1" },
-        { "option without its value", { "--out-dir", "neu", "a.bmp", "--apply" },
-            "Option --apply braucht einen Wert" },
+        { "pixel without a worksheet",
+            { "--apply", "sepia", "--pixel", "1,1", "-o", "neu.bmp", "a.bmp" },
+            "--pixel gehört zu --arbeitsblatt" },
         // The worksheet's pixels are checked against the picture after the operations.
         { "worksheet pixel outside the picture",
             { "--arbeitsblatt", "blatt.pdf", "--pixel", "5,0", "a.bmp" },
@@ -272,23 +261,6 @@ TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
         { "worksheet pixel outside the turned picture",
             { "--arbeitsblatt", "blatt.pdf", "--apply", "drehen", "--pixel", "4,0", "a.bmp" },
             "Pixel 4,0 liegt außerhalb der Abbildung (4 × 5)" },
-        { "nine worksheet pixels",
-            QStringList { "--arbeitsblatt", "blatt.pdf" }
-                + QStringList { "--pixel", "0,0", "--pixel", "1,0", "--pixel", "2,0", "--pixel",
-                    "3,0", "--pixel", "4,0", "--pixel", "0,1", "--pixel", "1,1", "--pixel", "2,1",
-                    "--pixel", "3,1", "a.bmp" },
-            "ein Arbeitsblatt nimmt höchstens 8 Pixel" },
-        { "unknown channel", { "--arbeitsblatt", "blatt.pdf", "--kanal", "gelb", "a.bmp" },
-            "unbekannter Kanal „gelb“" },
-        { "pixel without a place", { "--arbeitsblatt", "blatt.pdf", "--pixel", "3", "a.bmp" },
-            "--pixel braucht X,Y" },
-        { "pixel without a worksheet",
-            { "--apply", "sepia", "--pixel", "1,1", "-o", "neu.bmp", "a.bmp" },
-            "--pixel gehört zu --arbeitsblatt" },
-        { "worksheet and a picture", { "--arbeitsblatt", "blatt.pdf", "-o", "neu.bmp", "a.bmp" },
-            "--arbeitsblatt schreibt keine Abbildung" },
-        { "worksheet of two inputs", { "--arbeitsblatt", "blatt.pdf", "a.bmp", "b.png" },
-            "--arbeitsblatt nimmt genau eine EINGABE" },
     };
     picture(QStringLiteral("a.bmp"));
     picture(QStringLiteral("b.png"));

@@ -420,3 +420,89 @@ TEST(SessionFile, OnAReadOnlyDiskTheMessageSaysSo)
     EXPECT_EQ(writeError(path, keptSession(3, 2, 4)),
         "Cannot keep session " + path + ": Read-only file system");
 }
+
+namespace {
+
+void putU32(std::string& bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>(value >> (8 * i));
+}
+
+// A session as the version before wrote it ("FLSITZ01": no parameter values after the pictures).
+std::string sessionOfTheVersionBefore(const Session& session)
+{
+    std::string bytes = "FLSITZ01";
+    putU32(bytes, session.autoReset ? 1 : 0);
+    for (const std::int32_t k : session.settings.kernel)
+        putU32(bytes, static_cast<std::uint32_t>(k));
+    putU32(bytes, session.settings.factor);
+    putU32(bytes, static_cast<std::uint32_t>(session.settings.border));
+    for (const int value :
+        { session.place.left, session.place.top, session.place.width, session.place.height })
+        putU32(bytes, static_cast<std::uint32_t>(value));
+    putU32(bytes, static_cast<std::uint32_t>(session.sourceName.size()));
+    bytes += session.sourceName;
+    for (const TBitmap* picture : { &session.sicherung, &session.view }) {
+        putU32(bytes, static_cast<std::uint32_t>(picture->width()));
+        putU32(bytes, static_cast<std::uint32_t>(picture->height()));
+        putU32(bytes, static_cast<std::uint32_t>(picture->bytesPerPixel()));
+        for (int y = 0; y < picture->height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(picture->constScanLine(y)),
+                static_cast<std::size_t>(picture->width()) * picture->bytesPerPixel());
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(SessionFile, ASessionOfTheVersionBeforeIsReadWithoutParameterValues)
+{
+    const Folder folder;
+    const std::string path = folder.file("alt.fls");
+    Session kept = keptSession(5, 3, 41);
+    kept.settings = { { 3, 3, 3, 3, 8, 3, 3, 3, 3 }, 32, BorderOption::Spiegeln };
+    kept.autoReset = false;
+    putBytes(path, sessionOfTheVersionBefore(kept));
+    const Session back = readSession(path, kPanelWidth, kPanelHeight);
+    EXPECT_TRUE(test::samePixels(back.sicherung, kept.sicherung));
+    EXPECT_TRUE(test::samePixels(back.view, kept.view));
+    EXPECT_EQ(back.view.pixelFormat(), PixelFormat::Bit32);
+    EXPECT_EQ(back.place, kept.place);
+    EXPECT_EQ(back.sourceName, kept.sourceName);
+    EXPECT_EQ(back.settings, kept.settings);
+    EXPECT_FALSE(back.autoReset);
+    EXPECT_TRUE(back.parameters.empty());
+    // Written again, it is of this version, and read back the same.
+    writeSession(path, back);
+    EXPECT_EQ(bytesOf(path).substr(0, 8), "FLSITZ02");
+    EXPECT_EQ(readSession(path, kPanelWidth, kPanelHeight).settings, kept.settings);
+    // Bytes after the pictures of the version before are none of its own.
+    putBytes(path, sessionOfTheVersionBefore(kept) + std::string(4, '\0'));
+    EXPECT_EQ(
+        readError(path), "Cannot read session " + path + ": the file is longer than its pictures");
+}
+
+TEST(SessionFile, AValueOfAnOperationOrParameterTheTableLacksIsRefused)
+{
+    const Folder folder;
+    const std::string path = folder.file("sitzung.fls");
+    struct Case {
+        KeptValue value;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { { "median", "radius", std::int64_t { 1 } },
+            "the operation median is none the program has" },
+        { { "sepia", "tiefe", std::int64_t { 34 } }, "the operation sepia has no parameter tiefe" },
+        { { "filter", "filter", std::int64_t { 1 } },
+            "the value of filter filter is none it takes" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Session session = keptSession(4, 3, 5);
+        session.parameters = { c.value };
+        writeSession(path, session);
+        EXPECT_EQ(readError(path), "Cannot read session " + path + ": " + c.reason);
+    }
+}

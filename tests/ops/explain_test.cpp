@@ -3,6 +3,7 @@
 
 #include "image/error.h"
 #include "image/uebertragen.h"
+#include "operation_rows.h"
 #include "ops/colour.h"
 #include "ops/explain.h"
 #include "ops/filter.h"
@@ -182,47 +183,46 @@ TEST(ExplainFilter, TheDivisionIsWrittenWithItsRemainder)
 TEST(ExplainOperation, EveryPixelGivesTheOperationsOwnResult)
 {
     struct Case {
-        PixelOperation operation;
+        const char* operation;
         void (*run)(TBitmap&);
         PixelFormat format;
     };
     const Case cases[] = {
-        { PixelOperation::Graustufen, graustufen, PixelFormat::Bit24 },
-        { PixelOperation::Mittelwert, mittelwert, PixelFormat::Bit24 },
-        { PixelOperation::Sepia, sepia, PixelFormat::Bit24 },
-        { PixelOperation::Invertieren, invertieren, PixelFormat::Bit32 },
-        { PixelOperation::Helligkeit, [](TBitmap& b) { helligkeit(b, b, 15); },
-            PixelFormat::Bit24 },
-        { PixelOperation::Kontrast, [](TBitmap& b) { kontrast(b, 55); }, PixelFormat::Bit24 },
-        { PixelOperation::NurRot, nurRot, PixelFormat::Bit24 },
-        { PixelOperation::NurGruen, nurGruen, PixelFormat::Bit24 },
-        { PixelOperation::NurBlau, nurBlau, PixelFormat::Bit24 },
-        { PixelOperation::TauscheRG, tauscheRG, PixelFormat::Bit24 },
-        { PixelOperation::TauscheRB, tauscheRB, PixelFormat::Bit24 },
-        { PixelOperation::TauscheGB, tauscheGB, PixelFormat::Bit24 },
-        { PixelOperation::InvertiereR, invertiereR, PixelFormat::Bit24 },
-        { PixelOperation::InvertiereG, invertiereG, PixelFormat::Bit24 },
-        { PixelOperation::InvertiereB, invertiereB, PixelFormat::Bit24 },
-        { PixelOperation::SpiegelnHorizontal, spiegelnHorizontal, PixelFormat::Bit24 },
-        { PixelOperation::SpiegelnVertikal, spiegelnVertikal, PixelFormat::Bit24 },
-        { PixelOperation::Drehen, drehen, PixelFormat::Bit24 },
+        { "graustufen", graustufen, PixelFormat::Bit24 },
+        { "mittelwert", mittelwert, PixelFormat::Bit24 },
+        { "sepia", sepia, PixelFormat::Bit24 },
+        { "invertieren", invertieren, PixelFormat::Bit32 },
+        { "helligkeit", [](TBitmap& b) { helligkeit(b, b, 15); }, PixelFormat::Bit24 },
+        { "kontrast", [](TBitmap& b) { kontrast(b, 55); }, PixelFormat::Bit24 },
+        { "nur-rot", nurRot, PixelFormat::Bit24 },
+        { "nur-gruen", nurGruen, PixelFormat::Bit24 },
+        { "nur-blau", nurBlau, PixelFormat::Bit24 },
+        { "tausche-rg", tauscheRG, PixelFormat::Bit24 },
+        { "tausche-rb", tauscheRB, PixelFormat::Bit24 },
+        { "tausche-gb", tauscheGB, PixelFormat::Bit24 },
+        { "invertiere-r", invertiereR, PixelFormat::Bit24 },
+        { "invertiere-g", invertiereG, PixelFormat::Bit24 },
+        { "invertiere-b", invertiereB, PixelFormat::Bit24 },
+        { "spiegeln-horizontal", spiegelnHorizontal, PixelFormat::Bit24 },
+        { "spiegeln-vertikal", spiegelnVertikal, PixelFormat::Bit24 },
+        { "drehen", drehen, PixelFormat::Bit24 },
     };
     std::mt19937 random(99);
     for (const Case& c : cases) {
         for (const auto& [width, height] : { std::pair { 1, 1 }, std::pair { 5, 3 },
                  std::pair { 1, 6 }, std::pair { 7, 1 }, std::pair { 19, 11 } }) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(c.operation)) + " on "
-                + std::to_string(width) + " x " + std::to_string(height));
+            SCOPED_TRACE(std::string(c.operation) + " on " + std::to_string(width) + " x "
+                + std::to_string(height));
             const TBitmap before = test::randomPicture(width, height, c.format, random);
             TBitmap after(before);
             c.run(after);
             for (int y = 0; y < after.height(); ++y) {
                 for (int x = 0; x < after.width(); ++x) {
-                    const OperationExplanation e = explainOperation(c.operation, before, x, y);
+                    const OperationExplanation e = test::explainRow(c.operation, before, x, y);
                     const test::Pixel shown = test::pixelAt(after, x, y);
                     ASSERT_EQ(e.results, (std::array { shown.r, shown.g, shown.b }))
                         << x << ", " << y;
-                    if (c.operation >= PixelOperation::SpiegelnHorizontal) {
+                    if (test::operationRow(c.operation).geometric) {
                         const test::Pixel from = test::pixelAt(before, e.fromX, e.fromY);
                         ASSERT_EQ(from.r, shown.r);
                     }
@@ -236,19 +236,18 @@ TEST(ExplainOperation, TextShowsTheFormulaWithThePixelsNumbers)
 {
     TBitmap picture = test::marked(2, 2);
     test::setPixel(picture, 1, 0, { 200, 12, 30 });
-    EXPECT_EQ(operationText(
-                  explainOperation(PixelOperation::Graustufen, picture, 1, 0), "Graustufenbild"),
+    EXPECT_EQ(operationText(test::explainRow("graustufen", picture, 1, 0), "Graustufenbild"),
         "Pixel (1, 0) – Graustufenbild\n"
         "Rot: (77·200 + 151·12 + 28·30) >> 8; Ergebnis 70\n"
         "Grün: (77·200 + 151·12 + 28·30) >> 8; Ergebnis 70\n"
         "Blau: (77·200 + 151·12 + 28·30) >> 8; Ergebnis 70\n");
-    EXPECT_EQ(operationText(explainOperation(PixelOperation::TauscheRB, picture, 1, 0), "R-B"),
+    EXPECT_EQ(operationText(test::explainRow("tausche-rb", picture, 1, 0), "R-B"),
         "Pixel (1, 0) – R-B\nRot: Blau 30; Ergebnis 30\nGrün: 12; Ergebnis 12\n"
         "Blau: Rot 200; Ergebnis 200\n");
     // After a quarter turn the 2 x 2 picture's top-right pixel came from its top-left.
-    const OperationExplanation turned = explainOperation(PixelOperation::Drehen, picture, 1, 0);
+    const OperationExplanation turned = test::explainRow("drehen", picture, 1, 0);
     EXPECT_EQ(turned.fromX, 0);
     EXPECT_EQ(turned.fromY, 0);
     EXPECT_EQ(turned.formulas[0], "aus Pixel (0, 0)");
-    EXPECT_THROW(explainOperation(PixelOperation::Sepia, picture, 2, 0), AppError);
+    EXPECT_THROW(test::explainRow("sepia", picture, 2, 0), AppError);
 }

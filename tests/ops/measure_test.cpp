@@ -1,4 +1,5 @@
 #include "at_vector_level.h"
+#include "operation_rows.h"
 #include "ops/colour.h"
 #include "ops/geometry.h"
 #include "ops/measure.h"
@@ -378,25 +379,25 @@ TEST_P(Histograms, AfterAnOperationEqualsAFreshCount)
 {
     // Each runs on the format the model sets before it, as the operation table says.
     struct Case {
-        PixelOperation operation;
+        const char* operation;
         std::function<void(TBitmap&)> run;
         PixelFormat format = PixelFormat::Bit24;
     };
     const Case cases[] = {
-        { PixelOperation::SpiegelnHorizontal, spiegelnHorizontal },
-        { PixelOperation::SpiegelnVertikal, spiegelnVertikal },
-        { PixelOperation::Drehen, drehen },
-        { PixelOperation::Graustufen, graustufen },
-        { PixelOperation::Invertieren, invertieren, PixelFormat::Bit32 },
-        { PixelOperation::InvertiereR, invertiereR },
-        { PixelOperation::InvertiereG, invertiereG },
-        { PixelOperation::InvertiereB, invertiereB },
-        { PixelOperation::TauscheRG, tauscheRG },
-        { PixelOperation::TauscheRB, tauscheRB },
-        { PixelOperation::TauscheGB, tauscheGB },
-        { PixelOperation::NurRot, nurRot },
-        { PixelOperation::NurGruen, nurGruen },
-        { PixelOperation::NurBlau, nurBlau },
+        { "spiegeln-horizontal", spiegelnHorizontal },
+        { "spiegeln-vertikal", spiegelnVertikal },
+        { "drehen", drehen },
+        { "graustufen", graustufen },
+        { "invertieren", invertieren, PixelFormat::Bit32 },
+        { "invertiere-r", invertiereR },
+        { "invertiere-g", invertiereG },
+        { "invertiere-b", invertiereB },
+        { "tausche-rg", tauscheRG },
+        { "tausche-rb", tauscheRB },
+        { "tausche-gb", tauscheGB },
+        { "nur-rot", nurRot },
+        { "nur-gruen", nurGruen },
+        { "nur-blau", nurBlau },
     };
     std::mt19937 random(23);
     for (const PixelFormat format : kFormats) {
@@ -406,12 +407,12 @@ TEST_P(Histograms, AfterAnOperationEqualsAFreshCount)
             const Histogram before = histogram(picture);
             for (const Case& c : cases) {
                 SCOPED_TRACE(nameOf(format) + " bits, " + std::to_string(w) + "x"
-                    + std::to_string(h) + ", operation "
-                    + std::to_string(static_cast<int>(c.operation)));
+                    + std::to_string(h) + ", operation " + std::string(c.operation));
                 TBitmap after = picture;
                 after.setPixelFormat(c.format);
                 c.run(after);
-                const std::optional<Histogram> derived = histogramAfter(c.operation, before, after);
+                const std::optional<Histogram> derived
+                    = histogramAfter(test::operationRow(c.operation), before, after);
                 ASSERT_TRUE(derived.has_value());
                 expectSameHistogram(*derived, referenceHistogram(plainOf(after)));
             }
@@ -430,7 +431,7 @@ TEST_P(Histograms, AfterAnOperationOnALargePictureSplitOverTheThreads)
         after.setPixelFormat(PixelFormat::Bit32);
         invertieren(after);
         const std::optional<Histogram> derived
-            = histogramAfter(PixelOperation::Invertieren, histogram(picture), after);
+            = histogramAfter(test::operationRow("invertieren"), histogram(picture), after);
         ASSERT_TRUE(derived.has_value());
         expectSameHistogram(*derived, referenceHistogram(plainOf(after)));
     }
@@ -441,15 +442,14 @@ TEST_P(Histograms, NothingFollowsWhereTheValuesMixOrThePixelsDiffer)
     std::mt19937 random(31);
     const TBitmap picture = randomPicture(6, 5, PixelFormat::Bit24, random);
     const Histogram before = histogram(picture);
-    for (const PixelOperation mixing : { PixelOperation::Mittelwert, PixelOperation::Sepia,
-             PixelOperation::Helligkeit, PixelOperation::Kontrast }) {
-        EXPECT_FALSE(histogramAfter(mixing, before, picture).has_value())
-            << static_cast<int>(mixing);
+    for (const char* mixing : { "mittelwert", "sepia", "helligkeit", "kontrast" }) {
+        EXPECT_FALSE(histogramAfter(test::operationRow(mixing), before, picture).has_value())
+            << mixing;
     }
     // Counts of another picture than the one the operation read.
     const TBitmap other = randomPicture(6, 4, PixelFormat::Bit24, random);
-    EXPECT_FALSE(histogramAfter(PixelOperation::Drehen, before, other).has_value());
-    EXPECT_FALSE(histogramAfter(PixelOperation::Invertieren, before, TBitmap()).has_value());
+    EXPECT_FALSE(histogramAfter(test::operationRow("drehen"), before, other).has_value());
+    EXPECT_FALSE(histogramAfter(test::operationRow("invertieren"), before, TBitmap()).has_value());
 }
 
 // Big enough that the rows are split among the threads: the same result as on one thread, and

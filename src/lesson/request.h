@@ -1,0 +1,80 @@
+#pragma once
+
+#include "lesson/arbeitsblatt.h"
+#include "model/model.h"
+#include "model/operations.h"
+#include "ops/explain.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the command line is asked to do, read from its arguments: plain values with the German
+// messages of a wrong use. The program only runs it.
+
+// A wrong use: reported with the usage lines, before any file is touched.
+struct UsageError {
+    std::string message;
+};
+
+// The most pixels a worksheet takes as tasks.
+inline constexpr int kMaxWorksheetPixels = Arbeitsblatt::kMaxTasks;
+
+struct Request {
+    std::vector<const Operation*> operations;
+    FilterSettings settings; // the window's start values unless given
+    std::vector<KeptValue> values; // the operations' parameter values given, in order
+    std::string output; // -o
+    std::string outputFolder; // --out-dir
+    std::vector<std::string> inputs;
+    int jobs = 0; // pictures at a time; 0 for one per core
+    bool force = false;
+    bool sync = false;
+    bool verbose = false;
+    bool list = false;
+    bool help = false;
+    bool version = false;
+    // The worksheet instead of pictures: where it goes, and what only it takes.
+    std::string worksheet;
+    std::vector<TPoint> pixels;
+    Channel channel = Channel::Rot;
+    std::optional<std::string> title;
+    bool withoutSolutions = false;
+    std::string worksheetOption; // the first of those given, for the message without --arbeitsblatt
+};
+
+// Reads the program's arguments (UTF-8, the program's name first). Throws UsageError for a wrong
+// use, AppError for a kernel or factor value that does not convert (with the grid's message).
+Request parseRequest(const std::vector<std::string>& arguments);
+
+// Throws UsageError for a request that cannot run: no input, no output or two, a worksheet
+// option without a worksheet, more than one input for -o or a worksheet. Whether -o names a kind
+// of file the program writes is the caller's to check after this.
+void checkUse(const Request& request);
+
+// One input and where its result goes; `refusal` says why it must not be written there.
+struct PlannedJob {
+    std::string input;
+    std::string output;
+    std::string refusal;
+};
+
+// The inputs in their order, each with its output: -o, or in --out-dir its name with its own
+// extension where the program writes that kind, else ".png". Refused: an output that is an input,
+// one that an earlier input goes to already, and an existing file without --force. Looks at the
+// file system, changes nothing.
+std::vector<PlannedJob> planJobs(const Request& request);
+
+// The usage lines that follow every wrong use.
+std::string usageText();
+// The text of --help: the usage lines, a blank line, then what each option does, each
+// operation's parameters among them.
+std::string helpText();
+// The text of --list: one line per operation, its id, a tab and its caption.
+std::string listText();
+
+// A model set as the command line runs one: no history, the automatic reset off, the settings
+// and parameter values requested.
+void prepareModel(Model& model, const Request& request);
+// Runs the requested operations on the model, as button presses, in their order.
+void applyOperations(Model& model, const Request& request);
