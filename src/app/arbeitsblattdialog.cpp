@@ -1,6 +1,5 @@
 #include "app/arbeitsblattdialog.h"
 
-#include "app/filterpanel.h"
 #include "app/lupe.h"
 #include "app/toolwindows.h"
 #include "model/model.h"
@@ -37,23 +36,22 @@ const QString kHint = QStringLiteral(
 
 } // namespace
 
-ArbeitsblattDialog& ArbeitsblattDialog::open(Model& model, FilterPanel& panel,
-    const ToolWindows& tools, TImage& viewControl, QWidget& window)
+ArbeitsblattDialog& ArbeitsblattDialog::open(
+    Model& model, const ToolWindows& tools, TImage& viewControl, QWidget& window)
 {
     auto* dialog = window.findChild<ArbeitsblattDialog*>(QString(), Qt::FindDirectChildrenOnly);
     if (!dialog)
-        dialog = new ArbeitsblattDialog(model, panel, tools, viewControl, window);
+        dialog = new ArbeitsblattDialog(model, tools, viewControl, window);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
     return *dialog;
 }
 
-ArbeitsblattDialog::ArbeitsblattDialog(Model& model, FilterPanel& panel, const ToolWindows& tools,
-    TImage& viewControl, QWidget& window)
+ArbeitsblattDialog::ArbeitsblattDialog(
+    Model& model, const ToolWindows& tools, TImage& viewControl, QWidget& window)
     : QDialog(&window)
     , m_model(model)
-    , m_panel(panel)
     , m_viewControl(&viewControl)
 {
     setObjectName(QStringLiteral("ArbeitsblattDialog"));
@@ -122,7 +120,6 @@ ArbeitsblattDialog::ArbeitsblattDialog(Model& model, FilterPanel& panel, const T
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { showPixels(); });
     connect(m_erstellen, &QPushButton::clicked, this, [this] { guarded([this] { create(); }); });
     connect(abbrechen, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&m_panel, &FilterPanel::edited, this, &ArbeitsblattDialog::refresh);
     m_modelListener = m_model.subscribe([this](const Changes&) { refresh(); });
     m_viewControl->installEventFilter(this);
 
@@ -170,7 +167,10 @@ void ArbeitsblattDialog::create()
     if (m_pixels.empty())
         return;
     // The entries as typed; one that is no integer is reported with the grid's message.
-    const FilterSettings settings = m_panel.read();
+    const TypedSettings& typed = m_model.typedSettings();
+    if (typed.error)
+        throw *typed.error;
+    const FilterSettings settings = typed.settings;
 
     TSavePictureDialog dialog;
     dialog.setTitle(QStringLiteral("Arbeitsblatt speichern"));
@@ -217,12 +217,10 @@ void ArbeitsblattDialog::refresh()
     m_pixels.erase(gone, m_pixels.end());
     // A place's name follows the picture's size.
     showPixels();
-    QString title = QStringLiteral("Arbeitsblatt: eigener Filter");
-    try {
-        title = defaultArbeitsblattTitle(m_panel.read());
-    } catch (const AppError&) {
-        // An entry that is no integer: no preset's settings; "Erstellen" will say why.
-    }
+    // An entry that is no integer: no preset's settings; "Erstellen" will say why.
+    const TypedSettings& typed = m_model.typedSettings();
+    const QString title = typed.error ? QStringLiteral("Arbeitsblatt: eigener Filter")
+                                      : defaultArbeitsblattTitle(typed.settings);
     if (m_title->text() == m_defaultTitle)
         m_title->setText(title);
     m_defaultTitle = title;

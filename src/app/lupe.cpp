@@ -1,6 +1,5 @@
 #include "app/lupe.h"
 
-#include "app/filterpanel.h"
 #include "image/error.h"
 #include "model/model.h"
 #include "platform/timage.h"
@@ -171,9 +170,8 @@ constexpr KeyHelp kLupeKeys[] = {
 
 const ToolWindowKeys Lupe::keys { "In der Pixel-Lupe", kLupeKeys };
 
-Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
+Lupe::Lupe(Model& model, TImage& viewControl)
     : m_model(model)
-    , m_panel(panel)
     , m_viewControl(viewControl)
 {
     setObjectName(QStringLiteral("Lupe"));
@@ -222,9 +220,8 @@ Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
     layout->addLayout(buttons);
 
     connect(m_kopieren, &QPushButton::clicked, this, &Lupe::copy);
+    // It follows what is typed into the grid and the factor, and the border option, too.
     m_modelListener = m_model.subscribe([this](const Changes&) { refresh(); });
-    // It follows what is typed into the grid and the factor, and the border option.
-    connect(&m_panel, &FilterPanel::edited, this, &Lupe::refresh);
     m_viewControl.installEventFilter(this);
     m_viewControl.setMouseTracking(true);
     refresh();
@@ -330,15 +327,14 @@ void Lupe::refresh()
     const QString origin = originText(p);
     m_origin->setPlainText(origin);
 
-    FilterSettings settings;
-    try {
-        settings = m_panel.read();
-    } catch (const AppError& error) {
+    const TypedSettings& typed = m_model.typedSettings();
+    if (typed.error) {
         m_rechenweg.clear();
-        m_text->setPlainText(QString::fromStdString(error.what()) + QLatin1Char('.'));
+        m_text->setPlainText(QString::fromStdString(typed.error->what()) + QLatin1Char('.'));
         m_hint->clear();
         return;
     }
+    const FilterSettings& settings = typed.settings;
     if (!inside(before, p)) {
         m_rechenweg.clear();
         m_text->setPlainText(outsideText());

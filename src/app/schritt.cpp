@@ -1,6 +1,5 @@
 #include "app/schritt.h"
 
-#include "app/filterpanel.h"
 #include "image/error.h"
 #include "model/model.h"
 #include "platform/timage.h"
@@ -563,9 +562,8 @@ const char* const kKanalNames[]
 const ToolWindowKeys SchrittFuerSchritt::keys { "In „Schritt für Schritt“", kSchrittKeys };
 
 SchrittFuerSchritt::SchrittFuerSchritt(
-    Model& model, FilterPanel& panel, TImage& viewControl, std::optional<QPoint> first)
+    Model& model, TImage& viewControl, std::optional<QPoint> first)
     : m_model(model)
-    , m_panel(panel)
     , m_viewControl(viewControl)
 {
     setObjectName(QStringLiteral("SchrittFuerSchritt"));
@@ -662,7 +660,6 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     connect(m_ende, &QPushButton::clicked, this, &SchrittFuerSchritt::ende);
     connect(m_kopieren, &QPushButton::clicked, this, &SchrittFuerSchritt::copy);
     m_modelListener = m_model.subscribe([this](const Changes&) { rebuild(); });
-    connect(&m_panel, &FilterPanel::edited, this, &SchrittFuerSchritt::rebuild);
     m_viewControl.installEventFilter(this);
 
     const TBitmap& view = m_model.view();
@@ -869,7 +866,10 @@ void SchrittFuerSchritt::rebuild()
     const TBitmap& picture = model.nextOperationReads();
     std::optional<FilterWalk> next;
     try {
-        const FilterSettings settings = m_panel.read();
+        const TypedSettings& typed = m_model.typedSettings();
+        if (typed.error)
+            throw *typed.error;
+        const FilterSettings& settings = typed.settings;
         const RegionSize size = kRegionSizes[static_cast<std::size_t>(m_regionSize)];
         const TRect region = placeRegion(m_topLeft.x(), m_topLeft.y(), size.width, size.height,
             picture.width(), picture.height());

@@ -12,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-class FilterPanel;
 class Model;
 class QComboBox;
 class QLabel;
@@ -46,8 +45,7 @@ public:
 
     // `first` is the region's first top-left (the Lupe's pinned pixel), else the view's centre.
     // Clicks on `viewControl` place the region while the window is shown.
-    SchrittFuerSchritt(
-        Model& model, FilterPanel& panel, TImage& viewControl, std::optional<QPoint> first);
+    SchrittFuerSchritt(Model& model, TImage& viewControl, std::optional<QPoint> first);
 
     static const ToolWindowKeys keys;
 
@@ -105,7 +103,6 @@ private:
     void showState(bool everything);
 
     Model& m_model;
-    FilterPanel& m_panel;
     TImage& m_viewControl;
     Listeners::Subscription m_modelListener;
     std::optional<FilterWalk> m_walk;
