@@ -47,8 +47,6 @@ protected:
 
 private:
     void copy();
-    // The arithmetic that made the view at pixel p, from how the model says it came to be.
-    QString originText(QPoint p) const;
     void updateMarker();
 
     Model& m_model;

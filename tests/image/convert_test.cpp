@@ -19,14 +19,13 @@ TEST(Convert, StrToIntReadsIntegersOrNamesTheText)
         { "X80000000", std::numeric_limits<std::int32_t>::min() }, { "$FFFFFFFF", -1 },
         { "$0000000000ff", 255 }, { "  $aB", 171 }, { "2147483647", 2147483647 },
         { "-2147483648", std::numeric_limits<std::int32_t>::min() }, { "5 ", std::nullopt },
-        { "", std::nullopt }, { "   ", std::nullopt }, { "-", std::nullopt },
-        { "+", std::nullopt }, { "$", std::nullopt }, { "0x", std::nullopt },
-        { "x", std::nullopt }, { "-$1", std::nullopt }, { "+0x1", std::nullopt },
-        { "2147483648", std::nullopt }, { "-2147483649", std::nullopt },
-        { "99999999999999999999", std::nullopt }, { "$100000000", std::nullopt },
-        { "12a", std::nullopt }, { "$1g", std::nullopt }, { "1.5", std::nullopt },
-        { "\t5", std::nullopt }, { "--5", std::nullopt }, { "- 5", std::nullopt },
-        { "0x-1", std::nullopt },
+        { "", std::nullopt }, { "   ", std::nullopt }, { "-", std::nullopt }, { "+", std::nullopt },
+        { "$", std::nullopt }, { "0x", std::nullopt }, { "x", std::nullopt },
+        { "-$1", std::nullopt }, { "+0x1", std::nullopt }, { "2147483648", std::nullopt },
+        { "-2147483649", std::nullopt }, { "99999999999999999999", std::nullopt },
+        { "$100000000", std::nullopt }, { "12a", std::nullopt }, { "$1g", std::nullopt },
+        { "1.5", std::nullopt }, { "\t5", std::nullopt }, { "--5", std::nullopt },
+        { "- 5", std::nullopt }, { "0x-1", std::nullopt },
         { "\u0665", std::nullopt }, // a digit, but not an ASCII one
         { "\u00a05", std::nullopt }, // a space, but not the ASCII one
     };
