@@ -50,9 +50,11 @@ std::string sumHint(const Kernel& kernel, std::uint16_t factor)
     if (sum == factor)
         return head + "Sie ist gleich dem Faktor: die Helligkeit bleibt.";
     if (sum == 0)
-        return head + "Kanten auf Schwarz: gleichmäßige Flächen werden 0, negative Ergebnisse auch.";
+        return head
+            + "Kanten auf Schwarz: gleichmäßige Flächen werden 0, negative Ergebnisse auch.";
     const double ratio = static_cast<double>(sum) / factor;
-    return head + (ratio > 1 ? "Das Bild wird heller: Flächen mal " : "Das Bild wird dunkler: Flächen mal ")
+    return head
+        + (ratio > 1 ? "Das Bild wird heller: Flächen mal " : "Das Bild wird dunkler: Flächen mal ")
         + fullNumber(ratio) + ".";
 }
 
@@ -100,7 +102,8 @@ std::string originText(const Model& model, int x, int y)
         return operation.caption
             + std::string("; das Bild, das dabei gelesen wurde, ist nicht mehr gespeichert.");
     if (operation.kind == OperationKind::Pixels || operation.kind == OperationKind::Turn)
-        return operationText(explainOperation(operation.explanation, *read, x, y), operation.caption);
+        return operationText(
+            explainOperation(operation.explanation, *read, x, y), operation.caption);
     return operation.caption + std::string(":\n") + filterLines(*read, x, y, making.settings);
 }
 

@@ -179,7 +179,7 @@ TEST_F(SchrittTest, AfterEndEveryResultIsThePixelFilterAnwendenMakesThere)
                 setKernel(kernel, factor);
                 window->filterPanel().setBorderOption(border);
                 schritt.moveRegionTo(place.at);
-                schritt.ende();
+                schritt.toEnd();
                 const QString text = schritt.tafelText();
                 const QRect region = schritt.region();
                 ASSERT_TRUE(region.contains(place.at));
@@ -268,16 +268,16 @@ TEST_F(SchrittTest, ItsKeysStepTheFrameAndAfterNStepsTheFirstNCellsAreFilled)
     EXPECT_EQ(division.captured(2).toInt() * 3 + division.captured(3).toInt(),
         division.captured(1).toInt());
     EXPECT_LT(std::abs(division.captured(3).toInt()), 3);
-    schritt.setKanal(SchrittFuerSchritt::Kanal::Alle);
+    schritt.setChannel(std::nullopt);
     EXPECT_EQ(schritt.rechenweg().count(QStringLiteral("; Ergebnis ")), 3);
-    schritt.setKanal(SchrittFuerSchritt::Kanal::Blau);
+    schritt.setChannel(Channel::Blau);
     EXPECT_TRUE(
         schritt.rechenweg().section(QLatin1Char('\n'), 1, 1).startsWith(QStringLiteral("Blau: ")));
     EXPECT_EQ(schritt.done(), 10); // the channel shown is no change of the walk
 
     // A sum that wraps says so.
     setKernel({ "2147483647", "0", "0", "0", "2147483647", "0", "0", "0", "0" }, "1");
-    schritt.ende();
+    schritt.toEnd();
     EXPECT_TRUE(schritt.rechenweg().contains(QStringLiteral(" (Überlauf); ")));
 
     // Space runs the frame at the chosen speed and pauses it.
@@ -419,9 +419,9 @@ TEST_F(SchrittTest, AChangeOfWhatItReadsStartsTheWalkAgain)
     loadRandomPicture(30, 20, 5);
     SchrittFuerSchritt& schritt = openSchritt();
     const auto fiveSteps = [&schritt] {
-        schritt.anfang();
+        schritt.toStart();
         for (int i = 0; i < 5; ++i)
-            schritt.schritt();
+            schritt.step();
         ASSERT_EQ(schritt.done(), 5);
     };
     struct Change {
@@ -463,7 +463,7 @@ TEST_F(SchrittTest, AChangeOfWhatItReadsStartsTheWalkAgain)
     EXPECT_EQ(schritt.walk(), nullptr);
     EXPECT_EQ(schritt.done(), 0);
     EXPECT_EQ(schritt.rechenweg(), QStringLiteral("'x' is not a valid integer value."));
-    schritt.schritt();
+    schritt.step();
     schritt.start();
     EXPECT_FALSE(schritt.running());
     EXPECT_TRUE(schritt.tafelText().isEmpty());

@@ -76,8 +76,8 @@ TEST_F(LupeTextsTest, TheCopiedCalculationIsWhatFilterAnwendenThenShows)
 {
     load(5, 4, [](int x, int y) {
         return test::Pixel { static_cast<std::uint8_t>(40 * x + 10),
-            static_cast<std::uint8_t>(50 * y + 20), static_cast<std::uint8_t>((x * 37 + y * 91) % 256),
-            0 };
+            static_cast<std::uint8_t>(50 * y + 20),
+            static_cast<std::uint8_t>((x * 37 + y * 91) % 256), 0 };
     });
     setKernel({ "1", "2", "-1", "0", "3", "1", "-2", "1", "4" }, "3");
     struct Case {
@@ -89,8 +89,8 @@ TEST_F(LupeTextsTest, TheCopiedCalculationIsWhatFilterAnwendenThenShows)
              Case { BorderOption::Ignorieren, "Ignorieren" } }) {
         setBorder(border.border);
         for (const auto& [x, y] : { std::pair { 2, 1 }, std::pair { 4, 2 }, std::pair { 0, 3 } }) {
-            SCOPED_TRACE(std::string(border.name) + " at " + std::to_string(x) + ", "
-                + std::to_string(y));
+            SCOPED_TRACE(
+                std::string(border.name) + " at " + std::to_string(x) + ", " + std::to_string(y));
             model.reset();
             const LupeTexts texts = lupeTexts(model, x, y, true);
             const std::string& copied = texts.copied;
@@ -106,7 +106,8 @@ TEST_F(LupeTextsTest, TheCopiedCalculationIsWhatFilterAnwendenThenShows)
                 if (equals == std::string::npos || divided == std::string::npos)
                     continue;
                 ++divisions;
-                const std::string sum = line.substr(equals + 3, line.find(';', equals) - equals - 3);
+                const std::string sum
+                    = line.substr(equals + 3, line.find(';', equals) - equals - 3);
                 EXPECT_TRUE(contains(line, "; " + sum + " / 3 = ")) << line;
                 const std::size_t rest = line.find(" Rest ");
                 ASSERT_NE(rest, std::string::npos) << line;
@@ -139,7 +140,8 @@ TEST_F(LupeTextsTest, TheCopiedCalculationIsWhatFilterAnwendenThenShows)
 TEST_F(LupeTextsTest, HowTheViewCameToBeStandsBesideTheNextFilterAlsoAfterUndo)
 {
     std::mt19937 random(3);
-    model.load(std::make_shared<TBitmap>(test::randomPicture(200, 100, PixelFormat::Bit24, random)));
+    model.load(
+        std::make_shared<TBitmap>(test::randomPicture(200, 100, PixelFormat::Bit24, random)));
     const int x = 120;
     const int y = 45;
     EXPECT_EQ(lupeTexts(model, x, y, true).origin, "Unverändert seit dem Laden.");
@@ -158,7 +160,8 @@ TEST_F(LupeTextsTest, HowTheViewCameToBeStandsBesideTheNextFilterAlsoAfterUndo)
         + std::to_string(grey);
     LupeTexts texts = lupeTexts(model, x, y, true);
     EXPECT_TRUE(contains(texts.origin, greyLine)) << texts.origin;
-    EXPECT_TRUE(startsWith(texts.nextFilter, "Pixel (120, 45) – Rand: Erweitern – Faktor 1\nRot: 2·"));
+    EXPECT_TRUE(
+        startsWith(texts.nextFilter, "Pixel (120, 45) – Rand: Erweitern – Faktor 1\nRot: 2·"));
     EXPECT_EQ(texts.position, "Pixel (120, 45) – festgehalten");
     EXPECT_EQ(lupeTexts(model, x, y, false).position, "Pixel (120, 45)");
 
@@ -176,7 +179,8 @@ TEST_F(LupeTextsTest, HowTheViewCameToBeStandsBesideTheNextFilterAlsoAfterUndo)
     // After the filter and an undo back to the grey step, the grey formula again; after another
     // undo the view is the loaded one.
     model.applyEntries(op("filter"));
-    EXPECT_TRUE(startsWith(lupeTexts(model, x, y, true).origin, "Filter anwenden:\nPixel (120, 45)"));
+    EXPECT_TRUE(
+        startsWith(lupeTexts(model, x, y, true).origin, "Filter anwenden:\nPixel (120, 45)"));
     model.undo();
     EXPECT_TRUE(contains(lupeTexts(model, x, y, true).origin, greyLine));
     model.undo();
@@ -198,7 +202,8 @@ TEST_F(LupeTextsTest, AnEntryThatIsNoIntegerOrAPixelOutsideLeavesNothingToCopy)
     EXPECT_TRUE(outside.copied.empty());
     EXPECT_TRUE(outside.hint.empty());
 
-    EXPECT_EQ(lupeTexts(model, 2, 1, false).values, "vorher: R 2  G 1  B 7     nachher: R 2  G 1  B 7");
+    EXPECT_EQ(
+        lupeTexts(model, 2, 1, false).values, "vorher: R 2  G 1  B 7     nachher: R 2  G 1  B 7");
     setKernel({ "0", "0", "x", "0", "1", "0", "0", "0", "0" }, "0x");
     const LupeTexts wrong = lupeTexts(model, 1, 1, true);
     EXPECT_EQ(wrong.nextFilter, "'x' is not a valid integer value.");
@@ -239,10 +244,20 @@ TEST_F(LupeTextsTest, AnyKernelSumIsWrittenOutInFull)
 TEST(FullNumber, ThreeSignificantDigitsInGermanNotationRoundedHalfAwayFromZero)
 {
     const std::pair<double, const char*> cases[] = {
-        { 1073741824.0, "1.073.741.824" }, { 1000.0, "1.000" }, { 999.5, "1.000" },
-        { 123.4, "123" }, { 99.96, "100" }, { 10.0, "10" }, { 12.25, "12,3" },
-        { 1.125, "1,13" }, { -1.125, "-1,13" }, { 2.0 / 3.0, "0,667" }, { 0.5, "0,5" },
-        { 1.0 / 65535.0, "0,000015" }, { 0.00001, "0,00001" }, { -4096.0 / 3.0, "-1.365" },
+        { 1073741824.0, "1.073.741.824" },
+        { 1000.0, "1.000" },
+        { 999.5, "1.000" },
+        { 123.4, "123" },
+        { 99.96, "100" },
+        { 10.0, "10" },
+        { 12.25, "12,3" },
+        { 1.125, "1,13" },
+        { -1.125, "-1,13" },
+        { 2.0 / 3.0, "0,667" },
+        { 0.5, "0,5" },
+        { 1.0 / 65535.0, "0,000015" },
+        { 0.00001, "0,00001" },
+        { -4096.0 / 3.0, "-1.365" },
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(fullNumber(value), text) << value;
