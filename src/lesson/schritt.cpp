@@ -124,7 +124,8 @@ std::string WalkController::stepText(std::optional<Channel> channel) const
         if (!line.empty())
             lines.push_back(line);
     }
-    const auto line = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+    const auto line
+        = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
     std::string text = line(0);
     for (std::size_t c = 0; c < 3; ++c) {
         if (!channel || static_cast<std::size_t>(*channel) == c) {
