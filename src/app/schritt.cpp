@@ -540,10 +540,10 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     for (const RegionSize size : kRegionSizes)
         m_groesse->addItem(QStringLiteral("%1 × %2").arg(size.width).arg(size.height));
     m_groesse->setCurrentIndex(kDefaultRegionSize);
-    m_kanalWahl = new QComboBox(this);
-    m_kanalWahl->setObjectName(QStringLiteral("Kanal"));
+    m_channelList = new QComboBox(this);
+    m_channelList->setObjectName(QStringLiteral("Kanal"));
     for (const char* name : kChannelChoices)
-        m_kanalWahl->addItem(QString::fromUtf8(name));
+        m_channelList->addItem(QString::fromUtf8(name));
     m_tempo = new QSpinBox(this);
     m_tempo->setObjectName(QStringLiteral("Tempo"));
     m_tempo->setRange(kMinSpeed, kMaxSpeed);
@@ -574,7 +574,7 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     m_kopieren = button("Kopieren", "Kopieren",
         "Ausschnitt und Ergebnis als Text in die Zwischenablage, für die Tafel (Ctrl+C)");
     noFocus(m_groesse);
-    noFocus(m_kanalWahl);
+    noFocus(m_channelList);
     noFocus(m_tempo);
     noFocus(m_text);
     noFocus(m_canvas);
@@ -584,7 +584,7 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     settings->addWidget(m_groesse);
     settings->addSpacing(12);
     settings->addWidget(new QLabel(QStringLiteral("Kanal:"), this));
-    settings->addWidget(m_kanalWahl);
+    settings->addWidget(m_channelList);
     settings->addSpacing(12);
     settings->addWidget(new QLabel(QStringLiteral("Tempo:"), this));
     settings->addWidget(m_tempo);
@@ -610,7 +610,7 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     connect(m_tempo, &QSpinBox::valueChanged, this,
         [this](int stepsPerSecond) { m_timer->setInterval(1000 / stepsPerSecond); });
     connect(m_groesse, &QComboBox::currentIndexChanged, this, &SchrittFuerSchritt::setRegionSize);
-    connect(m_kanalWahl, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(m_channelList, &QComboBox::currentIndexChanged, this, [this](int index) {
         setChannel(index >= 0 && index < kAllChannels ? std::optional(static_cast<Channel>(index))
                                                       : std::nullopt);
     });
@@ -669,8 +669,8 @@ void SchrittFuerSchritt::setChannel(std::optional<Channel> channel)
 {
     m_channel = channel;
     const int index = channel ? static_cast<int>(*channel) : kAllChannels;
-    if (m_kanalWahl->currentIndex() != index)
-        m_kanalWahl->setCurrentIndex(index);
+    if (m_channelList->currentIndex() != index)
+        m_channelList->setCurrentIndex(index);
     showState(true);
 }
 

@@ -110,7 +110,7 @@ private:
 
     QLabel* m_kopf = nullptr;
     QComboBox* m_groesse = nullptr;
-    QComboBox* m_kanalWahl = nullptr;
+    QComboBox* m_channelList = nullptr;
     QSpinBox* m_tempo = nullptr;
     QLabel* m_stand = nullptr;
     SchrittCanvas* m_canvas = nullptr;

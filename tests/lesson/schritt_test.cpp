@@ -31,7 +31,8 @@ std::vector<std::string> split(const std::string& text, char separator)
 
 bool endsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size()
+        && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The rows of one block of the copied text ("Rot vorher", "Blau nachher" …), each cell's text.
@@ -181,9 +182,12 @@ TEST_F(WalkControllerTest, AfterEndEveryResultIsThePixelFilterAnwendenMakesThere
                         for (int x = 0; x < region.width; ++x) {
                             const test::Pixel expected
                                 = test::pixelAt(after, region.left + x, region.top + y);
-                            const int value = c == 0 ? expected.r : c == 1 ? expected.g : expected.b;
-                            ASSERT_EQ(std::stoi(rows[static_cast<std::size_t>(y)]
-                                                    [static_cast<std::size_t>(x)]),
+                            const int value = c == 0 ? expected.r
+                                : c == 1             ? expected.g
+                                                     : expected.b;
+                            ASSERT_EQ(
+                                std::stoi(
+                                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]),
                                 value)
                                 << channel << " at " << region.left + x << ", " << region.top + y;
                         }
@@ -248,8 +252,8 @@ TEST_F(WalkControllerTest, ItsStepsStayWithinTheWalkAndItsTextIsTheLupesForTheCh
     const std::size_t equals = line.find(" = ");
     const std::size_t divided = line.find(" / 3 = ");
     const std::size_t rest = line.find(" Rest ");
-    ASSERT_TRUE(equals != std::string::npos && divided != std::string::npos
-        && rest != std::string::npos)
+    ASSERT_TRUE(
+        equals != std::string::npos && divided != std::string::npos && rest != std::string::npos)
         << line;
     const std::string sum = line.substr(equals + 3, line.find(';', equals) - equals - 3);
     EXPECT_NE(line.find("; " + sum + " / 3 = "), std::string::npos) << line;
@@ -280,8 +284,8 @@ TEST_F(WalkControllerTest, ItCopiesTheRegionAndTheResultsSoFarForTheBoard)
     auto picture = std::make_shared<TBitmap>(test::marked(4, 3));
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x)
-            test::setPixel(*picture, x, y,
-                { static_cast<std::uint8_t>(10 * (y * 4 + x + 1)), 200, 3, 0 });
+            test::setPixel(
+                *picture, x, y, { static_cast<std::uint8_t>(10 * (y * 4 + x + 1)), 200, 3, 0 });
     }
     model.load(picture);
     // Twice the pixel less its right neighbour; "Erweitern" repeats the right column.
@@ -325,7 +329,8 @@ TEST_F(WalkControllerTest, ItCopiesTheRegionAndTheResultsSoFarForTheBoard)
         "0): R 40  G 200  B 3.");
     EXPECT_EQ(walkCellText(shown, 1, 1), "Pixel (1, 1): R 60  G 200  B 3");
     EXPECT_EQ(walkResultText(shown, walk.done(), 1, 1), "Ergebnis bei (1, 1): R 50  G 200  B 3");
-    EXPECT_EQ(walkResultText(shown, walk.done(), 2, 1), "Ergebnis bei (2, 1): noch nicht berechnet");
+    EXPECT_EQ(
+        walkResultText(shown, walk.done(), 2, 1), "Ergebnis bei (2, 1): noch nicht berechnet");
     setBorder(BorderOption::Spiegeln);
     EXPECT_EQ(walkCellText(*walk.walk(), -1, -1),
         "Außerhalb des Bildes bei (-1, -1): „Spiegeln“ nimmt an der Ecke das nächste Eckpixel, "
@@ -357,7 +362,13 @@ TEST_F(WalkControllerTest, AChangeOfWhatItReadsStartsTheWalkAgain)
     const Change changes[] = {
         { "a cell", [this] { setCell(0, "7"); }, true },
         { "the same value typed again", [this] { setCell(0, "+7"); }, false },
-        { "the factor", [this] { setKernel(std::vector<std::string>(model.entries().cells.begin(), model.entries().cells.end()), "4"); }, true },
+        { "the factor",
+            [this] {
+                setKernel(std::vector<std::string>(
+                              model.entries().cells.begin(), model.entries().cells.end()),
+                    "4");
+            },
+            true },
         { "the border option", [this] { setBorder(BorderOption::Spiegeln); }, true },
         { "a preset", [this] { model.applyEntries(*presetOperation(7)); }, true },
         { "the region", [this] { moveRegionTo(2, 2); }, true },
