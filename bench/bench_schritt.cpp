@@ -61,8 +61,9 @@ void memcpyOfThePicture(benchmark::State& state)
 void prepare(SchrittFuerSchritt& window, const benchmark::State& state)
 {
     window.setRegionSize(static_cast<int>(state.range(0)));
-    window.setKanal(static_cast<SchrittFuerSchritt::Kanal>(state.range(1)));
-    window.anfang();
+    window.setChannel(
+        state.range(1) == 3 ? std::nullopt : std::optional(static_cast<Channel>(state.range(1))));
+    window.toStart();
     QApplication::processEvents();
 }
 
@@ -88,11 +89,11 @@ void Step(benchmark::State& state)
     for (auto _ : state) {
         if (window.done() == window.region().width() * window.region().height()) {
             state.PauseTiming();
-            window.anfang();
+            window.toStart();
             QApplication::processEvents();
             state.ResumeTiming();
         }
-        window.schritt();
+        window.step();
         QApplication::processEvents();
     }
     label(state, window, paintsBefore);
@@ -105,10 +106,10 @@ void Ende(benchmark::State& state)
     prepare(window, state);
     for (auto _ : state) {
         state.PauseTiming();
-        window.anfang();
+        window.toStart();
         QApplication::processEvents();
         state.ResumeTiming();
-        window.ende();
+        window.toEnd();
         QApplication::processEvents();
     }
     label(state, window);
@@ -121,7 +122,7 @@ void GridsPaintedWhole(benchmark::State& state)
     prepare(window, state);
     const QRect region = window.region();
     for (int i = 0; i < region.width() * region.height() / 2; ++i)
-        window.schritt();
+        window.step();
     QApplication::processEvents();
     QWidget* grids = window.findChild<QWidget*>(QStringLiteral("Raster"));
     const int paintsBefore = g_canvasPaints.paints;

@@ -1,6 +1,5 @@
 #include "app/arbeitsblattdialog.h"
 
-#include "app/filterpanel.h"
 #include "app/lupe.h"
 #include "app/toolwindows.h"
 #include "model/model.h"
@@ -25,11 +24,6 @@
 
 namespace {
 
-bool inside(const TBitmap& picture, QPoint p)
-{
-    return p.x() >= 0 && p.y() >= 0 && p.x() < picture.width() && p.y() < picture.height();
-}
-
 const QString kHint = QStringLiteral(
     "Ein Klick in die Ansicht nimmt ein Pixel als Aufgabe auf, ein Klick auf ein gewähltes nimmt "
     "es wieder heraus; höchstens %1 Aufgaben.")
@@ -37,23 +31,22 @@ const QString kHint = QStringLiteral(
 
 } // namespace
 
-ArbeitsblattDialog& ArbeitsblattDialog::open(Model& model, FilterPanel& panel,
-    const ToolWindows& tools, TImage& viewControl, QWidget& window)
+ArbeitsblattDialog& ArbeitsblattDialog::open(
+    Model& model, const ToolWindows& tools, TImage& viewControl, QWidget& window)
 {
     auto* dialog = window.findChild<ArbeitsblattDialog*>(QString(), Qt::FindDirectChildrenOnly);
     if (!dialog)
-        dialog = new ArbeitsblattDialog(model, panel, tools, viewControl, window);
+        dialog = new ArbeitsblattDialog(model, tools, viewControl, window);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
     return *dialog;
 }
 
-ArbeitsblattDialog::ArbeitsblattDialog(Model& model, FilterPanel& panel, const ToolWindows& tools,
-    TImage& viewControl, QWidget& window)
+ArbeitsblattDialog::ArbeitsblattDialog(
+    Model& model, const ToolWindows& tools, TImage& viewControl, QWidget& window)
     : QDialog(&window)
     , m_model(model)
-    , m_panel(panel)
     , m_viewControl(&viewControl)
 {
     setObjectName(QStringLiteral("ArbeitsblattDialog"));
@@ -122,12 +115,11 @@ ArbeitsblattDialog::ArbeitsblattDialog(Model& model, FilterPanel& panel, const T
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { showPixels(); });
     connect(m_erstellen, &QPushButton::clicked, this, [this] { guarded([this] { create(); }); });
     connect(abbrechen, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&m_panel, &FilterPanel::edited, this, &ArbeitsblattDialog::refresh);
     m_modelListener = m_model.subscribe([this](const Changes&) { refresh(); });
     m_viewControl->installEventFilter(this);
 
     if (const Lupe* lupe = tools.lupe(); lupe && lupe->pinned() && lupe->pixel()) {
-        if (inside(before(), *lupe->pixel()))
+        if (inside(before(), lupe->pixel()->x(), lupe->pixel()->y()))
             m_pixels.push_back(*lupe->pixel());
     }
     refresh();
@@ -151,7 +143,7 @@ void ArbeitsblattDialog::choosePixel(QPoint pixel)
     const auto chosen = std::find(m_pixels.begin(), m_pixels.end(), pixel);
     if (chosen != m_pixels.end())
         m_pixels.erase(chosen);
-    else if (inside(before(), pixel)
+    else if (inside(before(), pixel.x(), pixel.y())
         && m_pixels.size() < static_cast<std::size_t>(Arbeitsblatt::kMaxTasks))
         m_pixels.push_back(pixel);
     showPixels();
@@ -174,7 +166,10 @@ void ArbeitsblattDialog::create()
     if (m_pixels.empty())
         return;
     // The entries as typed; one that is no integer is reported with the grid's message.
-    const FilterSettings settings = m_panel.read();
+    const TypedSettings& typed = m_model.typedSettings();
+    if (typed.error)
+        throw *typed.error;
+    const FilterSettings settings = typed.settings;
 
     TSavePictureDialog dialog;
     dialog.setTitle(QStringLiteral("Arbeitsblatt speichern"));
@@ -218,16 +213,15 @@ void ArbeitsblattDialog::refresh()
 {
     const TBitmap& picture = before();
     const auto gone = std::remove_if(
-        m_pixels.begin(), m_pixels.end(), [&](QPoint p) { return !inside(picture, p); });
+        m_pixels.begin(), m_pixels.end(), [&](QPoint p) { return !inside(picture, p.x(), p.y()); });
     m_pixels.erase(gone, m_pixels.end());
     // A place's name follows the picture's size.
     showPixels();
-    QString title = QStringLiteral("Arbeitsblatt: eigener Filter");
-    try {
-        title = QString::fromStdString(Arbeitsblatt::defaultTitle(m_panel.read()));
-    } catch (const AppError&) {
-        // An entry that is no integer: no preset's settings; "Erstellen" will say why.
-    }
+    // An entry that is no integer: no preset's settings; "Erstellen" will say why.
+    const TypedSettings& typed = m_model.typedSettings();
+    const QString title = typed.error
+        ? QStringLiteral("Arbeitsblatt: eigener Filter")
+        : QString::fromStdString(Arbeitsblatt::defaultTitle(typed.settings));
     if (m_title->text() == m_defaultTitle)
         m_title->setText(title);
     m_defaultTitle = title;
@@ -245,7 +239,7 @@ void ArbeitsblattDialog::showPixels()
                             .arg(i + 1)
                             .arg(p.x())
                             .arg(p.y())
-                            .arg(inside(picture, p)
+                            .arg(inside(picture, p.x(), p.y())
                                     ? QString::fromStdString(placeName(picture, { p.x(), p.y() }))
                                     : QString()));
     }

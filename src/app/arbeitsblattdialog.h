@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <vector>
 
-class FilterPanel;
 class Model;
 class QCheckBox;
 class QComboBox;
@@ -21,18 +20,18 @@ class ToolWindows;
 // "Datei → Arbeitsblatt erstellen …": the title, the task pixels (the Pixel-Lupe's pinned one
 // first, more by a click in the view while the dialog is open or by "Vorschlagen"), the channel
 // and whether the solutions follow; "Erstellen …" asks where to save the PDF and writes it for
-// the filter as typed in the filter panel and the picture the next "Filter anwenden" reads.
+// the filter as typed (the model's entries) and the picture the next "Filter anwenden" reads.
 // Not modal, so that the view stays clickable.
 class ArbeitsblattDialog : public QDialog {
     Q_OBJECT
 
 public:
     // Opens the dialog over `window`, or brings up the one already open.
-    static ArbeitsblattDialog& open(Model& model, FilterPanel& panel, const ToolWindows& tools,
-        TImage& viewControl, QWidget& window);
+    static ArbeitsblattDialog& open(
+        Model& model, const ToolWindows& tools, TImage& viewControl, QWidget& window);
 
-    ArbeitsblattDialog(Model& model, FilterPanel& panel, const ToolWindows& tools,
-        TImage& viewControl, QWidget& window);
+    ArbeitsblattDialog(
+        Model& model, const ToolWindows& tools, TImage& viewControl, QWidget& window);
     ~ArbeitsblattDialog() override;
 
     const std::vector<QPoint>& pixels() const { return m_pixels; }
@@ -55,7 +54,6 @@ private:
     void refresh();
 
     Model& m_model;
-    FilterPanel& m_panel;
     // As a plain object: its last events come while it is destroyed, no TImage any more.
     QPointer<QObject> m_viewControl;
     Listeners::Subscription m_modelListener;

@@ -1,7 +1,6 @@
 #include "app/filterpanel.h"
 
 #include "ops/explain.h"
-#include "platform/convert.h"
 #include "platform/stringgrid.h"
 
 #include <QApplication>
@@ -10,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <algorithm>
 
 namespace {
 
@@ -46,55 +47,50 @@ FilterPanel::FilterPanel(Model& model, TStringGrid& grid, QLineEdit& factor, QGr
     m_presets.installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &FilterPanel::typingChanged);
     m_revision = m_model.revision();
+    m_model.setEntries(entriesShown());
     m_modelListener = m_model.subscribe([this](const Changes& changes) { modelChanged(changes); });
     for (QRadioButton* item : m_border.findChildren<QRadioButton*>())
         connect(item, &QRadioButton::toggled, this, &FilterPanel::edited);
 }
 
-FilterSettings FilterPanel::read() const
+QLineEdit* FilterPanel::entryField(int entry) const
 {
-    QLineEdit* failed = nullptr;
-    return read(failed);
+    return entry == kFactorEntry ? &m_factor : m_grid.editor(entry % 3, entry / 3);
 }
 
-FilterSettings FilterPanel::read(QLineEdit*& failed) const
+TypedEntries FilterPanel::entriesShown() const
 {
-    FilterSettings settings = m_model.filterSettings();
-    auto convert = [&](QLineEdit* field) {
-        failed = field;
-        return strToInt(field->text());
-    };
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col)
-            settings.kernel[static_cast<std::size_t>(3 * row + col)]
-                = convert(m_grid.editor(col, row));
-    }
-    settings.factor = factorFromValue(convert(&m_factor));
-    failed = nullptr;
-    return withChosenBorder(settings);
+    TypedEntries entries;
+    for (int i = 0; i < static_cast<int>(entries.cells.size()); ++i)
+        entries.cells[static_cast<std::size_t>(i)] = entryField(i)->text().toStdString();
+    entries.factor = m_factor.text().toStdString();
+    const int option = borderOption();
+    entries.border
+        = option >= 0 ? kBorderOptions[static_cast<std::size_t>(option)] : m_model.entries().border;
+    return entries;
 }
 
-FilterSettings FilterPanel::withChosenBorder(FilterSettings settings) const
+void FilterPanel::edited()
 {
-    if (const int option = borderOption(); option >= 0)
-        settings.border = kBorderOptions[static_cast<std::size_t>(option)];
-    return settings;
+    // While the model's entries are written in, the controls hold a mixture of old and new.
+    if (!m_showing)
+        m_model.setEntries(entriesShown());
 }
 
-void FilterPanel::show(const FilterSettings& settings)
+void FilterPanel::showEntries()
 {
-    auto write = [](QLineEdit* field, std::int32_t value) {
+    const TypedEntries& entries = m_model.entries();
+    const QScopedValueRollback showing(m_showing, true);
+    auto write = [](QLineEdit* field, const std::string& entry) {
         // Rewriting the same text would throw away the field's own undo.
-        if (const QString text = intToStr(value); field->text() != text)
+        if (const QString text = QString::fromStdString(entry); field->text() != text)
             field->setText(text);
     };
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col)
-            write(
-                m_grid.editor(col, row), settings.kernel[static_cast<std::size_t>(3 * row + col)]);
-    }
-    write(&m_factor, settings.factor);
-    setBorderOption(static_cast<int>(settings.border));
+    for (int i = 0; i < static_cast<int>(entries.cells.size()); ++i)
+        write(entryField(i), entries.cells[static_cast<std::size_t>(i)]);
+    write(&m_factor, entries.factor);
+    const auto option = std::find(kBorderOptions.begin(), kBorderOptions.end(), entries.border);
+    setBorderOption(static_cast<int>(option - kBorderOptions.begin()));
 }
 
 int FilterPanel::borderOption() const
@@ -114,22 +110,12 @@ void FilterPanel::setBorderOption(int index)
 
 void FilterPanel::press(const Operation& operation)
 {
-    TypedSettings typed;
-    QLineEdit* failed = nullptr;
-    if (operation.kind == OperationKind::Preset) {
-        typed.settings = withPreset(withChosenBorder(m_model.filterSettings()), operation.preset);
-        show(typed.settings);
-    } else if (operation.kind == OperationKind::Filter) {
-        try {
-            typed.settings = read(failed);
-        } catch (const AppError& error) {
-            typed.error = error;
-        }
-    }
     try {
-        m_model.apply(operation, typed);
+        m_model.applyEntries(operation);
     } catch (const AppError&) {
-        if (failed && typed.error) {
+        const std::optional<int> entry = m_model.failedEntry();
+        if (operation.kind == OperationKind::Filter && entry) {
+            QLineEdit* failed = entryField(*entry);
             failed->setFocus(Qt::OtherFocusReason);
             failed->selectAll();
         }
@@ -234,19 +220,10 @@ void FilterPanel::acceptTyping()
 
 void FilterPanel::modelChanged(const Changes& changes)
 {
-    if (m_model.revision() == m_revision)
-        return;
-    m_revision = m_model.revision();
-    acceptTyping();
-    // Settings that a step brought and the controls did not give (a kept session brought back)
-    // are shown in them.
-    if (changes.settings) {
-        bool differ = true;
-        try {
-            differ = read() != m_model.filterSettings();
-        } catch (const AppError&) {
-        }
-        if (differ)
-            show(m_model.filterSettings());
+    if (m_model.revision() != m_revision) {
+        m_revision = m_model.revision();
+        acceptTyping();
     }
+    if (changes.entries)
+        showEntries();
 }

@@ -11,9 +11,10 @@ class QLineEdit;
 class TStringGrid;
 
 // The filter's controls of the window as one part: the grid, the factor field, the border group
-// and the preset list. It turns what they hold into FilterSettings, writes settings into them,
-// runs the filter and the presets on the model with what is typed, and tells its listeners while
-// the user types.
+// and the preset list. They are bound to the model's entries: what the user types or chooses is
+// written into them at once, and entries the model changes (a preset, a kept session) are shown.
+// It runs the filter and the presets on the model with the entries, and keeps the fields' own
+// undo of the typing.
 class FilterPanel : public QObject {
     Q_OBJECT
 
@@ -21,21 +22,15 @@ public:
     FilterPanel(Model& model, TStringGrid& grid, QLineEdit& factor, QGroupBox& border,
         QComboBox& presets, QObject* parent = nullptr);
 
-    // The grid row by row, then the factor, converted with the platform's rules; throws the
-    // conversion's message for the first entry that is no integer. Without a border option
-    // chosen, the model's stands.
-    FilterSettings read() const;
-    // Writes settings into the controls.
-    void show(const FilterSettings& settings);
-
     // The item index of the border group: 0 "Spiegeln", 1 "Erweitern", 2 "Ignorieren"; -1 when
     // none is set.
     int borderOption() const;
     void setBorderOption(int index);
 
-    // Runs the filter or a preset as its press does. A preset first writes its kernel and factor
-    // into the controls. An entry that does not convert is reported after the automatic reset
-    // and then has the focus with its text selected, so that the user can type over it.
+    // Runs the filter or a preset as its press does (the model converts the entries; a preset
+    // writes its kernel and factor into them). An entry that does not convert is reported after
+    // the automatic reset and then has the focus with its text selected, so that the user can
+    // type over it.
     void press(const Operation& operation);
 
     // Undo and redo of the typing in the focused field, where there is typing in it that no
@@ -51,8 +46,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    // The grid, the factor or the border option changed (typed, chosen or written).
-    void edited();
     // What undoTyping() or redoTyping() would do has changed (typing, the focus, a step).
     void typingChanged();
     // Ctrl+Z, or Ctrl+Y and Ctrl+Shift+Z, in one of the panel's fields.
@@ -60,10 +53,14 @@ signals:
     void redoKey();
 
 private:
-    // As read(), naming in `failed` the entry that did not convert.
-    FilterSettings read(QLineEdit*& failed) const;
-    // The settings with the border option chosen in the group; without one, as they are.
-    FilterSettings withChosenBorder(FilterSettings settings) const;
+    // What the controls hold, as entries; without a border option chosen, the model's stands.
+    TypedEntries entriesShown() const;
+    // The user typed or chose: the model takes the entries.
+    void edited();
+    // Writes the model's entries into the controls where they differ.
+    void showEntries();
+    // The grid's cells row by row, then the factor.
+    QLineEdit* entryField(int entry) const;
     // The text fields of the panel: the grid's cells, the factor, the preset list's text.
     std::vector<QLineEdit*> fields() const;
     QLineEdit* focusedField() const;
@@ -77,5 +74,6 @@ private:
     QGroupBox& m_border;
     QComboBox& m_presets;
     std::uint64_t m_revision = 0;
+    bool m_showing = false; // writing the model's entries into the controls
     Listeners::Subscription m_modelListener;
 };

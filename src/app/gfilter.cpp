@@ -122,7 +122,7 @@ Tgfilter::Tgfilter(QWidget* parent)
     m_filterPanel = std::make_unique<FilterPanel>(m_model, *SG1, *Edit1, *rg1, *C1);
     m_files = std::make_unique<FileCommands>(
         m_model, *this, *recentMenu, *clearRecentItem, *restoreSessionItem);
-    m_toolWindows = std::make_unique<ToolWindows>(m_model, *m_filterPanel, *this, *P2, *I1, *MM1);
+    m_toolWindows = std::make_unique<ToolWindows>(m_model, *this, *P2, *I1, *MM1);
     connectHandlers();
     // Esc and Enter belong to the window before they reach whichever control has the focus.
     qApp->installEventFilter(this);
@@ -413,8 +413,8 @@ void Tgfilter::connectHandlers()
     onTriggerDo(clearRecentItem, [&files] { files.clearRecent(); });
     onTriggerDo(restoreSessionItem, [&files] { files.restoreSession(); });
     ToolWindows& tools = *m_toolWindows;
-    onTriggerDo(arbeitsblattItem,
-        [this, &tools] { ArbeitsblattDialog::open(m_model, *m_filterPanel, tools, *I1, *this); });
+    onTriggerDo(
+        arbeitsblattItem, [this, &tools] { ArbeitsblattDialog::open(m_model, tools, *I1, *this); });
     onTriggerDo(lupeItem, [&tools] { tools.showLupe(); });
     onTriggerDo(betrachterItem, [&tools] { tools.showBetrachter(); });
     onTriggerDo(histogrammItem, [&tools] { tools.showHistogramm(); });

@@ -1,7 +1,6 @@
 #include "app/lupe.h"
 
-#include "app/filterpanel.h"
-#include "image/error.h"
+#include "lesson/lupe.h"
 #include "model/model.h"
 #include "platform/timage.h"
 
@@ -24,11 +23,6 @@ namespace {
 
 constexpr int kNeighbourhood = 11; // pixels across
 constexpr int kCell = 13; // screen pixels a picture pixel
-
-bool inside(const TBitmap& picture, QPoint p)
-{
-    return p.x() >= 0 && p.y() >= 0 && p.x() < picture.width() && p.y() < picture.height();
-}
 
 QRgb colourAt(const TBitmap& picture, QPoint p)
 {
@@ -67,7 +61,7 @@ protected:
         for (int dy = -half; dy <= half; ++dy) {
             for (int dx = -half; dx <= half; ++dx) {
                 const QPoint p = *m_centre + QPoint(dx, dy);
-                if (!inside(*m_picture, p))
+                if (!inside(*m_picture, p.x(), p.y()))
                     continue;
                 painter.fillRect(area.left() + (dx + half) * kCell,
                     area.top() + (dy + half) * kCell, kCell, kCell, colourAt(*m_picture, p));
@@ -89,78 +83,6 @@ private:
 
 namespace {
 
-QString rgbText(const TBitmap& picture, QPoint p)
-{
-    if (!inside(picture, p))
-        return QStringLiteral("außerhalb des Bildes");
-    const QRgb c = colourAt(picture, p);
-    return QStringLiteral("R %1  G %2  B %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
-}
-
-// Three significant digits, or more before the decimal comma, but never a power of ten: students
-// read "Flächen mal 1.073.741.824", not "1E+09".
-QString fullNumber(double value)
-{
-    const double size = std::abs(value);
-    int decimals = 0;
-    for (double step = 100; decimals < 6 && size < step; step /= 10)
-        ++decimals;
-    QString text = QLocale(QLocale::German).toString(value, 'f', decimals);
-    if (decimals > 0) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char(',')))
-            text.chop(1);
-    }
-    return text;
-}
-
-QString outsideText() { return QStringLiteral("Das Pixel liegt außerhalb des Bildes."); }
-
-// What the kernel's own sum says about the result.
-QString sumHint(const Kernel& kernel, std::uint16_t factor)
-{
-    std::int64_t sum = 0;
-    for (const std::int32_t k : kernel)
-        sum += k;
-    const QString head = QStringLiteral("Summe der Matrix: %1. ").arg(sum);
-    if (sum == factor)
-        return head + QStringLiteral("Sie ist gleich dem Faktor: die Helligkeit bleibt.");
-    if (sum == 0)
-        return head
-            + QStringLiteral("Kanten auf Schwarz: gleichmäßige Flächen werden 0, negative "
-                             "Ergebnisse auch.");
-    const double ratio = static_cast<double>(sum) / factor;
-    return head
-        + (ratio > 1 ? QStringLiteral("Das Bild wird heller: Flächen mal %1.")
-                     : QStringLiteral("Das Bild wird dunkler: Flächen mal %1."))
-              .arg(fullNumber(ratio));
-}
-
-// The neighbours that the border option read from elsewhere than their own place, one line.
-QString fromElsewhere(const FilterExplanation& explanation)
-{
-    static const char* const names[9] = { "oben links", "oben", "oben rechts", "links", "Mitte",
-        "rechts", "unten links", "unten", "unten rechts" };
-    QStringList taken;
-    for (std::size_t i = 0; i < 9; ++i) {
-        const NeighbourSource& s = explanation.sources[i];
-        if (s.fromElsewhere)
-            taken << QStringLiteral("%1 aus (%2, %3)")
-                         .arg(QString::fromUtf8(names[i]))
-                         .arg(s.x)
-                         .arg(s.y);
-    }
-    if (taken.isEmpty())
-        return {};
-    return QStringLiteral("Vom Rand genommen: ") + taken.join(QStringLiteral(", "))
-        + QLatin1Char('\n');
-}
-
-} // namespace
-
-namespace {
-
 constexpr KeyHelp kLupeKeys[] = {
     { "Pfeiltasten", "das Pixel um eins verschieben und festhalten" },
     { "Ctrl+C", "Kopieren: den Rechenweg als Text in die Zwischenablage" },
@@ -171,9 +93,8 @@ constexpr KeyHelp kLupeKeys[] = {
 
 const ToolWindowKeys Lupe::keys { "In der Pixel-Lupe", kLupeKeys };
 
-Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
+Lupe::Lupe(Model& model, TImage& viewControl)
     : m_model(model)
-    , m_panel(panel)
     , m_viewControl(viewControl)
 {
     setObjectName(QStringLiteral("Lupe"));
@@ -222,9 +143,8 @@ Lupe::Lupe(Model& model, FilterPanel& panel, TImage& viewControl)
     layout->addLayout(buttons);
 
     connect(m_kopieren, &QPushButton::clicked, this, &Lupe::copy);
+    // It follows what is typed into the grid and the factor, and the border option, too.
     m_modelListener = m_model.subscribe([this](const Changes&) { refresh(); });
-    // It follows what is typed into the grid and the factor, and the border option.
-    connect(&m_panel, &FilterPanel::edited, this, &Lupe::refresh);
     m_viewControl.installEventFilter(this);
     m_viewControl.setMouseTracking(true);
     refresh();
@@ -311,7 +231,7 @@ void Lupe::refresh()
     m_before->look(&before, m_pixel);
     m_after->look(&view, m_pixel);
     if (!m_pixel) {
-        m_position->setText(QStringLiteral("Zeigen Sie auf ein Pixel der Ansicht."));
+        m_position->setText(QString::fromStdString(lupeTexts().position));
         m_values->clear();
         m_origin->clear();
         m_text->clear();
@@ -319,69 +239,11 @@ void Lupe::refresh()
         m_rechenweg.clear();
         return;
     }
-    const QPoint p = *m_pixel;
-    m_position->setText(QStringLiteral("Pixel (%1, %2)%3")
-                            .arg(p.x())
-                            .arg(p.y())
-                            .arg(m_pinned ? QStringLiteral(" – festgehalten") : QString()));
-    m_values->setText(
-        QStringLiteral("vorher: %1     nachher: %2").arg(rgbText(before, p), rgbText(view, p)));
-
-    const QString origin = originText(p);
-    m_origin->setPlainText(origin);
-
-    FilterSettings settings;
-    try {
-        settings = m_panel.read();
-    } catch (const AppError& error) {
-        m_rechenweg.clear();
-        m_text->setPlainText(QString::fromStdString(error.what()) + QLatin1Char('.'));
-        m_hint->clear();
-        return;
-    }
-    if (!inside(before, p)) {
-        m_rechenweg.clear();
-        m_text->setPlainText(outsideText());
-        m_hint->clear();
-        return;
-    }
-    const FilterExplanation e
-        = explainFilter(before, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
-    const QString text
-        = QString::fromStdString(filterText(e, settings.kernel, settings.factor, settings.border))
-        + fromElsewhere(e);
-    const auto& c = e.channels;
-    const bool matches
-        = inside(view, p) && qRgb(c[0].result, c[1].result, c[2].result) == colourAt(view, p);
-    m_hint->setText(sumHint(settings.kernel, settings.factor));
-    // Copied: the next filter first, in the form worksheets take, then how the view came to be.
-    m_rechenweg = text + QStringLiteral("\nWie die Ansicht entstand:\n") + origin;
-    m_text->setPlainText(text
-        + (matches ? QStringLiteral("Die Ansicht zeigt dieses Ergebnis.")
-                   : QStringLiteral("Die Ansicht zeigt (noch) ein anderes Ergebnis.")));
-}
-
-QString Lupe::originText(QPoint p) const
-{
-    const Making& making = m_model.making();
-    const TBitmap& view = m_model.view();
-    if (!inside(view, p))
-        return outsideText();
-    if (!making.operation)
-        return QStringLiteral("Unverändert seit dem Laden.");
-    const Operation& operation = *making.operation;
-    const TBitmap* read = m_model.madeFrom();
-    if (!read)
-        return QStringLiteral("%1; das Bild, das dabei gelesen wurde, ist nicht mehr gespeichert.")
-            .arg(QString::fromUtf8(operation.caption));
-    if (operation.kind == OperationKind::Pixels || operation.kind == OperationKind::Turn) {
-        const OperationExplanation e = operation.explain(*read, p.x(), p.y(), making.values);
-        return QString::fromStdString(operationText(e, operation.caption));
-    }
-    const FilterSettings& settings = making.settings;
-    const FilterExplanation e
-        = explainFilter(*read, p.x(), p.y(), settings.kernel, settings.factor, settings.border);
-    return QString::fromUtf8(operation.caption) + QStringLiteral(":\n")
-        + QString::fromStdString(filterText(e, settings.kernel, settings.factor, settings.border))
-        + fromElsewhere(e);
+    const LupeTexts texts = lupeTexts(model, m_pixel->x(), m_pixel->y(), m_pinned);
+    m_position->setText(QString::fromStdString(texts.position));
+    m_values->setText(QString::fromStdString(texts.values));
+    m_origin->setPlainText(QString::fromStdString(texts.origin));
+    m_text->setPlainText(QString::fromStdString(texts.nextFilter));
+    m_hint->setText(QString::fromStdString(texts.hint));
+    m_rechenweg = QString::fromStdString(texts.copied);
 }

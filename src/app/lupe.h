@@ -13,7 +13,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TBitmap;
-class FilterPanel;
 class Model;
 class TImage;
 
@@ -24,8 +23,8 @@ class Lupe : public ToolWindow {
     Q_OBJECT
 
 public:
-    // The view control whose pixels it explains; the filter panel whose settings it shows.
-    Lupe(Model& model, FilterPanel& panel, TImage& viewControl);
+    // The view control whose pixels it explains; the filter settings are the model's entries.
+    Lupe(Model& model, TImage& viewControl);
 
     static const ToolWindowKeys keys;
 
@@ -48,12 +47,9 @@ protected:
 
 private:
     void copy();
-    // The arithmetic that made the view at pixel p, from how the model says it came to be.
-    QString originText(QPoint p) const;
     void updateMarker();
 
     Model& m_model;
-    FilterPanel& m_panel;
     TImage& m_viewControl;
     Listeners::Subscription m_modelListener;
     std::optional<QPoint> m_pixel;

@@ -1,7 +1,5 @@
 #include "app/schritt.h"
 
-#include "app/filterpanel.h"
-#include "image/error.h"
 #include "model/model.h"
 #include "platform/timage.h"
 
@@ -26,7 +24,6 @@
 #include <cstdlib>
 #include <unordered_map>
 
-using Kanal = SchrittFuerSchritt::Kanal;
 using CoordinateLabel = SchrittFuerSchritt::CoordinateLabel;
 
 namespace {
@@ -115,11 +112,11 @@ QColor inkFor(const std::array<std::uint8_t, 3>& rgb)
 
 // The cell's value in the chosen channel, or all three as three lines (as the Betrachter writes
 // them).
-QStringList valueLines(const std::array<std::uint8_t, 3>& rgb, Kanal kanal)
+QStringList valueLines(const std::array<std::uint8_t, 3>& rgb, std::optional<Channel> channel)
 {
-    if (kanal == Kanal::Alle)
+    if (!channel)
         return { QString::number(rgb[0]), QString::number(rgb[1]), QString::number(rgb[2]) };
-    return { QString::number(rgb[static_cast<std::size_t>(kanal)]) };
+    return { QString::number(rgb[static_cast<std::size_t>(*channel)]) };
 }
 
 QString weightText(std::int32_t weight)
@@ -217,33 +214,6 @@ private:
     int m_size = 0;
 };
 
-QString rgbText(const std::array<std::uint8_t, 3>& rgb)
-{
-    return QStringLiteral("R %1  G %2  B %3").arg(rgb[0]).arg(rgb[1]).arg(rgb[2]);
-}
-
-// Where a ring cell beyond the picture's edge comes from, for its tooltip.
-QString originText(const WalkCell& cell, const FilterWalk& walk)
-{
-    const QString where
-        = QStringLiteral("Außerhalb des Bildes bei (%1, %2): ").arg(cell.x).arg(cell.y);
-    if (cell.kind == WalkCellKind::NotRead)
-        return where
-            + QStringLiteral("„Ignorieren“ liest hier nichts – die äußersten Pixel des Bildes "
-                             "bleiben unverändert.");
-    const QString from = QStringLiteral("Pixel (%1, %2)").arg(cell.source.x).arg(cell.source.y);
-    const bool corner = (cell.x < 0 || cell.x >= walk.pictureWidth)
-        && (cell.y < 0 || cell.y >= walk.pictureHeight);
-    QString how;
-    if (walk.border == BorderOption::Erweitern)
-        how = QStringLiteral("„Erweitern“ wiederholt das nächste Randpixel, %1").arg(from);
-    else if (corner)
-        how = QStringLiteral("„Spiegeln“ nimmt an der Ecke das nächste Eckpixel, %1").arg(from);
-    else
-        how = QStringLiteral("„Spiegeln“ nimmt %1 vom gegenüberliegenden Rand").arg(from);
-    return where + how + QStringLiteral(": ") + rgbText(cell.rgb) + QLatin1Char('.');
-}
-
 } // namespace
 
 // The two grids: the region with its ring and the frame, and the results filling in.
@@ -258,13 +228,13 @@ public:
     }
 
     // Shows `done` steps of `walk`; only what changed is painted again unless `everything`.
-    void look(const FilterWalk* walk, int done, Kanal kanal, bool everything)
+    void look(const FilterWalk* walk, int done, std::optional<Channel> channel, bool everything)
     {
         const int before = m_done;
-        const bool same = !everything && walk && m_walk == walk && kanal == m_kanal;
+        const bool same = !everything && walk && m_walk == walk && channel == m_channel;
         m_walk = walk;
         m_done = done;
-        m_kanal = kanal;
+        m_channel = channel;
         if (!same) {
             update();
             return;
@@ -296,30 +266,13 @@ public:
         const int column = (at.x() - layout.vorher.x()) / layout.cell - 1;
         const int row = (at.y() - layout.vorher.y()) / layout.cell - 1;
         if (at.x() >= layout.vorher.x() && at.y() >= layout.vorher.y() && column <= walk.width
-            && row <= walk.height) {
-            const WalkCell& cell = walk.cell(column, row);
-            if (cell.kind != WalkCellKind::Picture)
-                return originText(cell, walk);
-            const bool ring = column < 0 || row < 0 || column == walk.width || row == walk.height;
-            return QStringLiteral("Pixel (%1, %2): %3%4")
-                .arg(cell.x)
-                .arg(cell.y)
-                .arg(rgbText(cell.rgb),
-                    ring ? QStringLiteral(" – Nachbar im Bild, den der Rahmen am Rand mitliest")
-                         : QString());
-        }
+            && row <= walk.height)
+            return QString::fromStdString(walkCellText(walk, column, row));
         const int x = (at.x() - layout.nachher.x()) / layout.cell;
         const int y = (at.y() - layout.nachher.y()) / layout.cell;
         if (at.x() >= layout.nachher.x() && at.y() >= layout.nachher.y() && x < walk.width
-            && y < walk.height) {
-            const int index = y * walk.width + x;
-            const QString where
-                = QStringLiteral("Ergebnis bei (%1, %2): ").arg(walk.left + x).arg(walk.top + y);
-            if (index >= m_done)
-                return where + QStringLiteral("noch nicht berechnet");
-            const auto& c = walk.steps[static_cast<std::size_t>(index)].channels;
-            return where + rgbText({ c[0].result, c[1].result, c[2].result });
-        }
+            && y < walk.height)
+            return QString::fromStdString(walkResultText(walk, m_done, x, y));
         return {};
     }
 
@@ -368,7 +321,7 @@ protected:
         }
         CellText cellText(painter, font(), m_texts);
         // One size for every value, so that none looks more important than another.
-        const int band = m_kanal == Kanal::Alle ? (layout.cell - 4) / 3 : (layout.cell - 4) * 2 / 3;
+        const int band = !m_channel ? (layout.cell - 4) / 3 : (layout.cell - 4) * 2 / 3;
         m_valueSize = cellText.fit(QStringLiteral("888"), layout.cell - 6, band);
 
         // The step shown: the frame over the cell computed last.
@@ -411,7 +364,7 @@ protected:
             const std::array<std::uint8_t, 3> rgb { c[0].result, c[1].result, c[2].result };
             painter.fillRect(inner, colourOf(rgb));
             cellText.draw(
-                inner.adjusted(1, 1, -1, -1), valueLines(rgb, m_kanal), inkFor(rgb), m_valueSize);
+                inner.adjusted(1, 1, -1, -1), valueLines(rgb, m_channel), inkFor(rgb), m_valueSize);
         }
 
         if (step) {
@@ -494,7 +447,7 @@ private:
         if (under < 0) {
             // A border cell's value stands inset, smaller.
             const int size = cell.kind == WalkCellKind::Border ? m_valueSize * 5 / 7 : m_valueSize;
-            cellText.draw(inner.adjusted(1, 1, -1, -1), valueLines(cell.rgb, m_kanal), ink, size);
+            cellText.draw(inner.adjusted(1, 1, -1, -1), valueLines(cell.rgb, m_channel), ink, size);
             return;
         }
         // Under the frame: the value (or the weight, for all three channels) on its colour, the
@@ -506,12 +459,12 @@ private:
         const QRect plate = inner.adjusted(1, top, -1, -1);
         painter.fillRect(plate, QColor(255, 255, 255, 235));
         QStringList below;
-        if (m_kanal == Kanal::Alle) {
+        if (!m_channel) {
             cellText.drawFitted(head, { weightText(weight) }, ink);
             for (const ChannelArithmetic& c : step->channels)
                 below << QString::number(c.products[i]);
         } else {
-            const ChannelArithmetic& c = step->channels[static_cast<std::size_t>(m_kanal)];
+            const ChannelArithmetic& c = step->channels[static_cast<std::size_t>(*m_channel)];
             cellText.drawFitted(head, { QString::number(c.values[i]) }, ink);
             below << weightText(weight) << QStringLiteral("=%1").arg(c.products[i]);
         }
@@ -535,7 +488,7 @@ private:
 
     const FilterWalk* m_walk = nullptr;
     int m_done = 0;
-    Kanal m_kanal = Kanal::Rot;
+    std::optional<Channel> m_channel = Channel::Rot;
     int m_valueSize = 12; // pixels, set at each paint
     TextCache m_texts;
 };
@@ -555,18 +508,21 @@ constexpr KeyHelp kSchrittKeys[] = {
     { "Esc", "das Fenster schließen" },
 };
 
-const char* const kKanalNames[]
+// The channels offered, the last for all three.
+const char* const kChannelChoices[]
     = { kChannelNames[0], kChannelNames[1], kChannelNames[2], "Alle drei" };
+constexpr int kAllChannels = 3;
 
 } // namespace
 
 const ToolWindowKeys SchrittFuerSchritt::keys { "In „Schritt für Schritt“", kSchrittKeys };
 
 SchrittFuerSchritt::SchrittFuerSchritt(
-    Model& model, FilterPanel& panel, TImage& viewControl, std::optional<QPoint> first)
+    Model& model, TImage& viewControl, std::optional<QPoint> first)
     : m_model(model)
-    , m_panel(panel)
     , m_viewControl(viewControl)
+    , m_controller(model, first ? first->x() : model.view().width() / 2,
+          first ? first->y() : model.view().height() / 2)
 {
     setObjectName(QStringLiteral("SchrittFuerSchritt"));
     setWindowTitle(QStringLiteral("Schritt für Schritt"));
@@ -584,10 +540,10 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     for (const RegionSize size : kRegionSizes)
         m_groesse->addItem(QStringLiteral("%1 × %2").arg(size.width).arg(size.height));
     m_groesse->setCurrentIndex(kDefaultRegionSize);
-    m_kanalWahl = new QComboBox(this);
-    m_kanalWahl->setObjectName(QStringLiteral("Kanal"));
-    for (const char* name : kKanalNames)
-        m_kanalWahl->addItem(QString::fromUtf8(name));
+    m_channelList = new QComboBox(this);
+    m_channelList->setObjectName(QStringLiteral("Kanal"));
+    for (const char* name : kChannelChoices)
+        m_channelList->addItem(QString::fromUtf8(name));
     m_tempo = new QSpinBox(this);
     m_tempo->setObjectName(QStringLiteral("Tempo"));
     m_tempo->setRange(kMinSpeed, kMaxSpeed);
@@ -611,14 +567,14 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     };
     m_startPause
         = button("Start", "StartPause", "Den Rahmen laufen lassen oder anhalten (Leertaste)");
-    m_schritt = button("Schritt", "Schritt", "Ein Pixel weiter (N oder Ctrl+Rechts)");
-    m_zurueck = button("Zurück", "Zurueck", "Ein Pixel zurück (B)");
-    m_anfang = button("Anfang", "Anfang", "Noch kein Pixel berechnet (Pos1)");
-    m_ende = button("Ende", "Ende", "Alle Pixel auf einmal (Ende)");
+    m_stepButton = button("Schritt", "Schritt", "Ein Pixel weiter (N oder Ctrl+Rechts)");
+    m_stepBackButton = button("Zurück", "Zurueck", "Ein Pixel zurück (B)");
+    m_toStartButton = button("Anfang", "Anfang", "Noch kein Pixel berechnet (Pos1)");
+    m_toEndButton = button("Ende", "Ende", "Alle Pixel auf einmal (Ende)");
     m_kopieren = button("Kopieren", "Kopieren",
         "Ausschnitt und Ergebnis als Text in die Zwischenablage, für die Tafel (Ctrl+C)");
     noFocus(m_groesse);
-    noFocus(m_kanalWahl);
+    noFocus(m_channelList);
     noFocus(m_tempo);
     noFocus(m_text);
     noFocus(m_canvas);
@@ -628,14 +584,15 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     settings->addWidget(m_groesse);
     settings->addSpacing(12);
     settings->addWidget(new QLabel(QStringLiteral("Kanal:"), this));
-    settings->addWidget(m_kanalWahl);
+    settings->addWidget(m_channelList);
     settings->addSpacing(12);
     settings->addWidget(new QLabel(QStringLiteral("Tempo:"), this));
     settings->addWidget(m_tempo);
     settings->addStretch();
     settings->addWidget(m_stand);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : { m_startPause, m_schritt, m_zurueck, m_anfang, m_ende })
+    for (QPushButton* b :
+        { m_startPause, m_stepButton, m_stepBackButton, m_toStartButton, m_toEndButton })
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(m_kopieren);
@@ -653,27 +610,26 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     connect(m_tempo, &QSpinBox::valueChanged, this,
         [this](int stepsPerSecond) { m_timer->setInterval(1000 / stepsPerSecond); });
     connect(m_groesse, &QComboBox::currentIndexChanged, this, &SchrittFuerSchritt::setRegionSize);
-    connect(m_kanalWahl, &QComboBox::currentIndexChanged, this,
-        [this](int index) { setKanal(static_cast<Kanal>(index)); });
+    connect(m_channelList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        setChannel(index >= 0 && index < kAllChannels ? std::optional(static_cast<Channel>(index))
+                                                      : std::nullopt);
+    });
     connect(m_startPause, &QPushButton::clicked, this, [this] { running() ? pause() : start(); });
-    connect(m_schritt, &QPushButton::clicked, this, &SchrittFuerSchritt::schritt);
-    connect(m_zurueck, &QPushButton::clicked, this, &SchrittFuerSchritt::zurueck);
-    connect(m_anfang, &QPushButton::clicked, this, &SchrittFuerSchritt::anfang);
-    connect(m_ende, &QPushButton::clicked, this, &SchrittFuerSchritt::ende);
+    connect(m_stepButton, &QPushButton::clicked, this, &SchrittFuerSchritt::step);
+    connect(m_stepBackButton, &QPushButton::clicked, this, &SchrittFuerSchritt::stepBack);
+    connect(m_toStartButton, &QPushButton::clicked, this, &SchrittFuerSchritt::toStart);
+    connect(m_toEndButton, &QPushButton::clicked, this, &SchrittFuerSchritt::toEnd);
     connect(m_kopieren, &QPushButton::clicked, this, &SchrittFuerSchritt::copy);
     m_modelListener = m_model.subscribe([this](const Changes&) { rebuild(); });
-    connect(&m_panel, &FilterPanel::edited, this, &SchrittFuerSchritt::rebuild);
     m_viewControl.installEventFilter(this);
-
-    const TBitmap& view = m_model.view();
-    m_topLeft = first ? *first : QPoint(view.width() / 2, view.height() / 2);
 }
 
 QRect SchrittFuerSchritt::region() const
 {
-    if (!m_walk)
+    const FilterWalk* walk = m_controller.walk();
+    if (!walk)
         return {};
-    return { m_walk->left, m_walk->top, m_walk->width, m_walk->height };
+    return { walk->left, walk->top, walk->width, walk->height };
 }
 
 bool SchrittFuerSchritt::running() const { return m_timer->isActive(); }
@@ -684,7 +640,7 @@ QString SchrittFuerSchritt::rechenweg() const { return m_text->toPlainText(); }
 
 QString SchrittFuerSchritt::tafelText() const
 {
-    return m_walk ? QString::fromStdString(walkText(*m_walk, m_done)) : QString();
+    return QString::fromStdString(m_controller.boardText());
 }
 
 std::vector<CoordinateLabel> SchrittFuerSchritt::coordinateLabels() const
@@ -694,24 +650,27 @@ std::vector<CoordinateLabel> SchrittFuerSchritt::coordinateLabels() const
 
 void SchrittFuerSchritt::moveRegionTo(QPoint topLeft)
 {
-    m_topLeft = topLeft;
+    m_controller.moveRegionTo(topLeft.x(), topLeft.y());
     rebuild();
 }
 
 void SchrittFuerSchritt::setRegionSize(int index)
 {
-    m_regionSize = std::clamp(index, 0, static_cast<int>(kRegionSizes.size()) - 1);
-    if (m_groesse->currentIndex() != m_regionSize)
-        m_groesse->setCurrentIndex(m_regionSize); // comes back here
-    else
-        rebuild();
+    const int size = std::clamp(index, 0, static_cast<int>(kRegionSizes.size()) - 1);
+    if (m_groesse->currentIndex() != size) {
+        m_groesse->setCurrentIndex(size); // comes back here
+        return;
+    }
+    m_controller.setRegionSize(size);
+    rebuild();
 }
 
-void SchrittFuerSchritt::setKanal(Kanal kanal)
+void SchrittFuerSchritt::setChannel(std::optional<Channel> channel)
 {
-    m_kanal = kanal;
-    if (m_kanalWahl->currentIndex() != static_cast<int>(kanal))
-        m_kanalWahl->setCurrentIndex(static_cast<int>(kanal));
+    m_channel = channel;
+    const int index = channel ? static_cast<int>(*channel) : kAllChannels;
+    if (m_channelList->currentIndex() != index)
+        m_channelList->setCurrentIndex(index);
     showState(true);
 }
 
@@ -719,10 +678,11 @@ void SchrittFuerSchritt::setSpeed(int stepsPerSecond) { m_tempo->setValue(stepsP
 
 void SchrittFuerSchritt::start()
 {
-    if (!m_walk)
+    if (!m_controller.walk())
         return;
-    if (m_done >= static_cast<int>(m_walk->steps.size()))
-        m_done = 0;
+    // Started at the end, it starts from the first cell.
+    if (m_controller.atEnd())
+        m_controller.toStart();
     m_timer->start();
     advance();
 }
@@ -733,33 +693,37 @@ void SchrittFuerSchritt::pause()
     showState(false);
 }
 
-void SchrittFuerSchritt::schritt()
+void SchrittFuerSchritt::step()
 {
     m_timer->stop();
-    goTo(m_done + 1);
+    m_controller.stepForward();
+    showState(false);
 }
 
-void SchrittFuerSchritt::zurueck()
+void SchrittFuerSchritt::stepBack()
 {
     m_timer->stop();
-    goTo(m_done - 1);
+    m_controller.stepBack();
+    showState(false);
 }
 
-void SchrittFuerSchritt::anfang()
+void SchrittFuerSchritt::toStart()
 {
     m_timer->stop();
-    goTo(0);
+    m_controller.toStart();
+    showState(false);
 }
 
-void SchrittFuerSchritt::ende()
+void SchrittFuerSchritt::toEnd()
 {
     m_timer->stop();
-    goTo(m_walk ? static_cast<int>(m_walk->steps.size()) : 0);
+    m_controller.toEnd();
+    showState(false);
 }
 
 void SchrittFuerSchritt::copy()
 {
-    if (m_walk)
+    if (m_controller.walk())
         QApplication::clipboard()->setText(tafelText());
 }
 
@@ -771,19 +735,11 @@ void SchrittFuerSchritt::pixelClicked(QPoint pixel)
 
 void SchrittFuerSchritt::advance()
 {
-    if (!m_walk)
+    if (!m_controller.walk())
         return;
-    const int count = static_cast<int>(m_walk->steps.size());
-    if (m_done < count)
-        ++m_done;
-    if (m_done >= count)
+    m_controller.advance();
+    if (m_controller.atEnd())
         m_timer->stop();
-    showState(false);
-}
-
-void SchrittFuerSchritt::goTo(int done)
-{
-    m_done = m_walk ? std::clamp(done, 0, static_cast<int>(m_walk->steps.size())) : 0;
     showState(false);
 }
 
@@ -804,7 +760,7 @@ void SchrittFuerSchritt::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (key == Qt::Key_Right && modifiers == Qt::ControlModifier) {
-        schritt();
+        step();
         return;
     }
     if (modifiers != Qt::NoModifier) {
@@ -816,22 +772,22 @@ void SchrittFuerSchritt::keyPressEvent(QKeyEvent* event)
         running() ? pause() : start();
         return;
     case Qt::Key_N:
-        schritt();
+        step();
         return;
     case Qt::Key_B:
-        zurueck();
+        stepBack();
         return;
     case Qt::Key_Home:
-        anfang();
+        toStart();
         return;
     case Qt::Key_End:
-        ende();
+        toEnd();
         return;
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        const QPoint from = m_walk ? QPoint(m_walk->left, m_walk->top) : m_topLeft;
+        const QPoint from(m_controller.left(), m_controller.top());
         const QPoint by = key == Qt::Key_Left ? QPoint(-1, 0)
             : key == Qt::Key_Right            ? QPoint(1, 0)
             : key == Qt::Key_Up               ? QPoint(0, -1)
@@ -865,87 +821,28 @@ void SchrittFuerSchritt::rebuild()
         return;
     }
     m_stale = false;
-    const Model& model = m_model;
-    const TBitmap& picture = model.nextOperationReads();
-    std::optional<FilterWalk> next;
-    try {
-        const FilterSettings settings = m_panel.read();
-        const RegionSize size = kRegionSizes[static_cast<std::size_t>(m_regionSize)];
-        const TRect region = placeRegion(m_topLeft.x(), m_topLeft.y(), size.width, size.height,
-            picture.width(), picture.height());
-        if (region.right > region.left) {
-            next = walkFilter(picture, region, settings.kernel, settings.factor, settings.border);
-            m_topLeft = { region.left, region.top };
-            m_message.clear();
-        } else {
-            m_message = QStringLiteral("Kein Bild: laden Sie ein Bild, dann zeigt dieses Fenster "
-                                       "den Filter Schritt für Schritt.");
-        }
-    } catch (const AppError& error) {
-        m_message = QString::fromStdString(error.what()) + QLatin1Char('.');
-    }
-    if (!next) {
+    m_controller.rebuild();
+    if (!m_controller.walk())
         m_timer->stop();
-        m_walk.reset();
-        m_done = 0;
-    } else {
-        if (!m_walk || !sameWalk(*m_walk, *next))
-            m_done = 0; // what it reads changed: the walk starts again
-        m_walk = std::move(next);
-    }
     showState(true);
 }
 
 void SchrittFuerSchritt::showState(bool everything)
 {
-    const FilterWalk* walk = this->walk();
-    const int count = walk ? static_cast<int>(walk->steps.size()) : 0;
-    m_canvas->look(walk, m_done, m_kanal, everything);
+    const FilterWalk* walk = m_controller.walk();
+    const int done = m_controller.done();
+    const int count = m_controller.count();
+    m_canvas->look(walk, done, m_channel, everything);
     m_startPause->setText(running() ? QStringLiteral("Pause") : QStringLiteral("Start"));
     m_startPause->setEnabled(walk != nullptr);
-    m_schritt->setEnabled(m_done < count);
-    m_ende->setEnabled(m_done < count);
-    m_zurueck->setEnabled(m_done > 0);
-    m_anfang->setEnabled(m_done > 0);
+    m_stepButton->setEnabled(done < count);
+    m_toEndButton->setEnabled(done < count);
+    m_stepBackButton->setEnabled(done > 0);
+    m_toStartButton->setEnabled(done > 0);
     m_kopieren->setEnabled(walk != nullptr);
-    if (!walk) {
-        m_kopf->setText(QString());
-        m_stand->setText(QString());
-        m_text->setPlainText(m_message);
-        return;
+    if (everything || !walk) {
+        m_kopf->setText(QString::fromStdString(m_controller.header()));
     }
-    if (everything) {
-        m_kopf->setText(
-            QStringLiteral("Pixel (%1, %2) bis (%3, %4) – Rand: %5 – Faktor %6 – liest %7")
-                .arg(walk->left)
-                .arg(walk->top)
-                .arg(walk->left + walk->width - 1)
-                .arg(walk->top + walk->height - 1)
-                .arg(QString::fromUtf8(borderName(walk->border)))
-                .arg(walk->factor)
-                .arg(m_model.autoReset() ? QStringLiteral("das geladene Bild (Autozurücksetzen)")
-                                         : QStringLiteral("die Ansicht")));
-    }
-    m_stand->setText(QStringLiteral("Schritt %1 von %2").arg(m_done).arg(count));
-    if (m_done == 0) {
-        m_text->setPlainText(QStringLiteral(
-            "Noch kein Pixel berechnet. „Start“ (Leertaste) lässt den Rahmen laufen, „Schritt“ (N) "
-            "setzt ihn auf das erste Pixel oben links."));
-        return;
-    }
-    // The Lupe's words for the cell computed last, the chosen channel's line.
-    const FilterExplanation& step = walk->steps[static_cast<std::size_t>(m_done - 1)];
-    const QStringList lines
-        = QString::fromStdString(filterText(step, walk->kernel, walk->factor, walk->border))
-              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QString text = lines.value(0);
-    for (int c = 0; c < 3; ++c) {
-        if (m_kanal == Kanal::Alle || static_cast<int>(m_kanal) == c)
-            text += QLatin1Char('\n') + lines.value(1 + c);
-    }
-    if (m_done == count)
-        text += QStringLiteral("\nFertig: alle %1 Pixel berechnet, so wie „Filter anwenden“ sie "
-                               "berechnet.")
-                    .arg(count);
-    m_text->setPlainText(text);
+    m_stand->setText(QString::fromStdString(m_controller.progress()));
+    m_text->setPlainText(QString::fromStdString(m_controller.stepText(m_channel)));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/toolwindow.h"
+#include "lesson/schritt.h"
 #include "model/listeners.h"
+#include "ops/explain.h"
 #include "ops/walk.h"
 
 #include <QFont>
@@ -12,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class FilterPanel;
 class Model;
 class QComboBox;
 class QLabel;
@@ -31,37 +32,31 @@ class SchrittFuerSchritt : public ToolWindow {
     Q_OBJECT
 
 public:
-    struct RegionSize {
-        int width;
-        int height;
-    };
+    using RegionSize = WalkController::RegionSize;
     // The region sizes offered, and the one at the start.
-    static constexpr std::array<RegionSize, 5> kRegionSizes { { { 4, 3 }, { 6, 4 }, { 8, 6 },
-        { 12, 8 }, { 16, 12 } } };
-    static constexpr int kDefaultRegionSize = 2;
-    // The channel whose values the cells show; Alle writes all three as three small lines.
-    enum class Kanal { Rot, Gruen, Blau, Alle };
+    static constexpr auto kRegionSizes = WalkController::kRegionSizes;
+    static constexpr int kDefaultRegionSize = WalkController::kDefaultRegionSize;
     static constexpr int kMinSpeed = 1; // steps a second
     static constexpr int kMaxSpeed = 20;
 
     // `first` is the region's first top-left (the Lupe's pinned pixel), else the view's centre.
     // Clicks on `viewControl` place the region while the window is shown.
-    SchrittFuerSchritt(
-        Model& model, FilterPanel& panel, TImage& viewControl, std::optional<QPoint> first);
+    SchrittFuerSchritt(Model& model, TImage& viewControl, std::optional<QPoint> first);
 
     static const ToolWindowKeys keys;
 
     // The walk shown; none while there is no picture or an entry does not convert.
-    const FilterWalk* walk() const { return m_walk ? &*m_walk : nullptr; }
+    const FilterWalk* walk() const { return m_controller.walk(); }
     // The region in the picture's pixels; empty without a walk.
     QRect region() const;
     // How many result cells are filled, in reading order.
-    int done() const { return m_done; }
+    int done() const { return m_controller.done(); }
     bool running() const;
     int speed() const;
-    Kanal kanal() const { return m_kanal; }
+    // The channel whose values the cells show; none writes all three as three small lines.
+    std::optional<Channel> channel() const { return m_channel; }
     // What the window says in place of a walk (an entry that does not convert, no picture).
-    QString message() const { return m_message; }
+    QString message() const { return QString::fromStdString(m_controller.message()); }
     // The step's arithmetic as shown below the grids.
     QString rechenweg() const;
     // What "Kopieren" puts on the clipboard: the region and the results, per channel.
@@ -78,15 +73,17 @@ public:
     // Puts the region's top-left at a pixel of the picture read, kept inside the picture.
     void moveRegionTo(QPoint topLeft);
     void setRegionSize(int index); // into kRegionSizes
-    void setKanal(Kanal kanal);
+    void setChannel(std::optional<Channel> channel);
     void setSpeed(int stepsPerSecond);
 
+    // The buttons and keys: start and pause the running frame; one step on or back, no cell
+    // computed, every cell computed, each pausing it; copy the board's text.
     void start();
     void pause();
-    void schritt(); // one step on; pauses
-    void zurueck(); // one step back; pauses
-    void anfang(); // no cell computed; pauses
-    void ende(); // every cell computed; pauses
+    void step();
+    void stepBack();
+    void toStart();
+    void toEnd();
     void copy();
     // A picture pixel clicked in the Betrachter: the region goes there while the window is shown.
     void pixelClicked(QPoint pixel);
@@ -98,36 +95,31 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Reads the picture and the settings again; starts the walk again when what it reads changed.
+    // Reads the picture and the entries again (the walk starts again when what it reads
+    // changed); hidden, only later.
     void rebuild();
     void advance();
-    void goTo(int done);
     void showState(bool everything);
 
     Model& m_model;
-    FilterPanel& m_panel;
     TImage& m_viewControl;
     Listeners::Subscription m_modelListener;
-    std::optional<FilterWalk> m_walk;
-    QPoint m_topLeft;
-    int m_regionSize = kDefaultRegionSize;
-    Kanal m_kanal = Kanal::Rot;
-    int m_done = 0;
-    QString m_message;
+    WalkController m_controller;
+    std::optional<Channel> m_channel = Channel::Rot;
     bool m_stale = true; // changes came while hidden
 
     QLabel* m_kopf = nullptr;
     QComboBox* m_groesse = nullptr;
-    QComboBox* m_kanalWahl = nullptr;
+    QComboBox* m_channelList = nullptr;
     QSpinBox* m_tempo = nullptr;
     QLabel* m_stand = nullptr;
     SchrittCanvas* m_canvas = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QPushButton* m_startPause = nullptr;
-    QPushButton* m_schritt = nullptr;
-    QPushButton* m_zurueck = nullptr;
-    QPushButton* m_anfang = nullptr;
-    QPushButton* m_ende = nullptr;
+    QPushButton* m_stepButton = nullptr;
+    QPushButton* m_stepBackButton = nullptr;
+    QPushButton* m_toStartButton = nullptr;
+    QPushButton* m_toEndButton = nullptr;
     QPushButton* m_kopieren = nullptr;
     QTimer* m_timer = nullptr;
 };

@@ -31,10 +31,9 @@ QString placeKey(const QWidget& tool)
 
 } // namespace
 
-ToolWindows::ToolWindows(Model& model, FilterPanel& panel, QWidget& window, QWidget& viewPanel,
-    TImage& viewControl, const QMenuBar& menuBar)
+ToolWindows::ToolWindows(
+    Model& model, QWidget& window, QWidget& viewPanel, TImage& viewControl, const QMenuBar& menuBar)
     : m_model(model)
-    , m_panel(panel)
     , m_window(window)
     , m_viewPanel(viewPanel)
     , m_viewControl(viewControl)
@@ -64,7 +63,7 @@ std::vector<ToolWindowKeys> ToolWindows::keys()
 void ToolWindows::showLupe()
 {
     if (!m_lupe) {
-        m_lupe = new Lupe(m_model, m_panel, m_viewControl);
+        m_lupe = new Lupe(m_model, m_viewControl);
         m_lupe->setFont(m_window.font());
         adopt(*m_lupe);
     }
@@ -100,7 +99,7 @@ void ToolWindows::showSchritt()
         // It starts at the pixel pinned in the Pixel-Lupe, if any.
         const std::optional<QPoint> pinned
             = m_lupe && m_lupe->pinned() ? m_lupe->pixel() : std::nullopt;
-        m_schritt = new SchrittFuerSchritt(m_model, m_panel, m_viewControl, pinned);
+        m_schritt = new SchrittFuerSchritt(m_model, m_viewControl, pinned);
         m_schritt->setFont(m_window.font());
         adopt(*m_schritt);
     }

@@ -11,7 +11,6 @@
 #include <vector>
 
 class Betrachter;
-class FilterPanel;
 class Histogramm;
 class Kurzanleitung;
 class Lupe;
@@ -33,8 +32,8 @@ public:
     // the view, which they cover as little as they can, and what lies left of it and the menus
     // of `menuBar` they never cover; `viewControl` the view, which the Pixel-Lupe explains; the
     // help lists the keys of `menuBar`.
-    ToolWindows(Model& model, FilterPanel& panel, QWidget& window, QWidget& viewPanel,
-        TImage& viewControl, const QMenuBar& menuBar);
+    ToolWindows(Model& model, QWidget& window, QWidget& viewPanel, TImage& viewControl,
+        const QMenuBar& menuBar);
     ~ToolWindows() override;
 
     void showLupe();
@@ -84,7 +83,6 @@ private:
     void keepPlaces();
 
     Model& m_model;
-    FilterPanel& m_panel;
     QWidget& m_window;
     QWidget& m_viewPanel;
     TImage& m_viewControl;

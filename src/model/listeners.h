@@ -11,8 +11,9 @@ struct Changes {
     bool source = false; // the source picture and sicherung
     bool settings = false; // the filter settings or the automatic reset
     bool files = false; // the recent files or the file last saved to
+    bool entries = false; // the filter's entries as typed
 
-    bool any() const { return pixels || place || source || settings || files; }
+    bool any() const { return pixels || place || source || settings || files || entries; }
     Changes& operator|=(const Changes& other)
     {
         pixels |= other.pixels;
@@ -20,6 +21,7 @@ struct Changes {
         source |= other.source;
         settings |= other.settings;
         files |= other.files;
+        entries |= other.entries;
         return *this;
     }
     bool operator==(const Changes&) const = default;

@@ -86,6 +86,29 @@ void Model::setParameterValue(const Operation& operation, std::size_t index, Par
     });
 }
 
+void Model::setEntries(const TypedEntries& entries)
+{
+    if (entries == m_entries)
+        return;
+    change([&](Changes& changes) {
+        m_entries = entries;
+        m_typed = convertEntries(m_entries, &m_failedEntry);
+        changes.entries = true;
+    });
+}
+
+void Model::showInEntries(const FilterSettings& settings, Changes& changes)
+{
+    if (!m_typed.error && m_typed.settings == settings)
+        return;
+    const TypedEntries shown = entriesOf(settings);
+    if (shown == m_entries)
+        return;
+    m_entries = shown;
+    m_typed = convertEntries(m_entries, &m_failedEntry);
+    changes.entries = true;
+}
+
 void Model::setAutoReset(bool on)
 {
     if (on == m_autoReset)
@@ -166,6 +189,19 @@ void Model::apply(const Operation& operation)
 void Model::apply(const Operation& operation, const TypedSettings& typed)
 {
     step(operation.caption, [&](Changes& changes) { runOperation(operation, &typed, changes); });
+}
+
+void Model::applyEntries(const Operation& operation)
+{
+    // A preset needs no entry but the border option: it brings its kernel and factor.
+    TypedSettings typed = m_typed;
+    if (operation.kind == OperationKind::Preset) {
+        typed = {};
+        typed.settings = m_settings;
+        typed.settings.border = m_entries.border;
+    }
+    step(operation.caption,
+        [&](Changes& changes) { runOperation(operation, &typed, changes, true); });
 }
 
 void Model::undo()
@@ -249,7 +285,8 @@ void Model::uebernehmen(Changes& changes)
     centreView(changes);
 }
 
-void Model::runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes)
+void Model::runOperation(
+    const Operation& operation, const TypedSettings* typed, Changes& changes, bool writeEntries)
 {
     zurueck(changes);
     // What made the view that this operation reads, and so what makes its result with it.
@@ -259,14 +296,18 @@ void Model::runOperation(const Operation& operation, const TypedSettings* typed,
     switch (operation.kind) {
     case OperationKind::Filter:
     case OperationKind::Preset: {
+        FilterSettings settings = typed ? typed->settings : m_settings;
+        if (operation.kind == OperationKind::Preset) {
+            settings = withPreset(settings, operation.preset);
+            // Shown in the entries also where there is nothing to filter.
+            if (writeEntries)
+                showInEntries(settings, changes);
+        }
         // A picture without pixels leaves nothing to filter and nothing to read the grid for.
         if (view.empty())
             return;
         if (typed && typed->error)
             throw *typed->error;
-        FilterSettings settings = typed ? typed->settings : m_settings;
-        if (operation.kind == OperationKind::Preset)
-            settings = withPreset(settings, operation.preset);
         if (settings != m_settings) {
             m_settings = settings;
             changes.settings = true;
@@ -332,6 +373,8 @@ void Model::restoreSession(const Session& session)
             m_autoReset = session.autoReset;
             m_parameters = session.parameters;
             changes.settings = true;
+            // The settings it brings are shown in the entries, where these do not give them.
+            showInEntries(m_settings, changes);
         }
     });
 }

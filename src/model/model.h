@@ -17,13 +17,6 @@
 #include <stdexcept>
 #include <string>
 
-// The filter settings a press hands over as the controls hold them, or the message of the entry
-// that is no integer: the model raises it after the automatic reset, as a press always has.
-struct TypedSettings {
-    FilterSettings settings;
-    std::optional<AppError> error;
-};
-
 // The work without a window: the source picture, sicherung (its 24-bit copy), the view with its
 // place in the view panel, the filter settings and the automatic reset; the operations run on it
 // in the order the buttons have always run them, each change announced to the listeners and
@@ -55,6 +48,14 @@ public:
     void setParameterValue(const Operation& operation, std::size_t index, ParameterValue value);
     // The values given so far, as the session keeps them.
     const std::vector<KeptValue>& parameterValuesGiven() const { return m_parameters; }
+    // The filter's entries as the user left them, and what they convert to (converted once for
+    // each change of them). Settings that a step brings and the entries do not give (a preset, a
+    // kept session) are written into them.
+    const TypedEntries& entries() const { return m_entries; }
+    void setEntries(const TypedEntries& entries);
+    const TypedSettings& typedSettings() const { return m_typed; }
+    // The entry whose text gave typedSettings() its error (see convertEntries).
+    std::optional<int> failedEntry() const { return m_failedEntry; }
     bool autoReset() const { return m_autoReset; }
     void setAutoReset(bool on);
     // The picture the next operation reads: sicherung where the automatic reset brings it back
@@ -103,6 +104,9 @@ public:
     // preset writes its kernel and factor into the settings. A failing operation records no step.
     void apply(const Operation& operation);
     void apply(const Operation& operation, const TypedSettings& typed);
+    // Runs the filter or a preset with the entries as typed; a preset first writes its kernel and
+    // factor into the entries.
+    void applyEntries(const Operation& operation);
 
     // How the view came to be, also after undo and redo; and the picture that operation read
     // (sicherung, or the view before it while the history still holds that), else nullptr.
@@ -156,7 +160,10 @@ private:
     void centreView(Changes& changes);
     void zurueck(Changes& changes);
     void uebernehmen(Changes& changes);
-    void runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes);
+    void runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes,
+        bool writeEntries = false);
+    // Writes settings into the entries unless the entries already give them.
+    void showInEntries(const FilterSettings& settings, Changes& changes);
     void restore(PictureState state);
 
     int m_panelWidth;
@@ -164,6 +171,9 @@ private:
     PictureState m_state;
     FilterSettings m_settings;
     std::vector<KeptValue> m_parameters;
+    TypedEntries m_entries;
+    std::optional<int> m_failedEntry;
+    TypedSettings m_typed = convertEntries(m_entries, &m_failedEntry);
     bool m_autoReset = true;
     bool m_takenOver = false;
     std::string m_savedFileName;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "image/integer.h"
+
 #include <QString>
 #include <cstdint>
 
-// Reads an integer typed by the user: optional leading spaces, then either decimal digits with
-// an optional sign (-2147483648..2147483647) or hexadecimal digits after "$", "x", "X", "0x" or
-// "0X" (at most 32 bits; from 2^31 on read as the negative number with the same bits). Anything
-// else throws AppError "'<text>' is not a valid integer value" with the text unchanged.
+// The integer rule of image/convert.h for text from a control: the text as UTF-8, so that the
+// message names it unchanged.
 std::int32_t strToInt(const QString& text);
 
 // Decimal text: a leading "-" for negative values, no other sign, space or leading zero.

@@ -1,7 +1,9 @@
 // The Pixel-Lupe: opened by F2 beside the window, following the pointer over the view, pinning a
-// pixel, reading the grid as it is typed, and the calculation it copies for worksheets.
+// pixel, reading the grid as it is typed, showing and copying its texts (their content is tested
+// with the lesson layer).
 
 #include "app/lupe.h"
+#include "lesson/lupe.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -11,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QToolButton>
 
@@ -26,13 +27,6 @@ protected:
     QString shownOrigin(Lupe& lupe)
     {
         return lupe.findChild<QPlainTextEdit*>(QStringLiteral("Entstehung"))->toPlainText();
-    }
-    // The number after "Ergebnis" on the line of a channel ("Rot", "Grün", "Blau").
-    static int resultOf(const QString& text, const QString& channel)
-    {
-        const QRegularExpression line(QStringLiteral("^%1: .*Ergebnis (\\d+)$").arg(channel),
-            QRegularExpression::MultilineOption);
-        return line.match(text).captured(1).toInt();
     }
 };
 
@@ -106,58 +100,42 @@ TEST_F(LupeTest, ReadsTheGridAsItIsTypedAndNamesAnEntryThatDoesNotConvert)
     EXPECT_EQ(shownText(lupe), QStringLiteral("'0x' is not a valid integer value."));
 }
 
-TEST_F(LupeTest, CopiesTheCalculationThatFilterAnwendenThenShows)
+TEST_F(LupeTest, ShowsAndCopiesTheLessonsTextsOfThePixelWithTheEntriesAsTyped)
 {
     load(writePicture(QStringLiteral("klein.bmp"), 5, 4,
         [](int x, int y) { return qRgb(40 * x + 10, 50 * y + 20, (x * 37 + y * 91) % 256); }));
     setKernel({ "1", "2", "-1", "0", "3", "1", "-2", "1", "4" }, "3");
     Lupe& lupe = openLupe();
-    struct Case {
-        int border;
-        const char* name;
+    // The label that says what the kernel's sum does.
+    const auto hint = [&lupe] {
+        for (const QLabel* label : lupe.findChildren<QLabel*>()) {
+            if (label->text().startsWith(QStringLiteral("Summe der Matrix")))
+                return label->text();
+        }
+        return QString();
     };
-    for (const Case border :
-        { Case { 0, "Spiegeln" }, Case { 1, "Erweitern" }, Case { 2, "Ignorieren" } }) {
-        window->filterPanel().setBorderOption(border.border);
+    for (int border = 0; border < 3; ++border) {
+        window->filterPanel().setBorderOption(border);
         for (const QPoint p : { QPoint(2, 1), QPoint(4, 2), QPoint(0, 3) }) {
-            SCOPED_TRACE(std::string(border.name) + " at " + std::to_string(p.x()) + ", "
+            SCOPED_TRACE(std::to_string(border) + " at " + std::to_string(p.x()) + ", "
                 + std::to_string(p.y()));
             click(window->D3);
             lupe.showPixel(p, true);
+            const LupeTexts texts = lupeTexts(window->model(), p.x(), p.y(), true);
+            ASSERT_FALSE(texts.copied.empty());
             QApplication::clipboard()->clear();
             click(lupe.findChild<QPushButton*>(QStringLiteral("Kopieren")));
-            const QString copied = QApplication::clipboard()->text();
-            EXPECT_TRUE(copied.startsWith(QStringLiteral("Pixel (%1, %2) – Rand: %3 – Faktor 3\n")
-                                              .arg(p.x())
-                                              .arg(p.y())
-                                              .arg(QLatin1String(border.name))));
-            // Each computed channel divides with its remainder, which completes the division.
-            const QRegularExpression division(
-                QStringLiteral("^(Rot|Grün|Blau): .* = (-?\\d+); \\2 / 3 = (-?\\d+) Rest (-?\\d+); "
-                               "Ergebnis \\d+$"),
-                QRegularExpression::MultilineOption);
-            int divisions = 0;
-            for (const QRegularExpressionMatch& m : division.globalMatch(copied)) {
-                ++divisions;
-                EXPECT_EQ(m.captured(3).toInt() * 3 + m.captured(4).toInt(), m.captured(2).toInt())
-                    << m.captured(0).toStdString();
-            }
-            const bool unchanged = border.border == 2 && p != QPoint(2, 1);
-            EXPECT_EQ(divisions, unchanged ? 0 : 3) << copied.toStdString();
+            EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(texts.copied));
             QApplication::clipboard()->clear();
             QTest::keyClick(&lupe, Qt::Key_C, Qt::ControlModifier);
-            EXPECT_EQ(QApplication::clipboard()->text(), copied);
-            // The values the border option took from elsewhere are named beside the calculation.
-            EXPECT_EQ(shownText(lupe).contains(QStringLiteral("Vom Rand genommen")),
-                border.border != 2 && p != QPoint(2, 1));
+            EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(texts.copied));
+            EXPECT_EQ(shownText(lupe), QString::fromStdString(texts.nextFilter));
+            EXPECT_EQ(shownOrigin(lupe), QString::fromStdString(texts.origin));
+            EXPECT_EQ(hint(), QString::fromStdString(texts.hint));
+            // The filter's press is heard: the Lupe shows that the view has its result now.
             click(window->D2);
-            const QRgb shown = pixelOf(view(), p.x(), p.y());
-            EXPECT_EQ(resultOf(copied, QStringLiteral("Rot")), qRed(shown)) << copied.toStdString();
-            EXPECT_EQ(resultOf(copied, QStringLiteral("Grün")), qGreen(shown));
-            EXPECT_EQ(resultOf(copied, QStringLiteral("Blau")), qBlue(shown));
-            if (border.border == 2 && p != QPoint(2, 1)) {
-                EXPECT_TRUE(copied.contains(QStringLiteral("Randpixel bleibt unverändert")));
-            }
+            EXPECT_TRUE(
+                shownText(lupe).endsWith(QStringLiteral("Die Ansicht zeigt dieses Ergebnis.")));
         }
     }
     EXPECT_TRUE(messages.isEmpty());
@@ -199,67 +177,30 @@ TEST_F(LupeTest, EnteringACellSelectsItAndAWrongEntryHasTheFocusAfterItsMessage)
     }
 }
 
-TEST_F(LupeTest, ShowsHowTheViewCameToBeBesideTheNextFilterAlsoAfterTouchedSettingsAndUndo)
+TEST_F(LupeTest, ShowsHowTheViewCameToBeAfterEachPressAndAfterUndo)
 {
     Lupe& lupe = openLupe();
     const QPoint p(120, 45);
     lupe.showPixel(p, true);
+    const auto origin = [&] {
+        return QString::fromStdString(lupeTexts(window->model(), p.x(), p.y(), true).origin);
+    };
     EXPECT_EQ(shownOrigin(lupe), QStringLiteral("Unverändert seit dem Laden."));
 
-    // A touched setting, then a colour button: the grey formula made the view, the typed
-    // settings make the next filter.
     window->filterPanel().setBorderOption(1);
     window->SG1->setCell(0, 0, QStringLiteral("2"));
     click(window->D4);
-    const QRgb before = pixelOf(window->savedPicture(), p.x(), p.y());
-    const int grey = (77 * qRed(before) + 151 * qGreen(before) + 28 * qBlue(before)) >> 8;
-    const QString greyLine = QStringLiteral("Rot: (77·%1 + 151·%2 + 28·%3) >> 8; Ergebnis %4")
-                                 .arg(qRed(before))
-                                 .arg(qGreen(before))
-                                 .arg(qBlue(before))
-                                 .arg(grey);
-    EXPECT_TRUE(shownOrigin(lupe).contains(greyLine)) << shownOrigin(lupe).toStdString();
+    EXPECT_TRUE(shownOrigin(lupe).startsWith(QStringLiteral("Pixel (120, 45) – Graustufenbild")))
+        << shownOrigin(lupe).toStdString();
+    EXPECT_EQ(shownOrigin(lupe), origin());
     EXPECT_TRUE(shownText(lupe).startsWith(
         QStringLiteral("Pixel (120, 45) – Rand: Erweitern – Faktor 1\nRot: 2·")));
-
-    // Copied: the next filter first, in its header and three channel lines, then the origin.
-    QApplication::clipboard()->clear();
-    QTest::keyClick(&lupe, Qt::Key_C, Qt::ControlModifier);
-    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 7);
-    EXPECT_EQ(lines[0], QStringLiteral("Pixel (120, 45) – Rand: Erweitern – Faktor 1"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Rot: 2·")));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Grün: 2·")));
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Blau: 2·")));
-    EXPECT_EQ(lines[4], QString());
-    EXPECT_EQ(lines[5], QStringLiteral("Wie die Ansicht entstand:"));
-    EXPECT_TRUE(lines.contains(greyLine));
-
-    // After the filter and an undo back to the grey step, the grey formula again; after another
-    // undo the view is the loaded one.
     click(window->D2);
     EXPECT_TRUE(shownOrigin(lupe).startsWith(QStringLiteral("Filter anwenden:\nPixel (120, 45)")));
     window->model().undo();
-    EXPECT_TRUE(shownOrigin(lupe).contains(greyLine));
+    EXPECT_TRUE(shownOrigin(lupe).startsWith(QStringLiteral("Pixel (120, 45) – Graustufenbild")));
+    EXPECT_EQ(shownOrigin(lupe), origin());
     window->model().undo();
     EXPECT_EQ(shownOrigin(lupe), QStringLiteral("Unverändert seit dem Laden."));
     EXPECT_TRUE(messages.isEmpty());
-}
-
-TEST_F(LupeTest, AnyKernelSumIsWrittenOutInFull)
-{
-    Lupe& lupe = openLupe();
-    lupe.showPixel(QPoint(10, 10), true);
-    setKernel({ "0", "0", "0", "0", "1073741824", "0", "0", "0", "0" }, "1");
-    const QLabel* hint = nullptr;
-    for (const QLabel* label : lupe.findChildren<QLabel*>()) {
-        if (label->text().startsWith(QStringLiteral("Summe der Matrix")))
-            hint = label;
-    }
-    ASSERT_NE(hint, nullptr);
-    EXPECT_TRUE(hint->text().contains(QStringLiteral("Flächen mal 1.073.741.824.")))
-        << hint->text().toStdString();
-    setKernel({ "0", "0", "0", "0", "1", "0", "0", "0", "0" }, "65535");
-    EXPECT_TRUE(hint->text().contains(QStringLiteral("Flächen mal 0,000015.")))
-        << hint->text().toStdString();
 }

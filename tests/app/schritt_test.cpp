@@ -1,6 +1,7 @@
 // "Schritt für Schritt": the 3x3 frame walked over a region of what the next "Filter anwenden"
 // reads, placed by clicks and the arrow keys, stepped by its keys, restarted by every change of
-// what it reads, and ending with exactly the filter's pixels; the text it copies for the board.
+// what it reads in the window; the text it copies for the board. The walk's results, texts and
+// rows are tested with the lesson layer.
 
 #include "app/betrachter.h"
 #include "app/hilfe.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -133,86 +135,6 @@ TEST_F(SchrittTest, ClicksInTheViewOrTheBetrachterAndTheArrowKeysPlaceTheRegionI
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(SchrittTest, AfterEndEveryResultIsThePixelFilterAnwendenMakesThere)
-{
-    loadRandomPicture(29, 17, 3);
-    SchrittFuerSchritt& schritt = openSchritt();
-    std::mt19937 random(7);
-    struct Place {
-        const char* name;
-        QPoint at;
-    };
-    const Place places[] = {
-        { "top-left", { 0, 0 } },
-        { "top-right", { 28, 0 } },
-        { "bottom-left", { 0, 16 } },
-        { "bottom-right", { 28, 16 } },
-        { "bottom edge", { 9, 16 } },
-        { "inside", { 10, 5 } },
-    };
-    // 24 bits: the loaded picture as "Zurücksetzen" keeps it; 32 bits: the inverted view read
-    // without the automatic reset.
-    for (const bool bits32 : { false, true }) {
-        window->CB1->setChecked(!bits32);
-        click(window->D3);
-        if (bits32) {
-            click(window->D5);
-            ASSERT_EQ(view().pixelFormat(), PixelFormat::Bit32);
-        }
-        for (int border = 0; border < 3; ++border) {
-            for (const Place& place : places) {
-                QStringList kernel;
-                for (int i = 0; i < 9; ++i) {
-                    const auto kind = random() % 3;
-                    kernel << QString::number(kind == 0 ? static_cast<std::int32_t>(random())
-                            : kind == 1                 ? static_cast<int>(random() % 21) - 10
-                            : random() % 2              ? 2147483647
-                                                        : -2147483647 - 1);
-                }
-                const QString factor = QString::number(random() % 2 ? 65535 : 1 + random() % 300);
-                SCOPED_TRACE(std::string(bits32 ? "32" : "24") + " bits, border "
-                    + std::to_string(border) + ", " + place.name + ", kernel "
-                    + kernel.join(QLatin1Char(' ')).toStdString() + " / " + factor.toStdString());
-                if (bits32) {
-                    ASSERT_EQ(view().pixelFormat(), PixelFormat::Bit32);
-                }
-                setKernel(kernel, factor);
-                window->filterPanel().setBorderOption(border);
-                schritt.moveRegionTo(place.at);
-                schritt.ende();
-                const QString text = schritt.tafelText();
-                const QRect region = schritt.region();
-                ASSERT_TRUE(region.contains(place.at));
-                ASSERT_EQ(filled(text).first, region.width() * region.height());
-
-                click(window->D2);
-                const TBitmap& after = view();
-                int c = 0;
-                for (const char* channel : { "Rot", "Grün", "Blau" }) {
-                    const auto rows
-                        = block(text, QString::fromUtf8(channel) + QStringLiteral(" nachher"));
-                    ASSERT_EQ(static_cast<int>(rows.size()), region.height());
-                    for (int y = 0; y < region.height(); ++y) {
-                        for (int x = 0; x < region.width(); ++x) {
-                            const QRgb expected = pixelOf(after, region.x() + x, region.y() + y);
-                            const int value = c == 0 ? qRed(expected)
-                                : c == 1             ? qGreen(expected)
-                                                     : qBlue(expected);
-                            ASSERT_EQ(rows[static_cast<std::size_t>(y)][x].toInt(), value)
-                                << channel << " at " << region.x() + x << ", " << region.y() + y;
-                        }
-                    }
-                    ++c;
-                }
-                // Without the automatic reset the next round reads the same picture again.
-                if (bits32)
-                    window->model().undo();
-            }
-        }
-    }
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
-}
-
 TEST_F(SchrittTest, ItsKeysStepTheFrameAndAfterNStepsTheFirstNCellsAreFilled)
 {
     loadRandomPicture(20, 12, 4);
@@ -250,35 +172,35 @@ TEST_F(SchrittTest, ItsKeysStepTheFrameAndAfterNStepsTheFirstNCellsAreFilled)
     }
     EXPECT_EQ(schritt.region(), QRect(0, 0, 8, 6)); // Ctrl+Right stepped, not moved
 
-    // The step's arithmetic in the Lupe's words; the outer ring under "Ignorieren" is unchanged.
-    press(Qt::Key_N);
-    EXPECT_EQ(schritt.rechenweg().section(QLatin1Char('\n'), 0, 1),
-        QStringLiteral("Pixel (0, 0) – Rand: Ignorieren – Faktor 3\n"
-                       "Rot: Randpixel bleibt unverändert; Ergebnis %1")
-            .arg(qRed(pixelOf(window->model().sicherung(), 0, 0))));
-    for (int i = 0; i < 9; ++i)
+    // The step's arithmetic for the channel chosen (its words are tested with the lesson layer).
+    for (int i = 0; i < 10; ++i)
         press(Qt::Key_N); // to (1, 1)
-    const QString line = schritt.rechenweg().section(QLatin1Char('\n'), 1, 1);
-    EXPECT_TRUE(line.startsWith(QStringLiteral("Rot: 1·"))) << line.toStdString();
-    // The division with its remainder, which completes it.
-    const QRegularExpressionMatch division
-        = QRegularExpression(QStringLiteral("= (-?\\d+); \\1 / 3 = (-?\\d+) Rest (-?\\d+); "))
-              .match(line);
-    ASSERT_TRUE(division.hasMatch()) << line.toStdString();
-    EXPECT_EQ(division.captured(2).toInt() * 3 + division.captured(3).toInt(),
-        division.captured(1).toInt());
-    EXPECT_LT(std::abs(division.captured(3).toInt()), 3);
-    schritt.setKanal(SchrittFuerSchritt::Kanal::Alle);
+    EXPECT_TRUE(schritt.rechenweg().startsWith(QStringLiteral("Pixel (1, 1) – Rand: Ignorieren – "
+                                                              "Faktor 3\nRot: 1·")))
+        << schritt.rechenweg().toStdString();
+    schritt.setChannel(std::nullopt);
     EXPECT_EQ(schritt.rechenweg().count(QStringLiteral("; Ergebnis ")), 3);
-    schritt.setKanal(SchrittFuerSchritt::Kanal::Blau);
+    schritt.setChannel(Channel::Blau);
     EXPECT_TRUE(
         schritt.rechenweg().section(QLatin1Char('\n'), 1, 1).startsWith(QStringLiteral("Blau: ")));
     EXPECT_EQ(schritt.done(), 10); // the channel shown is no change of the walk
+    // The channel's list offers the three and "Alle drei".
+    auto* channels = schritt.findChild<QComboBox*>(QStringLiteral("Kanal"));
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->currentIndex(), 2);
+    channels->setCurrentIndex(3);
+    EXPECT_EQ(channels->currentText(), QStringLiteral("Alle drei"));
+    EXPECT_EQ(schritt.channel(), std::nullopt);
+    channels->setCurrentIndex(1);
+    EXPECT_EQ(schritt.channel(), std::optional(Channel::Gruen));
 
-    // A sum that wraps says so.
-    setKernel({ "2147483647", "0", "0", "0", "2147483647", "0", "0", "0", "0" }, "1");
-    schritt.ende();
-    EXPECT_TRUE(schritt.rechenweg().contains(QStringLiteral(" (Überlauf); ")));
+    // The stand below the grids.
+    schritt.toEnd();
+    EXPECT_EQ(schritt.findChild<QLabel*>(QStringLiteral("Stand"))->text(),
+        QStringLiteral("Schritt 48 von 48"));
+    EXPECT_TRUE(
+        schritt.rechenweg().endsWith(QStringLiteral("Fertig: alle 48 Pixel berechnet, so "
+                                                    "wie „Filter anwenden“ sie berechnet.")));
 
     // Space runs the frame at the chosen speed and pauses it.
     schritt.setSpeed(20);
@@ -382,32 +304,13 @@ TEST_F(SchrittTest, CtrlCCopiesTheRegionAndTheResultsSoFarForTheBoard)
         press(Qt::Key_N);
     QApplication::clipboard()->clear();
     press(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(),
-        QStringLiteral("Schritt für Schritt: Pixel (0, 0) bis (3, 2) – Rand: Erweitern – Faktor 1\n"
-                       "Rot vorher\n"
-                       "10\t20\t30\t40\n"
-                       "50\t60\t70\t80\n"
-                       "90\t100\t110\t120\n"
-                       "Rot nachher\n"
-                       "0\t10\t20\t40\n"
-                       "40\t50\t\t\n"
-                       "\t\t\t\n"
-                       "Grün vorher\n"
-                       "200\t200\t200\t200\n"
-                       "200\t200\t200\t200\n"
-                       "200\t200\t200\t200\n"
-                       "Grün nachher\n"
-                       "200\t200\t200\t200\n"
-                       "200\t200\t\t\n"
-                       "\t\t\t\n"
-                       "Blau vorher\n"
-                       "3\t3\t3\t3\n"
-                       "3\t3\t3\t3\n"
-                       "3\t3\t3\t3\n"
-                       "Blau nachher\n"
-                       "3\t3\t3\t3\n"
-                       "3\t3\t\t\n"
-                       "\t\t\t\n"));
+    // The board's rows of the entries typed (their bytes are tested with the lesson layer).
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied, schritt.tafelText());
+    EXPECT_TRUE(copied.startsWith(QStringLiteral(
+        "Schritt für Schritt: Pixel (0, 0) bis (3, 2) – Rand: Erweitern – Faktor 1\nRot vorher\n")))
+        << copied.toStdString();
+    EXPECT_EQ(filled(copied), std::make_pair(6, true));
     // "Kopieren" puts the same.
     QApplication::clipboard()->clear();
     click(schritt.findChild<QPushButton*>(QStringLiteral("Kopieren")));
@@ -419,9 +322,9 @@ TEST_F(SchrittTest, AChangeOfWhatItReadsStartsTheWalkAgain)
     loadRandomPicture(30, 20, 5);
     SchrittFuerSchritt& schritt = openSchritt();
     const auto fiveSteps = [&schritt] {
-        schritt.anfang();
+        schritt.toStart();
         for (int i = 0; i < 5; ++i)
-            schritt.schritt();
+            schritt.step();
         ASSERT_EQ(schritt.done(), 5);
     };
     struct Change {
@@ -463,7 +366,7 @@ TEST_F(SchrittTest, AChangeOfWhatItReadsStartsTheWalkAgain)
     EXPECT_EQ(schritt.walk(), nullptr);
     EXPECT_EQ(schritt.done(), 0);
     EXPECT_EQ(schritt.rechenweg(), QStringLiteral("'x' is not a valid integer value."));
-    schritt.schritt();
+    schritt.step();
     schritt.start();
     EXPECT_FALSE(schritt.running());
     EXPECT_TRUE(schritt.tafelText().isEmpty());

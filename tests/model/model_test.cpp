@@ -434,3 +434,101 @@ TEST(HistoryBound, IsAQuarterOfTheComputersMemoryAndAtMostOnePointFiveGiB)
     }
     setMachineMemory(0);
 }
+
+TEST_F(ModelTest, TheEntriesAreConvertedOnceAndNameTheFirstThatIsNoInteger)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TypedEntries&)> edit;
+        std::optional<int> failed; // the entry named; nothing: the settings below
+        const char* message;
+    };
+    const Case cases[] = {
+        { "as typed, hexadecimal and with spaces",
+            [](TypedEntries& e) {
+                e.cells[0] = " 007";
+                e.cells[8] = "$10";
+                e.factor = "0x20";
+                e.border = BorderOption::Spiegeln;
+            },
+            std::nullopt, "" },
+        { "a cell", [](TypedEntries& e) { e.cells[5] = "1 2"; }, 5,
+            "'1 2' is not a valid integer value" },
+        { "the first of two",
+            [](TypedEntries& e) {
+                e.cells[7] = "x";
+                e.factor = "y";
+            },
+            7, "'x' is not a valid integer value" },
+        { "the factor", [](TypedEntries& e) { e.factor = "Größe"; }, kFactorEntry,
+            "'Größe' is not a valid integer value" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedEntries entries;
+        c.edit(entries);
+        heard.clear();
+        model.setEntries(entries);
+        EXPECT_EQ(model.entries(), entries);
+        ASSERT_EQ(heard.size(), 1U);
+        EXPECT_EQ(heard[0], (Changes { .entries = true }));
+        EXPECT_EQ(model.failedEntry(), c.failed);
+        const TypedSettings& typed = model.typedSettings();
+        if (c.failed) {
+            ASSERT_TRUE(typed.error.has_value());
+            EXPECT_EQ(std::string(typed.error->what()), c.message);
+            // The filter fails with that message after the automatic reset; a preset needs none
+            // of the entries.
+            EXPECT_THROW(model.applyEntries(op("filter")), AppError);
+            model.applyEntries(*presetOperation(7));
+            EXPECT_EQ(model.entries(), entriesOf(model.filterSettings()));
+        } else {
+            EXPECT_FALSE(typed.error.has_value());
+            const FilterSettings expected { { 7, -1, -1, -1, 9, -1, -1, -1, 16 }, 32,
+                BorderOption::Spiegeln };
+            EXPECT_EQ(typed.settings, expected);
+            // The filter runs with them and leaves the entries as typed.
+            model.applyEntries(op("filter"));
+            EXPECT_EQ(model.filterSettings(), expected);
+            EXPECT_EQ(model.entries(), entries);
+        }
+    }
+    heard.clear();
+    model.setEntries(model.entries()); // no change, nothing to hear
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(ModelTest, APresetAndAKeptSessionWriteTheirSettingsIntoTheEntries)
+{
+    TypedEntries typed;
+    typed.cells[0] = "x";
+    typed.border = BorderOption::Erweitern;
+    model.setEntries(typed);
+    heard.clear();
+    model.applyEntries(*presetOperation(7));
+    const FilterSettings gauss { { 3, 3, 3, 3, 8, 3, 3, 3, 3 }, 32, BorderOption::Erweitern };
+    EXPECT_EQ(model.filterSettings(), gauss);
+    EXPECT_EQ(model.entries(), entriesOf(gauss));
+    ASSERT_EQ(heard.size(), 1U); // one step, told once
+    EXPECT_TRUE(heard[0].entries && heard[0].settings && heard[0].pixels);
+
+    // Also where there is nothing to filter.
+    model.load(std::make_shared<TBitmap>());
+    model.applyEntries(*presetOperation(0));
+    EXPECT_EQ(model.entries(), entriesOf(withPreset(gauss, 0)));
+
+    // A session brings its settings; entries that give them already stay as typed.
+    Session session = model.session();
+    session.sicherung.assign(*randomPicture(4, 3));
+    session.view.assign(session.sicherung);
+    session.place = { 0, 0, 4, 3 };
+    session.settings = FilterSettings { { 0, 0, 0, 0, 1, 0, 0, 0, 0 }, 1, BorderOption::Spiegeln };
+    model.restoreSession(session);
+    EXPECT_EQ(model.entries(), entriesOf(session.settings));
+    TypedEntries same = entriesOf(session.settings);
+    same.cells[4] = "+1";
+    model.setEntries(same);
+    session.autoReset = !session.autoReset;
+    model.restoreSession(session);
+    EXPECT_EQ(model.entries(), same);
+}

@@ -1,0 +1,182 @@
+#include "lesson/schritt.h"
+
+#include "model/model.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+std::string pixelName(int x, int y)
+{
+    std::string name = "(";
+    name += std::to_string(x);
+    name += ", ";
+    name += std::to_string(y);
+    name += ')';
+    return name;
+}
+
+std::string rgbText(const std::array<std::uint8_t, 3>& rgb)
+{
+    std::string text = "R ";
+    text += std::to_string(rgb[0]);
+    text += "  G ";
+    text += std::to_string(rgb[1]);
+    text += "  B ";
+    text += std::to_string(rgb[2]);
+    return text;
+}
+
+} // namespace
+
+WalkController::WalkController(const Model& model, int left, int top)
+    : m_model(model)
+    , m_left(left)
+    , m_top(top)
+{
+}
+
+int WalkController::count() const { return m_walk ? static_cast<int>(m_walk->steps.size()) : 0; }
+
+void WalkController::moveRegionTo(int left, int top)
+{
+    m_left = left;
+    m_top = top;
+}
+
+void WalkController::setRegionSize(int index)
+{
+    m_regionSize = std::clamp(index, 0, static_cast<int>(kRegionSizes.size()) - 1);
+}
+
+void WalkController::rebuild()
+{
+    const TBitmap& picture = m_model.nextOperationReads();
+    std::optional<FilterWalk> next;
+    const TypedSettings& typed = m_model.typedSettings();
+    if (typed.error) {
+        m_message = std::string(typed.error->what()) + ".";
+    } else {
+        const FilterSettings& settings = typed.settings;
+        const RegionSize size = kRegionSizes[static_cast<std::size_t>(m_regionSize)];
+        const TRect region = placeRegion(
+            m_left, m_top, size.width, size.height, picture.width(), picture.height());
+        if (region.right > region.left) {
+            next = walkFilter(picture, region, settings.kernel, settings.factor, settings.border);
+            m_left = region.left;
+            m_top = region.top;
+            m_message.clear();
+        } else {
+            m_message = "Kein Bild: laden Sie ein Bild, dann zeigt dieses Fenster den Filter "
+                        "Schritt für Schritt.";
+        }
+    }
+    if (!next) {
+        m_walk.reset();
+        m_done = 0;
+        return;
+    }
+    if (!m_walk || !sameWalk(*m_walk, *next))
+        m_done = 0; // what it reads changed: the walk starts again
+    m_walk = std::move(next);
+}
+
+void WalkController::advance()
+{
+    if (m_done < count())
+        ++m_done;
+}
+
+void WalkController::goTo(int done) { m_done = std::clamp(done, 0, count()); }
+
+std::string WalkController::header() const
+{
+    if (!m_walk)
+        return {};
+    const FilterWalk& walk = *m_walk;
+    return "Pixel " + pixelName(walk.left, walk.top) + " bis "
+        + pixelName(walk.left + walk.width - 1, walk.top + walk.height - 1) + " – Rand: "
+        + borderName(walk.border) + " – Faktor " + std::to_string(walk.factor) + " – liest "
+        + (m_model.autoReset() ? "das geladene Bild (Autozurücksetzen)" : "die Ansicht");
+}
+
+std::string WalkController::progress() const
+{
+    if (!m_walk)
+        return {};
+    return "Schritt " + std::to_string(m_done) + " von " + std::to_string(count());
+}
+
+std::string WalkController::stepText(std::optional<Channel> channel) const
+{
+    if (!m_walk)
+        return m_message;
+    if (m_done == 0)
+        return "Noch kein Pixel berechnet. „Start“ (Leertaste) lässt den Rahmen laufen, „Schritt“ "
+               "(N) setzt ihn auf das erste Pixel oben links.";
+    // The Lupe's words for the cell computed last, the chosen channel's line.
+    const FilterWalk& walk = *m_walk;
+    const FilterExplanation& step = walk.steps[static_cast<std::size_t>(m_done - 1)];
+    std::vector<std::string> lines;
+    std::istringstream in(filterText(step, walk.kernel, walk.factor, walk.border));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    const auto line
+        = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+    std::string text = line(0);
+    for (std::size_t c = 0; c < 3; ++c) {
+        if (!channel || static_cast<std::size_t>(*channel) == c) {
+            text += '\n';
+            text += line(1 + c);
+        }
+    }
+    if (m_done == count())
+        text += "\nFertig: alle " + std::to_string(count())
+            + " Pixel berechnet, so wie „Filter anwenden“ sie berechnet.";
+    return text;
+}
+
+std::string WalkController::boardText() const
+{
+    return m_walk ? walkText(*m_walk, m_done) : std::string();
+}
+
+std::string walkCellText(const FilterWalk& walk, int column, int row)
+{
+    const WalkCell& cell = walk.cell(column, row);
+    if (cell.kind == WalkCellKind::Picture) {
+        const bool ring = column < 0 || row < 0 || column == walk.width || row == walk.height;
+        return "Pixel " + pixelName(cell.x, cell.y) + ": " + rgbText(cell.rgb)
+            + (ring ? " – Nachbar im Bild, den der Rahmen am Rand mitliest" : "");
+    }
+    // Beyond the picture's edge: where the value comes from.
+    const std::string where = "Außerhalb des Bildes bei " + pixelName(cell.x, cell.y) + ": ";
+    if (cell.kind == WalkCellKind::NotRead)
+        return where
+            + "„Ignorieren“ liest hier nichts – die äußersten Pixel des Bildes bleiben "
+              "unverändert.";
+    const std::string from = "Pixel " + pixelName(cell.source.x, cell.source.y);
+    const bool corner = (cell.x < 0 || cell.x >= walk.pictureWidth)
+        && (cell.y < 0 || cell.y >= walk.pictureHeight);
+    std::string how;
+    if (walk.border == BorderOption::Erweitern)
+        how = "„Erweitern“ wiederholt das nächste Randpixel, " + from;
+    else if (corner)
+        how = "„Spiegeln“ nimmt an der Ecke das nächste Eckpixel, " + from;
+    else
+        how = "„Spiegeln“ nimmt " + from + " vom gegenüberliegenden Rand";
+    return where + how + ": " + rgbText(cell.rgb) + ".";
+}
+
+std::string walkResultText(const FilterWalk& walk, int done, int x, int y)
+{
+    const int index = y * walk.width + x;
+    const std::string where = "Ergebnis bei " + pixelName(walk.left + x, walk.top + y) + ": ";
+    if (index >= done)
+        return where + "noch nicht berechnet";
+    const auto& c = walk.steps[static_cast<std::size_t>(index)].channels;
+    return where + rgbText({ c[0].result, c[1].result, c[2].result });
+}
