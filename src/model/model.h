@@ -150,7 +150,7 @@ private:
     int m_panelHeight;
     PictureState m_state;
     FilterSettings m_settings;
-    bool m_autoReset = true;
+    bool m_autoReset = kStartAutoReset;
     bool m_takenOver = false;
     std::string m_savedFileName;
     RecentFiles m_recentFiles;
