@@ -26,7 +26,8 @@ std::span<const MenuItem> menuItems()
     // updateEditMenu); the hidden "f" of the Enter key is the window's own.
     static const MenuItem items[] = {
         { Menu::Datei, "M6", "&Abbildung laden", {} },
-        { Menu::Datei, "Speichern", "Abbildung &speichern", { QKeySequence(Qt::CTRL | Qt::Key_S) } },
+        { Menu::Datei, "Speichern", "Abbildung &speichern",
+            { QKeySequence(Qt::CTRL | Qt::Key_S) } },
         { Menu::Datei, "SpeichernUnter", "Abbildung speichern &unter …",
             { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) } },
         { Menu::Datei, "ArbeitsblattErstellen", "Arbeitsblatt &erstellen …", {} },
@@ -36,7 +37,8 @@ std::span<const MenuItem> menuItems()
         { Menu::Datei, "Me4", "&Beenden", { QKeySequence(Qt::Key_Escape) } },
         { Menu::Bearbeiten, "Rueckgaengig", "&Rückgängig", { QKeySequence(Qt::CTRL | Qt::Key_Z) } },
         { Menu::Bearbeiten, "Wiederholen", "&Wiederholen",
-            { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) } },
+            { QKeySequence(Qt::CTRL | Qt::Key_Y),
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) } },
         { Menu::Ansicht, "WerkzeugfensterNeuAnordnen", "Werkzeugfenster &neu anordnen", {} },
     };
     return items;
@@ -60,4 +62,7 @@ QAction* addMenuItem(
     return action;
 }
 
-QString plainCaption(const char* caption) { return QString::fromUtf8(caption).remove(QLatin1Char('&')); }
+QString plainCaption(const char* caption)
+{
+    return QString::fromUtf8(caption).remove(QLatin1Char('&'));
+}

@@ -32,8 +32,8 @@ std::span<const MenuItem> menuItems();
 const MenuItem& menuItem(const char* name);
 
 // Adds an item to `menu` with this object name, caption and keys.
-QAction* addMenuItem(QMenu& menu, const char* name, const char* caption,
-    const QList<QKeySequence>& keys);
+QAction* addMenuItem(
+    QMenu& menu, const char* name, const char* caption, const QList<QKeySequence>& keys);
 
 // A caption as a reader finds it in the menu, without the access-key mark.
 QString plainCaption(const char* caption);

@@ -70,15 +70,15 @@ std::string workedExample(const TBitmap* foto)
         page += "<tr>";
         for (std::size_t col = 0; col < 3; ++col) {
             const std::size_t i = row * 3 + col;
-            page += "<td align=\"center\">" + text(kernel[i]) + " · " + text(rot.values[i])
-                + " = " + text(rot.products[i]) + "</td>";
+            page += "<td align=\"center\">" + text(kernel[i]) + " · " + text(rot.values[i]) + " = "
+                + text(rot.products[i]) + "</td>";
         }
         page += "</tr>";
     }
     page += "</table>";
-    page += "<p>Summe: " + text(rot.sum) + ". Geteilt durch den Faktor: "
-        + htmlEscaped(divisionText(rot.sum, factor)) + ". Ergebnis im Rotkanal: "
-        + text(rot.result) + ".</p>";
+    page += "<p>Summe: " + text(rot.sum)
+        + ". Geteilt durch den Faktor: " + htmlEscaped(divisionText(rot.sum, factor))
+        + ". Ergebnis im Rotkanal: " + text(rot.result) + ".</p>";
     page += "<p>Alle drei Kanäle, so wie die Pixel-Lupe sie zeigt und „Kopieren“ sie in die "
             "Zwischenablage legt:</p><p style=\"font-family: monospace; white-space: "
             "pre-wrap\">"
@@ -150,7 +150,8 @@ std::string operationsSection()
     };
     std::string page = "<h2>Die Operationen</h2>";
     for (const Group& group : groups) {
-        page += "<h3>" + htmlEscaped(group.title) + "</h3><table cellspacing=\"0\" cellpadding=\"3\">";
+        page += "<h3>" + htmlEscaped(group.title)
+            + "</h3><table cellspacing=\"0\" cellpadding=\"3\">";
         for (const Operation& operation : operations()) {
             if (group.holds(operation))
                 page += "<tr><td><b>" + htmlEscaped(operation.caption) + "</b></td><td>"
