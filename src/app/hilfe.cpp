@@ -1,5 +1,6 @@
 #include "app/hilfe.h"
 
+#include "app/filecommands.h"
 #include "image/error.h"
 #include "image/uebertragen.h"
 #include "platform/loadpicture.h"
@@ -32,9 +33,8 @@ void closeButton(QWidget* window, QVBoxLayout* layout)
     layout->addLayout(buttons);
 }
 
-} // namespace
-
-QString kurzanleitungHtml(
+// The Kurzanleitung's page for the built-in photograph.
+QString kurzanleitungPage(
     std::span<const MenuItemKeys> menuKeys, std::span<const ToolWindowKeys> toolKeys)
 {
     // The worked example is computed on the built-in photograph as "Autozurücksetzen" gives it to
@@ -42,15 +42,12 @@ QString kurzanleitungHtml(
     TBitmap foto;
     bool loaded = true;
     try {
-        uebertragen(foto, *loadPictureFile(QStringLiteral(":/demo.bmp")));
+        uebertragen(foto, *loadPictureFile(FileCommands::builtInPicture()));
     } catch (const AppError&) {
         loaded = false; // without its built-in photograph the page goes without the example
     }
-    return QString::fromStdString(
-        ::kurzanleitungHtml(loaded ? &foto : nullptr, menuKeys, toolKeys));
+    return QString::fromStdString(kurzanleitungHtml(loaded ? &foto : nullptr, menuKeys, toolKeys));
 }
-
-namespace {
 
 constexpr KeyHelp kHilfeKeys[] = {
     { "Esc", "das Fenster schließen" },
@@ -71,7 +68,7 @@ Kurzanleitung::Kurzanleitung(std::span<const MenuItemKeys> menuKeys,
     setWindowIcon(QIcon(QStringLiteral(":/star64.png")));
     setFont(font);
     m_text = textField(this);
-    m_text->setHtml(kurzanleitungHtml(menuKeys, toolKeys));
+    m_text->setHtml(kurzanleitungPage(menuKeys, toolKeys));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     closeButton(this, layout);

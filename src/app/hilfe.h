@@ -6,12 +6,9 @@
 
 class QTextBrowser;
 
-// The Kurzanleitung's page (lesson/kurzanleitung.h) for the built-in photograph, the main
-// window's menu keys `menuKeys` and the tool windows' keys `toolKeys`.
-QString kurzanleitungHtml(
-    std::span<const MenuItemKeys> menuKeys, std::span<const ToolWindowKeys> toolKeys);
-
-// The tool window "Kurzanleitung" (F1). Esc or closing hides it.
+// The tool window "Kurzanleitung" (F1): the page of lesson/kurzanleitung.h for the built-in
+// photograph, the main window's menu keys `menuKeys` and the tool windows' keys `toolKeys`.
+// Esc or closing hides it.
 class Kurzanleitung : public ToolWindow {
     Q_OBJECT
 

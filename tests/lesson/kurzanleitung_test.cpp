@@ -2,7 +2,6 @@
 // example that adds up on whatever photograph it is given.
 
 #include "lesson/kurzanleitung.h"
-
 #include "model/operations.h"
 #include "test_support.h"
 
@@ -65,7 +64,8 @@ TEST(Kurzanleitung, ListsTheKeysAsDeclaredInTheirOrderAndEscaped)
     const std::size_t redo = html.find(
         "<tr><td><b>Ctrl+Y oder Ctrl+Shift+Z</b></td><td>Wiederholen (Menü Bearbeiten)</td></tr>");
     const std::size_t heading = html.find("<h3>Im &quot;Testfenster&quot;</h3>");
-    const std::size_t smaller = html.find("<tr><td><b>&lt;</b></td><td>kleiner &amp; feiner</td></tr>");
+    const std::size_t smaller
+        = html.find("<tr><td><b>&lt;</b></td><td>kleiner &amp; feiner</td></tr>");
     const std::size_t next = html.find("<tr><td><b>N</b></td><td>weiter</td></tr>");
     for (const std::size_t at : { main, save, redo, heading, smaller, next })
         ASSERT_NE(at, std::string::npos);
@@ -81,7 +81,8 @@ TEST(Kurzanleitung, ListsTheKeysAsDeclaredInTheirOrderAndEscaped)
 TEST(Kurzanleitung, TheWorkedExampleAddsUpOnThePictureGiven)
 {
     std::mt19937 random(7);
-    const TBitmap foto = randomPicture(kBeispielX + 20, kBeispielY + 10, PixelFormat::Bit24, random);
+    const TBitmap foto
+        = randomPicture(kBeispielX + 20, kBeispielY + 10, PixelFormat::Bit24, random);
     const std::string html = page(&foto);
     ASSERT_NE(html.find("<h2>Ein Beispiel zum Nachrechnen</h2>"), std::string::npos);
 
@@ -90,7 +91,7 @@ TEST(Kurzanleitung, TheWorkedExampleAddsUpOnThePictureGiven)
     long long sum = 0;
     int cells = 0;
     for (auto it = std::sregex_iterator(html.begin(), html.end(), cell);
-        it != std::sregex_iterator(); ++it, ++cells) {
+         it != std::sregex_iterator(); ++it, ++cells) {
         const int weight = std::stoi((*it)[1]);
         const int value = std::stoi((*it)[2]);
         const int dx = cells % 3 - 1;
