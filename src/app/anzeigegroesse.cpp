@@ -1,5 +1,7 @@
 #include "app/anzeigegroesse.h"
 
+#include "platform/usersettings.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -63,7 +65,7 @@ QByteArray scaleFactorFor(int size)
 
 int readKeptSize()
 {
-    const QSettings settings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"));
+    const QSettings settings = userSettings();
     return keptSize(settings.value(anzeigegroesseKey()).toString());
 }
 
@@ -92,10 +94,8 @@ AnzeigegroesseMenu::AnzeigegroesseMenu(QMenu& viewMenu, QWidget& window)
         item->setChecked(size == kept);
         item->setData(size);
         group->addAction(item);
-        connect(item, &QAction::triggered, this, [size] {
-            QSettings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"))
-                .setValue(anzeigegroesseKey(), size);
-        });
+        connect(item, &QAction::triggered, this,
+            [size] { userSettings().setValue(anzeigegroesseKey(), size); });
         m_items.push_back(item);
     }
     m_menu->addSeparator();

@@ -4,7 +4,9 @@
 #include "platform/errorbox.h"
 #include "platform/loadpicture.h"
 #include "platform/picturedialog.h"
+#include "platform/qtext.h"
 #include "platform/savepicture.h"
+#include "platform/usersettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,14 +30,8 @@ const QString kSaveDialogFilter = QStringLiteral(
 // PNG keeps every value of the view and is read everywhere; BMP stays a choice.
 constexpr int kProposedFilter = 1;
 
-// Where the recent files are kept between runs: the user's settings of the program.
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"));
-}
+// Where the recent files are kept between runs, in the user's settings of the program.
 const QString kRecentFilesKey = QStringLiteral("zuletztGeoeffnet");
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // A file name as a menu caption: an "&" would mark an access key.
 QString menuCaption(const QString& fileName)
@@ -46,14 +42,14 @@ QString menuCaption(const QString& fileName)
 } // namespace
 
 FileCommands::FileCommands(
-    Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem, QAction& restoreItem)
+    Model& model, QWidget& dropArea, QMenu& recentMenu, QAction& clearItem, QAction& restoreItem)
     : m_model(model)
-    , m_window(window)
+    , m_dropArea(dropArea)
     , m_recentMenu(recentMenu)
     , m_clearItem(clearItem)
     , m_restoreItem(restoreItem)
 {
-    m_saveDialog = new TSavePictureDialog(&window);
+    m_saveDialog = new TSavePictureDialog(&dropArea);
     m_saveDialog->setObjectName(QStringLiteral("SD1"));
     m_saveDialog->setTitle(QStringLiteral("Abbildung speichern"));
     m_saveDialog->setFilter(kSaveDialogFilter);
@@ -69,7 +65,7 @@ FileCommands::FileCommands(
     m_modelListener = m_model.subscribe([this](const Changes& changes) { modelChanged(changes); });
     m_restoreItem.setEnabled(QFileInfo::exists(sessionPath()));
 
-    m_window.setAcceptDrops(true);
+    m_dropArea.setAcceptDrops(true);
     qApp->installEventFilter(this);
     // The desktop session ending keeps the work as closing the window does.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -170,7 +166,7 @@ void FileCommands::saveAs()
     if (!extensions.isEmpty())
         name += QLatin1Char('.') + extensions.first();
     m_saveDialog->setFileName(m_saveFolder.isEmpty() ? name : QDir(m_saveFolder).filePath(name));
-    if (!m_saveDialog->execute(&m_window))
+    if (!m_saveDialog->execute(&m_dropArea))
         return;
     saveTo(m_saveDialog->fileName());
     m_saveFolder = QFileInfo(m_saveDialog->fileName()).path();
@@ -217,15 +213,9 @@ void FileCommands::storeRecentFiles() const
 bool FileCommands::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Close && watched == &m_window) {
-        // Gone at once for the user; the work is written after.
-        m_window.hide();
-        guarded([this] { keepSession(); });
-        return false;
-    }
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         const auto* target = qobject_cast<QWidget*>(watched);
-        if (target && target->window() == &m_window)
+        if (target && target->window() == &m_dropArea)
             return dropFilter(event);
     }
     return QObject::eventFilter(watched, event);

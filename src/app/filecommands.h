@@ -19,11 +19,11 @@ class FileCommands : public QObject {
     Q_OBJECT
 
 public:
-    // `window` holds the dialogs and takes drops, and its closing keeps the session;
-    // `recentMenu` is filled with the recent files, followed by `clearItem`; `restoreItem` is
-    // enabled while a kept session exists.
-    FileCommands(
-        Model& model, QWidget& window, QMenu& recentMenu, QAction& clearItem, QAction& restoreItem);
+    // `dropArea` is a window that takes dropped files anywhere on it, over which the save dialog
+    // opens; `recentMenu` is filled with the recent files, followed by `clearItem`;
+    // `restoreItem` is enabled while a kept session exists.
+    FileCommands(Model& model, QWidget& dropArea, QMenu& recentMenu, QAction& clearItem,
+        QAction& restoreItem);
     ~FileCommands() override;
 
     // Loads a picture file as "Abbildung laden" does after its dialog; throws the loading
@@ -62,7 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A drag or drop anywhere on the window, the text fields included.
+    // A drag or drop anywhere on the drop area's window, the text fields included.
     bool dropFilter(QEvent* event);
     void saveTo(const QString& fileName);
     // Rebuilds "Zuletzt geöffnet" from the model and keeps its list in the user's settings.
@@ -71,7 +71,7 @@ private:
     void modelChanged(const Changes& changes);
 
     Model& m_model;
-    QWidget& m_window;
+    QWidget& m_dropArea;
     QMenu& m_recentMenu;
     QAction& m_clearItem;
     QAction& m_restoreItem;

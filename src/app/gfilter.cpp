@@ -4,16 +4,19 @@
 #include "app/arbeitsblattdialog.h"
 #include "app/filecommands.h"
 #include "app/filterpanel.h"
+#include "app/menuitems.h"
 #include "app/toolwindows.h"
 #include "platform/errorbox.h"
 #include "platform/loadpicture.h"
 #include "platform/picturedialog.h"
+#include "platform/qtext.h"
 #include "platform/stringgrid.h"
 #include "platform/timage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -83,8 +86,6 @@ public:
 // and the hidden "f" must still answer to its key.
 bool clickable(const QAction* item) { return item->isEnabled() || !item->isVisible(); }
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 bool isWindowKey(const QKeyEvent& key)
 {
     if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
@@ -151,64 +152,63 @@ void Tgfilter::buildMenu()
     MM1 = menuBar();
     MM1->setObjectName(QStringLiteral("MM1"));
     MM1->setPalette(QApplication::palette(MM1));
-    M5 = MM1->addMenu(QStringLiteral("&Datei"));
-    M5->setObjectName(QStringLiteral("M5"));
-    M6 = M5->addAction(QStringLiteral("&Abbildung laden"));
-    M6->setObjectName(QStringLiteral("M6"));
-    auto item
-        = [](QMenu* menu, const QString& caption, const char* name, QList<QKeySequence> keys = {}) {
-              QAction* action = menu->addAction(caption);
-              action->setObjectName(QLatin1String(name));
-              action->setShortcuts(keys);
-              return action;
-          };
-    saveItem = item(M5, QStringLiteral("Abbildung &speichern"), "Speichern",
-        { QKeySequence(Qt::CTRL | Qt::Key_S) });
-    saveAsItem = item(M5, QStringLiteral("Abbildung speichern &unter …"), "SpeichernUnter",
-        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) });
-    arbeitsblattItem
-        = item(M5, QStringLiteral("Arbeitsblatt &erstellen …"), "ArbeitsblattErstellen");
+    auto addMenu = [this](Menu which, const char* name) {
+        QMenu* made = MM1->addMenu(QString::fromUtf8(menuCaption(which)));
+        made->setObjectName(QLatin1String(name));
+        return made;
+    };
+    auto item = [](QMenu* menu, const char* name) {
+        const MenuItem& declared = menuItem(name);
+        return addMenuItem(*menu, declared.name, declared.caption, declared.keys);
+    };
+    // The tool windows' items of a menu, as ToolWindows declares them.
+    auto toolItems = [](QMenu* menu, Menu which) {
+        for (const ToolWindowKind& kind : ToolWindows::kinds()) {
+            if (kind.menu == which)
+                addMenuItem(*menu, kind.item, kind.caption,
+                    kind.key.isEmpty() ? QList<QKeySequence>() : QList { kind.key });
+        }
+    };
+    auto toolItem = [](QMenu* menu, const char* name) {
+        return menu->findChild<QAction*>(QLatin1String(name));
+    };
+
+    M5 = addMenu(Menu::Datei, "M5");
+    M6 = item(M5, "M6");
+    saveItem = item(M5, "Speichern");
+    saveAsItem = item(M5, "SpeichernUnter");
+    arbeitsblattItem = item(M5, "ArbeitsblattErstellen");
     recentMenu = M5->addMenu(QStringLiteral("&Zuletzt geöffnet"));
     recentMenu->setObjectName(QStringLiteral("ZuletztGeoeffnet"));
-    builtInItem = item(M5, QStringLiteral("&Mitgeliefertes Foto"), "MitgeliefertesFoto");
+    builtInItem = item(M5, "MitgeliefertesFoto");
     clearRecentItem = new QAction(QStringLiteral("&Liste leeren"), this);
     clearRecentItem->setObjectName(QStringLiteral("ListeLeeren"));
-    restoreSessionItem = item(M5, QStringLiteral("Letzte Sitzung &wiederherstellen"),
-        "SitzungWiederherstellen", { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T) });
-    Me4 = M5->addAction(QStringLiteral("&Beenden"));
-    Me4->setObjectName(QStringLiteral("Me4"));
-    Me4->setShortcut(QKeySequence(Qt::Key_Escape));
+    restoreSessionItem = item(M5, "SitzungWiederherstellen");
+    Me4 = item(M5, "Me4");
     f1 = M5->addAction(QStringLiteral("f"));
     f1->setObjectName(QStringLiteral("f1"));
     f1->setShortcut(QKeySequence(Qt::Key_Return));
     f1->setVisible(false);
 
-    editMenu = MM1->addMenu(QStringLiteral("&Bearbeiten"));
-    editMenu->setObjectName(QStringLiteral("Bearbeiten"));
-    undoItem = item(editMenu, QString(), "Rueckgaengig", { QKeySequence(Qt::CTRL | Qt::Key_Z) });
-    redoItem = item(editMenu, QString(), "Wiederholen",
-        { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
+    editMenu = addMenu(Menu::Bearbeiten, "Bearbeiten");
+    undoItem = item(editMenu, "Rueckgaengig");
+    redoItem = item(editMenu, "Wiederholen");
 
-    viewMenu = MM1->addMenu(QStringLiteral("&Ansicht"));
-    viewMenu->setObjectName(QStringLiteral("Ansicht"));
-    lupeItem = item(viewMenu, QStringLiteral("&Pixel-Lupe"), "PixelLupe", { Qt::Key_F2 });
-    betrachterItem
-        = item(viewMenu, QStringLiteral("&Betrachter"), "BetrachterZeigen", { Qt::Key_F3 });
-    histogrammItem
-        = item(viewMenu, QStringLiteral("&Histogramm"), "HistogrammZeigen", { Qt::Key_F4 });
-    schrittItem = item(
-        viewMenu, QStringLiteral("&Schritt für Schritt"), "SchrittFuerSchritt", { Qt::Key_F5 });
+    viewMenu = addMenu(Menu::Ansicht, "Ansicht");
+    toolItems(viewMenu, Menu::Ansicht);
+    lupeItem = toolItem(viewMenu, "PixelLupe");
+    betrachterItem = toolItem(viewMenu, "BetrachterZeigen");
+    histogrammItem = toolItem(viewMenu, "HistogrammZeigen");
+    schrittItem = toolItem(viewMenu, "SchrittFuerSchritt");
     viewMenu->addSeparator();
-    rearrangeItem = item(
-        viewMenu, QStringLiteral("Werkzeugfenster &neu anordnen"), "WerkzeugfensterNeuAnordnen");
+    rearrangeItem = item(viewMenu, "WerkzeugfensterNeuAnordnen");
     new AnzeigegroesseMenu(*viewMenu, *this);
 
     // Rightmost: built after every other menu.
-    helpMenu = MM1->addMenu(QStringLiteral("&Hilfe"));
-    helpMenu->setObjectName(QStringLiteral("Hilfe"));
-    kurzanleitungItem
-        = item(helpMenu, QStringLiteral("&Kurzanleitung"), "KurzanleitungItem", { Qt::Key_F1 });
-    ueberItem = item(helpMenu, QStringLiteral("Ü&ber Farblabor"), "UeberItem");
+    helpMenu = addMenu(Menu::Hilfe, "Hilfe");
+    toolItems(helpMenu, Menu::Hilfe);
+    kurzanleitungItem = toolItem(helpMenu, "KurzanleitungItem");
+    ueberItem = toolItem(helpMenu, "UeberItem");
 }
 
 void Tgfilter::buildControls()
@@ -260,7 +260,7 @@ void Tgfilter::buildControls()
     SG1 = new TStringGrid(3, 3, 24, 24, 1, P5);
     place(SG1, "SG1", 32, 90, 75, 75);
 
-    Edit1 = new QLineEdit(QStringLiteral("1"), P5);
+    Edit1 = new QLineEdit(QString::number(kStartFactor), P5);
     place(Edit1, "Edit1", 128, 124, 44, 22);
 
     C1 = new QComboBox(P5);
@@ -276,7 +276,7 @@ void Tgfilter::buildControls()
         }
     }
     C1->setCurrentIndex(-1);
-    C1->setEditText(QStringLiteral("Hipass-Verfahren"));
+    C1->setEditText(QString::fromUtf8(vorgaben[kStartPreset].name));
     C1->setEnabled(false);
     // An editable combo box takes a typed text that names an item as a choice of that item, on
     // Enter and on leaving the field; only a choice from the list applies a preset.
@@ -285,7 +285,7 @@ void Tgfilter::buildControls()
 
     CB1 = new QCheckBox(QStringLiteral("Autozurücksetzen"), P5);
     place(CB1, "CB1", 32, 286, 217, 17);
-    CB1->setChecked(true);
+    CB1->setChecked(kStartAutoReset);
 
     rg1 = new QGroupBox(QStringLiteral("Randoptionen"), P5);
     place(rg1, "rg1", 32, 208, 137, 73);
@@ -294,7 +294,7 @@ void Tgfilter::buildControls()
         item->setObjectName(QLatin1String(borderName(kBorderOptions[i])));
         item->setGeometry(8, 19 + 17 * static_cast<int>(i), 121, 17);
     }
-    rg1->findChildren<QRadioButton*>().at(2)->setChecked(true);
+    rg1->findChildren<QRadioButton*>().at(static_cast<int>(kStartBorder))->setChecked(true);
 
     OD1 = new TOpenPictureDialog(this);
     OD1->setObjectName(QStringLiteral("OD1"));
@@ -415,13 +415,11 @@ void Tgfilter::connectHandlers()
     ToolWindows& tools = *m_toolWindows;
     onTriggerDo(
         arbeitsblattItem, [this, &tools] { ArbeitsblattDialog::open(m_model, tools, *I1, *this); });
-    onTriggerDo(lupeItem, [&tools] { tools.showLupe(); });
-    onTriggerDo(betrachterItem, [&tools] { tools.showBetrachter(); });
-    onTriggerDo(histogrammItem, [&tools] { tools.showHistogramm(); });
-    onTriggerDo(schrittItem, [&tools] { tools.showSchritt(); });
+    for (const ToolWindowKind& kind : ToolWindows::kinds()) {
+        onTriggerDo(MM1->findChild<QAction*>(QLatin1String(kind.item)),
+            [&tools, &kind] { tools.show(kind); });
+    }
     onTriggerDo(rearrangeItem, [&tools] { tools.rearrange(); });
-    onTriggerDo(kurzanleitungItem, [&tools] { tools.showKurzanleitung(); });
-    onTriggerDo(ueberItem, [&tools] { tools.showUeber(); });
 }
 
 void Tgfilter::handle(void (Tgfilter::*handler)(QObject*), QObject* sender)
@@ -453,15 +451,26 @@ void Tgfilter::updateEditMenu()
     const bool undoTyping = m_filterPanel->canUndoTyping();
     const bool canUndo = undoTyping || m_model.canUndo();
     undoItem->setEnabled(canUndo);
+    const QString undoCaption = QString::fromUtf8(menuItem("Rueckgaengig").caption);
     undoItem->setText(canUndo
-            ? QStringLiteral("&Rückgängig: ") + (undoTyping ? typing : qt(m_model.undoName()))
-            : QStringLiteral("&Rückgängig"));
+            ? undoCaption + QStringLiteral(": ") + (undoTyping ? typing : qt(m_model.undoName()))
+            : undoCaption);
     const bool redoTyping = m_filterPanel->canRedoTyping();
     const bool canRedo = redoTyping || m_model.canRedo();
     redoItem->setEnabled(canRedo);
+    const QString redoCaption = QString::fromUtf8(menuItem("Wiederholen").caption);
     redoItem->setText(canRedo
-            ? QStringLiteral("&Wiederholen: ") + (redoTyping ? typing : qt(m_model.redoName()))
-            : QStringLiteral("&Wiederholen"));
+            ? redoCaption + QStringLiteral(": ") + (redoTyping ? typing : qt(m_model.redoName()))
+            : redoCaption);
+}
+
+void Tgfilter::closeEvent(QCloseEvent* event)
+{
+    // Gone at once for the user (and its tool windows with it); the work is kept after.
+    hide();
+    FileCommands& files = *m_files;
+    guarded([&files] { files.keepSession(); });
+    QMainWindow::closeEvent(event);
 }
 
 void Tgfilter::showEvent(QShowEvent* event)
@@ -534,9 +543,9 @@ void Tgfilter::FormCreate(QObject*)
 {
     for (int col = 0; col < 3; ++col) {
         for (int row = 0; row < 3; ++row)
-            SG1->setCell(col, row, QStringLiteral("-1"));
+            SG1->setCell(
+                col, row, QString::number(kStartKernel[static_cast<std::size_t>(row * 3 + col)]));
     }
-    SG1->setCell(1, 1, QStringLiteral("9"));
 }
 
 void Tgfilter::FormShow(QObject*) { uebernehmen(); }
@@ -573,19 +582,19 @@ void Tgfilter::C1C(QObject*)
         press(*preset);
 }
 
-void Tgfilter::D4C(QObject* sender) { press(sender); }
-
-void Tgfilter::D9C(QObject* sender) { press(sender); }
-
-void Tgfilter::D5C(QObject* sender) { press(sender); }
-
-void Tgfilter::S3C(QObject* sender) { press(sender); }
-
-void Tgfilter::press(QObject* button)
+// Fifteen buttons share D4C, which tells them apart by the sender: each runs the operation the
+// table gives its control.
+void Tgfilter::D4C(QObject* sender)
 {
-    if (const Operation* operation = operationOfControl(button->objectName().toStdString()))
+    if (const Operation* operation = operationOfControl(sender->objectName().toStdString()))
         press(*operation);
 }
+
+void Tgfilter::D9C(QObject*) { press(*findOperation("sepia")); }
+
+void Tgfilter::D5C(QObject*) { press(*findOperation("invertieren")); }
+
+void Tgfilter::S3C(QObject*) { press(*findOperation("drehen")); }
 
 void Tgfilter::press(const Operation& operation)
 {

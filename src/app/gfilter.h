@@ -129,6 +129,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Hides the window and keeps the work (FileCommands::keepSession) before it closes.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -141,16 +143,14 @@ private:
     // Clicks the enabled menu item whose shortcut the key is; false when none matches.
     bool dispatchShortcut(const QKeyEvent& key);
 
-    // Runs an operation as its button does; the operation of an operation button.
+    // Runs an operation as its button does.
     void press(const Operation& operation);
-    void press(QObject* button);
     // Brings the view control, the enabled controls and the menu to what the model holds.
     void showModel(const Changes& changes);
     void updateEditMenu();
 
     Model m_model;
     Listeners::Subscription m_modelListener;
-    std::vector<QObject*> m_components; // in declaration order, for the lookup by name
     std::vector<QWidget*> m_operationControls; // enabled once a picture has been taken over
     bool m_shown = false;
     std::unique_ptr<FilterPanel> m_filterPanel;

@@ -4,29 +4,17 @@
 
 #include <span>
 
-class QMenuBar;
 class QTextBrowser;
 
-// The worked example of the Kurzanleitung: the preset "Gauß-Weichzeichnung" at this pixel of the
-// built-in photograph, with the border option and the automatic reset as at the start, so that
-// the Pixel-Lupe shows the same numbers there.
-inline constexpr int kBeispielVorgabe = 7; // index into vorgaben
-inline constexpr int kBeispielX = 240;
-inline constexpr int kBeispielY = 228;
-
-// The Kurzanleitung as a page: the grid, the factor, the border options, the worked example
-// computed on the built-in photograph, every operation with its description, and every key of
-// the window (read from its menu bar, so that each menu item's key is listed) and of its tool
-// windows (`toolKeys`, each under its heading).
-QString kurzanleitungHtml(const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys);
-
-// The tool window "Kurzanleitung" (F1). Esc or closing hides it.
+// The tool window "Kurzanleitung" (F1): the page of lesson/kurzanleitung.h for the built-in
+// photograph, the main window's menu keys `menuKeys` and the tool windows' keys `toolKeys`.
+// Esc or closing hides it.
 class Kurzanleitung : public ToolWindow {
     Q_OBJECT
 
 public:
-    Kurzanleitung(
-        const QMenuBar& menuBar, std::span<const ToolWindowKeys> toolKeys, const QFont& font);
+    Kurzanleitung(std::span<const MenuItemKeys> menuKeys, std::span<const ToolWindowKeys> toolKeys,
+        const QFont& font);
 
     // The keys of the help windows themselves.
     static const ToolWindowKeys keys;

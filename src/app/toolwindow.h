@@ -1,20 +1,9 @@
 #pragma once
 
+#include "lesson/kurzanleitung.h"
+
 #include <QKeyEvent>
 #include <QWidget>
-#include <span>
-
-// A key of a tool window and what it does there, as the Kurzanleitung lists it (UTF-8).
-struct KeyHelp {
-    const char* keys;
-    const char* meaning;
-};
-
-// The keys of one kind of tool window under the Kurzanleitung's heading for it.
-struct ToolWindowKeys {
-    const char* heading; // "In der Pixel-Lupe"
-    std::span<const KeyHelp> keys;
-};
 
 // A top-level window beside the main one (the Pixel-Lupe, the Betrachter, the Histogramm, the
 // help): Esc hides it, and being open never keeps the program running once the main window has

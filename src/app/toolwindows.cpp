@@ -6,6 +6,7 @@
 #include "app/lupe.h"
 #include "app/placement.h"
 #include "app/schritt.h"
+#include "platform/usersettings.h"
 
 #include <QAction>
 #include <QEvent>
@@ -14,13 +15,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
+#include <stdexcept>
+#include <string_view>
 
 namespace {
-
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("Farblabor"), QStringLiteral("Farblabor"));
-}
 
 const QString kPlacesGroup = QStringLiteral("werkzeugfenster");
 
@@ -31,6 +29,65 @@ QString placeKey(const QWidget& tool)
 
 } // namespace
 
+std::span<const ToolWindowKind> ToolWindows::kinds()
+{
+    // A new tool window is a row here: its menu item, its key, its keys for the help and how it
+    // is made. Made inside a member, the rows may use what the owner holds.
+    static const ToolWindowKind kinds[] = {
+        { Menu::Ansicht, "PixelLupe", "&Pixel-Lupe", QKeySequence(Qt::Key_F2), &Lupe::keys,
+            [](ToolWindows& owner) -> QWidget* {
+                auto* lupe = new Lupe(owner.m_model, owner.m_viewControl);
+                lupe->setFont(owner.m_window.font());
+                return lupe;
+            } },
+        { Menu::Ansicht, "BetrachterZeigen", "&Betrachter", QKeySequence(Qt::Key_F3),
+            &Betrachter::keys,
+            [](ToolWindows& owner) -> QWidget* {
+                auto* betrachter = new Betrachter(owner.m_model);
+                // A click on a picture pixel there places the region of "Schritt für Schritt".
+                connect(betrachter, &Betrachter::pixelClicked, &owner, [&owner](QPoint pixel) {
+                    if (SchrittFuerSchritt* schritt = owner.schritt())
+                        schritt->pixelClicked(pixel);
+                });
+                return betrachter;
+            } },
+        { Menu::Ansicht, "HistogrammZeigen", "&Histogramm", QKeySequence(Qt::Key_F4),
+            &Histogramm::keys,
+            [](ToolWindows& owner) -> QWidget* { return new Histogramm(owner.m_model); } },
+        { Menu::Ansicht, "SchrittFuerSchritt", "&Schritt für Schritt", QKeySequence(Qt::Key_F5),
+            &SchrittFuerSchritt::keys,
+            [](ToolWindows& owner) -> QWidget* {
+                // It starts at the pixel pinned in the Pixel-Lupe, if any.
+                const Lupe* lupe = owner.lupe();
+                const std::optional<QPoint> pinned
+                    = lupe && lupe->pinned() ? lupe->pixel() : std::nullopt;
+                auto* schritt = new SchrittFuerSchritt(owner.m_model, owner.m_viewControl, pinned);
+                schritt->setFont(owner.m_window.font());
+                return schritt;
+            } },
+        // Built at its first opening, when every window whose keys it lists is declared.
+        { Menu::Hilfe, "KurzanleitungItem", "&Kurzanleitung", QKeySequence(Qt::Key_F1),
+            &Kurzanleitung::keys,
+            [](ToolWindows& owner) -> QWidget* {
+                return new Kurzanleitung(menuKeys(), keys(), owner.m_window.font());
+            } },
+        { Menu::Hilfe, "UeberItem", "Ü&ber Farblabor", QKeySequence(), nullptr,
+            [](ToolWindows& owner) -> QWidget* {
+                return new UeberFarblabor(owner.m_window.font());
+            } },
+    };
+    return kinds;
+}
+
+const ToolWindowKind& ToolWindows::kind(const char* item)
+{
+    for (const ToolWindowKind& kind : kinds()) {
+        if (std::string_view(kind.item) == item)
+            return kind;
+    }
+    throw std::out_of_range(item);
+}
+
 ToolWindows::ToolWindows(
     Model& model, QWidget& window, QWidget& viewPanel, TImage& viewControl, const QMenuBar& menuBar)
     : m_model(model)
@@ -38,6 +95,7 @@ ToolWindows::ToolWindows(
     , m_viewPanel(viewPanel)
     , m_viewControl(viewControl)
     , m_menuBar(menuBar)
+    , m_made(kinds().size(), nullptr)
 {
     m_window.installEventFilter(this);
 }
@@ -46,83 +104,85 @@ ToolWindows::~ToolWindows()
 {
     keepPlaces();
     // Before the main window deletes its children: the Pixel-Lupe lets go of the view control.
-    delete m_lupe;
-    delete m_betrachter;
-    delete m_histogramm;
-    delete m_schritt;
-    delete m_kurzanleitung;
-    delete m_ueber;
+    for (QWidget*& tool : m_made) {
+        delete tool;
+        tool = nullptr;
+    }
 }
 
 std::vector<ToolWindowKeys> ToolWindows::keys()
 {
-    return { Lupe::keys, Betrachter::keys, Histogramm::keys, SchrittFuerSchritt::keys,
-        Kurzanleitung::keys };
+    std::vector<ToolWindowKeys> all;
+    for (const ToolWindowKind& kind : kinds()) {
+        if (kind.keys)
+            all.push_back(*kind.keys);
+    }
+    return all;
 }
 
-void ToolWindows::showLupe()
+std::vector<MenuItemKeys> ToolWindows::menuKeys()
 {
-    if (!m_lupe) {
-        m_lupe = new Lupe(m_model, m_viewControl);
-        m_lupe->setFont(m_window.font());
-        adopt(*m_lupe);
+    std::vector<MenuItemKeys> all;
+    auto add = [&all](Menu menu, const char* caption, const QList<QKeySequence>& keys) {
+        if (keys.isEmpty())
+            return;
+        MenuItemKeys item { {}, plainCaption(caption).toStdString(),
+            plainCaption(menuCaption(menu)).toStdString() };
+        for (const QKeySequence& key : keys)
+            item.keys.push_back(key.toString(QKeySequence::NativeText).toStdString());
+        all.push_back(std::move(item));
+    };
+    // In each menu the tool windows' items come first, as the window builds them.
+    for (const Menu menu : kMenus) {
+        for (const ToolWindowKind& kind : kinds()) {
+            if (kind.menu == menu)
+                add(menu, kind.caption,
+                    kind.key.isEmpty() ? QList<QKeySequence>() : QList { kind.key });
+        }
+        for (const MenuItem& item : menuItems()) {
+            if (item.menu == menu)
+                add(menu, item.caption, item.keys);
+        }
     }
-    bringUp(*m_lupe);
+    return all;
 }
 
-void ToolWindows::showBetrachter()
+void ToolWindows::show(const ToolWindowKind& kind)
 {
-    if (!m_betrachter) {
-        m_betrachter = new Betrachter(m_model);
-        // A click on a picture pixel there places the region of "Schritt für Schritt".
-        connect(m_betrachter, &Betrachter::pixelClicked, this, [this](QPoint pixel) {
-            if (m_schritt)
-                m_schritt->pixelClicked(pixel);
-        });
-        adopt(*m_betrachter);
+    const auto index = static_cast<std::size_t>(&kind - kinds().data());
+    QWidget*& tool = m_made.at(index);
+    if (!tool) {
+        tool = kind.make(*this);
+        adopt(*tool);
     }
-    bringUp(*m_betrachter);
+    bringUp(*tool);
 }
 
-void ToolWindows::showHistogramm()
+QWidget* ToolWindows::made(const char* item) const
 {
-    if (!m_histogramm) {
-        m_histogramm = new Histogramm(m_model);
-        adopt(*m_histogramm);
-    }
-    bringUp(*m_histogramm);
+    return m_made.at(static_cast<std::size_t>(&kind(item) - kinds().data()));
 }
 
-void ToolWindows::showSchritt()
+Lupe* ToolWindows::lupe() const { return static_cast<Lupe*>(made("PixelLupe")); }
+Betrachter* ToolWindows::betrachter() const
 {
-    if (!m_schritt) {
-        // It starts at the pixel pinned in the Pixel-Lupe, if any.
-        const std::optional<QPoint> pinned
-            = m_lupe && m_lupe->pinned() ? m_lupe->pixel() : std::nullopt;
-        m_schritt = new SchrittFuerSchritt(m_model, m_viewControl, pinned);
-        m_schritt->setFont(m_window.font());
-        adopt(*m_schritt);
-    }
-    bringUp(*m_schritt);
+    return static_cast<Betrachter*>(made("BetrachterZeigen"));
 }
-
-void ToolWindows::showKurzanleitung()
+Histogramm* ToolWindows::histogramm() const
 {
-    // Built at its first opening, when every menu item whose key it lists exists.
-    if (!m_kurzanleitung) {
-        m_kurzanleitung = new Kurzanleitung(m_menuBar, keys(), m_window.font());
-        adopt(*m_kurzanleitung);
-    }
-    bringUp(*m_kurzanleitung);
+    return static_cast<Histogramm*>(made("HistogrammZeigen"));
 }
-
-void ToolWindows::showUeber()
+SchrittFuerSchritt* ToolWindows::schritt() const
 {
-    if (!m_ueber) {
-        m_ueber = new UeberFarblabor(m_window.font());
-        adopt(*m_ueber);
-    }
-    bringUp(*m_ueber);
+    return static_cast<SchrittFuerSchritt*>(made("SchrittFuerSchritt"));
+}
+Kurzanleitung* ToolWindows::kurzanleitung() const
+{
+    return static_cast<Kurzanleitung*>(made("KurzanleitungItem"));
+}
+UeberFarblabor* ToolWindows::ueber() const
+{
+    return static_cast<UeberFarblabor*>(made("UeberItem"));
 }
 
 void ToolWindows::rearrange()
@@ -146,8 +206,7 @@ void ToolWindows::rearrange()
 QList<QWidget*> ToolWindows::tools() const
 {
     QList<QWidget*> made;
-    for (QWidget* tool : std::initializer_list<QWidget*> {
-             m_lupe, m_betrachter, m_histogramm, m_schritt, m_kurzanleitung, m_ueber }) {
+    for (QWidget* tool : m_made) {
         if (tool)
             made.append(tool);
     }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "app/menuitems.h"
 #include "app/placement.h"
 #include "app/toolwindow.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QObject>
 #include <QRect>
 #include <QSet>
 #include <QString>
+#include <span>
 #include <vector>
 
 class Betrachter;
@@ -19,7 +22,19 @@ class SchrittFuerSchritt;
 class QMenuBar;
 class QWidget;
 class TImage;
+class ToolWindows;
 class UeberFarblabor;
+
+// One kind of tool window, declared once: the item of the main window's menu that opens it, its
+// key, its keys for the Kurzanleitung, and how its owner makes it at its first opening.
+struct ToolWindowKind {
+    Menu menu;
+    const char* item; // the menu item's object name
+    const char* caption; // the menu item's caption, UTF-8, with its access key
+    QKeySequence key; // empty for none
+    const ToolWindowKeys* keys; // nullptr where it has none of its own
+    QWidget* (*make)(ToolWindows& owner);
+};
 
 // The owner of the windows beside the main window: it makes each at its first opening as a window
 // of the main window's own, places it beside the main window, brings it up, closes them all when
@@ -36,23 +51,30 @@ public:
         const QMenuBar& menuBar);
     ~ToolWindows() override;
 
-    void showLupe();
-    void showBetrachter();
-    void showHistogramm();
-    void showSchritt();
-    void showKurzanleitung();
-    void showUeber();
+    // Every kind of tool window, in the order of the menus.
+    static std::span<const ToolWindowKind> kinds();
+    // The kind whose menu item has this object name; throws std::out_of_range when none has.
+    static const ToolWindowKind& kind(const char* item);
+
+    // Makes the window of this kind at its first opening and brings it up.
+    void show(const ToolWindowKind& kind);
+    void showLupe() { show(kind("PixelLupe")); }
+    void showBetrachter() { show(kind("BetrachterZeigen")); }
+    void showHistogramm() { show(kind("HistogrammZeigen")); }
+    void showSchritt() { show(kind("SchrittFuerSchritt")); }
+    void showKurzanleitung() { show(kind("KurzanleitungItem")); }
+    void showUeber() { show(kind("UeberItem")); }
     // "Werkzeugfenster neu anordnen": places every open tool window afresh at its first size, and
     // forgets the kept places, so that the others open afresh too.
     void rearrange();
 
     // Each window once it has been opened, else nullptr.
-    Lupe* lupe() const { return m_lupe; }
-    Betrachter* betrachter() const { return m_betrachter; }
-    Histogramm* histogramm() const { return m_histogramm; }
-    SchrittFuerSchritt* schritt() const { return m_schritt; }
-    Kurzanleitung* kurzanleitung() const { return m_kurzanleitung; }
-    UeberFarblabor* ueber() const { return m_ueber; }
+    Lupe* lupe() const;
+    Betrachter* betrachter() const;
+    Histogramm* histogramm() const;
+    SchrittFuerSchritt* schritt() const;
+    Kurzanleitung* kurzanleitung() const;
+    UeberFarblabor* ueber() const;
 
     // What a tool window is placed around: the main window where it is, on its screen.
     ToolWindowSurroundings surroundings() const;
@@ -61,11 +83,15 @@ public:
 
     // The keys of every tool window, each under its heading, for the Kurzanleitung.
     static std::vector<ToolWindowKeys> keys();
+    // The keys of the main window's menu items, in the menus' order, for the Kurzanleitung.
+    static std::vector<MenuItemKeys> menuKeys();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window of the kind with this menu item once it has been made, else nullptr.
+    QWidget* made(const char* item) const;
     // Makes a new tool window the main window's own.
     void adopt(QWidget& tool);
     // Shows a tool window; at its first opening and after rearrange() also places it: where the
@@ -91,10 +117,5 @@ private:
     QHash<const QWidget*, QSize> m_firstSizes;
     QSet<const QWidget*> m_unplaced; // to be placed when they are shown next
     const QMenuBar& m_menuBar;
-    Lupe* m_lupe = nullptr;
-    Betrachter* m_betrachter = nullptr;
-    Histogramm* m_histogramm = nullptr;
-    SchrittFuerSchritt* m_schritt = nullptr;
-    Kurzanleitung* m_kurzanleitung = nullptr;
-    UeberFarblabor* m_ueber = nullptr;
+    std::vector<QWidget*> m_made; // by the index of its kind; nullptr until made
 };

@@ -27,6 +27,7 @@
 // What the compiler cannot vectorise (byte tables, moving bytes inside 3-byte pixels) has
 // hand-written versions: with the byte shuffles of SSSE3 and AVX2 (bytes move within 128-bit
 // lanes), of AVX-512 BW, and with the 64-byte permutes of AVX-512 VBMI, used at VectorLevel::Vbmi.
+// The 3x3 filter's lanes take the same targets, one per level.
 #define FARBLABOR_SSSE3_TARGET __attribute__((target("arch=x86-64-v2")))
 #define FARBLABOR_AVX2_TARGET __attribute__((target("arch=x86-64-v3")))
 #define FARBLABOR_AVX512BW_TARGET __attribute__((target("arch=x86-64-v4")))

@@ -174,7 +174,7 @@ private:
     TypedEntries m_entries;
     std::optional<int> m_failedEntry;
     TypedSettings m_typed = convertEntries(m_entries, &m_failedEntry);
-    bool m_autoReset = true;
+    bool m_autoReset = kStartAutoReset;
     bool m_takenOver = false;
     std::string m_savedFileName;
     RecentFiles m_recentFiles;

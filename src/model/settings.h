@@ -2,11 +2,27 @@
 
 #include "image/error.h"
 #include "ops/filter.h"
+#include "ops/presets.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+// What the window starts with beside the filter settings (kStartKernel and the others in
+// ops/filter.h): the preset the preset list shows, whose kernel and factor they are, and
+// "Autozurücksetzen".
+inline constexpr int kStartPreset = 1; // index into vorgaben
+inline constexpr bool kStartAutoReset = true;
+
+static_assert([] {
+    const auto& werte = vorgaben[kStartPreset].werte;
+    for (std::size_t i = 0; i < kStartKernel.size(); ++i) {
+        if (werte[i] != kStartKernel[i])
+            return false;
+    }
+    return werte[9] == kStartFactor;
+}());
 
 // The settings a preset writes: its kernel and factor; the border option stays as given.
 FilterSettings withPreset(FilterSettings settings, int preset);
@@ -16,7 +32,7 @@ FilterSettings withPreset(FilterSettings settings, int preset);
 struct TypedEntries {
     std::array<std::string, 9> cells { "-1", "-1", "-1", "-1", "9", "-1", "-1", "-1", "-1" };
     std::string factor = "1";
-    BorderOption border = BorderOption::Ignorieren;
+    BorderOption border = kStartBorder;
     bool operator==(const TypedEntries&) const = default;
 };
 

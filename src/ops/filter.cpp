@@ -2,6 +2,7 @@
 
 #include "image/error.h"
 #include "image/parallel.h"
+#include "image/vectorise.h"
 #include "image/vectorlevel.h"
 #include "ops/operation.h"
 #include "ops/presets.h"
@@ -190,9 +191,8 @@ void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 // 0 .. 255 * factor is below 2^24, where a 64-bit multiply by the rounded-up reciprocal gives
 // the exact quotient.
 
-#define FARBLABOR_SSE41 __attribute__((target("sse4.1")))
-#define FARBLABOR_AVX2 __attribute__((target("avx2")))
-#define FARBLABOR_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+// The lanes are compiled for the levels that pick them, with the hand-written loops' targets of
+// image/vectorise.h.
 // The lane steps are always inlined, so a loop compiled without their instruction set fails to
 // build instead of calling them one by one.
 #define FARBLABOR_STEP __attribute__((always_inline)) static inline
@@ -224,51 +224,60 @@ struct Sse41Lanes {
     using Reg = __m128i;
     static constexpr std::ptrdiff_t kBytes = 16;
 
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg zero() { return _mm_setzero_si128(); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg set16(short v) { return _mm_set1_epi16(v); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg set32(int v) { return _mm_set1_epi32(v); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg load(const std::uint8_t* p)
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg zero() { return _mm_setzero_si128(); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg set16(short v) { return _mm_set1_epi16(v); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg set32(int v) { return _mm_set1_epi32(v); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg load(const std::uint8_t* p)
     {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
     {
         return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
-    FARBLABOR_SSE41 FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
     {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     }
-    FARBLABOR_SSE41 FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
     {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
     }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg mul16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg max16(Reg a, Reg b) { return _mm_max_epi16(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg mul16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg max16(Reg a, Reg b) { return _mm_max_epi16(a, b); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
     {
         return _mm_srl_epi16(_mm_mulhi_epu16(a, b), shift);
     }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
     {
         return high ? _mm_unpackhi_epi8(a, b) : _mm_unpacklo_epi8(a, b);
     }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
     {
         return high ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
     }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
     {
         return _mm_maddubs_epi16(bytes, pairs);
     }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b) { return _mm_madd_epi16(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg packBytes(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg packWords(Reg a, Reg b) { return _mm_packs_epi32(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm_max_epi32(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm_min_epi32(a, b); }
-    FARBLABOR_SSE41 FARBLABOR_STEP Reg divide32(
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b)
+    {
+        return _mm_madd_epi16(a, b);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg packBytes(Reg a, Reg b)
+    {
+        return _mm_packus_epi16(a, b);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg packWords(Reg a, Reg b)
+    {
+        return _mm_packs_epi32(a, b);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm_max_epi32(a, b); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm_min_epi32(a, b); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg divide32(
         Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
         const Reg even = _mm_srl_epi64(_mm_mul_epu32(n, magic), evenShift);
@@ -281,57 +290,69 @@ struct Avx2Lanes {
     using Reg = __m256i;
     static constexpr std::ptrdiff_t kBytes = 32;
 
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg zero() { return _mm256_setzero_si256(); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg set16(short v) { return _mm256_set1_epi16(v); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg set32(int v) { return _mm256_set1_epi32(v); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg load(const std::uint8_t* p)
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg zero() { return _mm256_setzero_si256(); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg set16(short v) { return _mm256_set1_epi16(v); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg set32(int v) { return _mm256_set1_epi32(v); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg load(const std::uint8_t* p)
     {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     // kBytes / 2 bytes, each widened to a 16-bit lane.
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
     {
         return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
-    FARBLABOR_AVX2 FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
     {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
     }
     // 16-bit lanes of 0 .. 32767 stored as kBytes / 2 bytes, each limited to 255.
-    FARBLABOR_AVX2 FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
     {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
             _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
     }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg add16(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg mul16(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg max16(Reg a, Reg b) { return _mm256_max_epi16(a, b); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg add16(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg mul16(Reg a, Reg b)
+    {
+        return _mm256_mullo_epi16(a, b);
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg max16(Reg a, Reg b) { return _mm256_max_epi16(a, b); }
     // (a * b) >> (16 + shift) in unsigned 16-bit lanes.
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
     {
         return _mm256_srl_epi16(_mm256_mulhi_epu16(a, b), shift);
     }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
     {
         return high ? _mm256_unpackhi_epi8(a, b) : _mm256_unpacklo_epi8(a, b);
     }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
     {
         return high ? _mm256_unpackhi_epi16(a, b) : _mm256_unpacklo_epi16(a, b);
     }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
     {
         return _mm256_maddubs_epi16(bytes, pairs);
     }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b) { return _mm256_madd_epi16(a, b); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg packBytes(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg packWords(Reg a, Reg b) { return _mm256_packs_epi32(a, b); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b)
+    {
+        return _mm256_madd_epi16(a, b);
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg packBytes(Reg a, Reg b)
+    {
+        return _mm256_packus_epi16(a, b);
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg packWords(Reg a, Reg b)
+    {
+        return _mm256_packs_epi32(a, b);
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
     // (n * magic) >> (32 + shift) in each 32-bit lane, the even and odd lanes multiplied apart
     // and shifted by 32 + shift and by shift: the odd ones' results lie in their upper half.
-    FARBLABOR_AVX2 FARBLABOR_STEP Reg divide32(
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg divide32(
         Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
         const Reg even = _mm256_srl_epi64(_mm256_mul_epu32(n, magic), evenShift);
@@ -351,54 +372,78 @@ struct Avx512Lanes {
     using Reg = __m512i;
     static constexpr std::ptrdiff_t kBytes = 64;
 
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg zero() { return _mm512_setzero_si512(); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg set16(short v) { return _mm512_set1_epi16(v); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg set32(int v) { return _mm512_set1_epi32(v); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg load(const std::uint8_t* p)
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg zero() { return _mm512_setzero_si512(); }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg set16(short v) { return _mm512_set1_epi16(v); }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg set32(int v) { return _mm512_set1_epi32(v); }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg load(const std::uint8_t* p)
     {
         return _mm512_loadu_si512(p);
     }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg loadWidened(const std::uint8_t* p)
     {
         return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
     }
-    FARBLABOR_AVX512 FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP void store(std::uint8_t* p, Reg v)
     {
         _mm512_storeu_si512(p, v);
     }
-    FARBLABOR_AVX512 FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP void storeNarrowed(std::uint8_t* p, Reg v)
     {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtusepi16_epi8(v));
     }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg add16(Reg a, Reg b) { return _mm512_add_epi16(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg mul16(Reg a, Reg b) { return _mm512_mullo_epi16(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg max16(Reg a, Reg b) { return _mm512_max_epi16(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg add16(Reg a, Reg b)
+    {
+        return _mm512_add_epi16(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg mul16(Reg a, Reg b)
+    {
+        return _mm512_mullo_epi16(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg max16(Reg a, Reg b)
+    {
+        return _mm512_max_epi16(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg mulShift16(Reg a, Reg b, __m128i shift)
     {
         return _mm512_srl_epi16(_mm512_mulhi_epu16(a, b), shift);
     }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg interleave8(Reg a, Reg b, bool high)
     {
         return high ? _mm512_unpackhi_epi8(a, b) : _mm512_unpacklo_epi8(a, b);
     }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg interleave16(Reg a, Reg b, bool high)
     {
         return high ? _mm512_unpackhi_epi16(a, b) : _mm512_unpacklo_epi16(a, b);
     }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg byteMulAdd(Reg bytes, Reg pairs)
     {
         return _mm512_maddubs_epi16(bytes, pairs);
     }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b) { return _mm512_madd_epi16(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg packBytes(Reg a, Reg b)
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg wordMulAdd(Reg a, Reg b)
+    {
+        return _mm512_madd_epi16(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg packBytes(Reg a, Reg b)
     {
         return _mm512_packus_epi16(a, b);
     }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg packWords(Reg a, Reg b) { return _mm512_packs_epi32(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm512_add_epi32(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm512_max_epi32(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm512_min_epi32(a, b); }
-    FARBLABOR_AVX512 FARBLABOR_STEP Reg divide32(
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg packWords(Reg a, Reg b)
+    {
+        return _mm512_packs_epi32(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg add32(Reg a, Reg b)
+    {
+        return _mm512_add_epi32(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg max32(Reg a, Reg b)
+    {
+        return _mm512_max_epi32(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg min32(Reg a, Reg b)
+    {
+        return _mm512_min_epi32(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg divide32(
         Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
         const Reg even = _mm512_srl_epi64(_mm512_mul_epu32(n, magic), evenShift);
@@ -571,9 +616,9 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     template TARGET void spanWide<LANES, true>(const Prepared&, const std::uint8_t*,               \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);
 
-FARBLABOR_SPANS(FARBLABOR_SSE41, Sse41Lanes)
-FARBLABOR_SPANS(FARBLABOR_AVX2, Avx2Lanes)
-FARBLABOR_SPANS(FARBLABOR_AVX512, Avx512Lanes)
+FARBLABOR_SPANS(FARBLABOR_SSSE3_TARGET, Sse41Lanes)
+FARBLABOR_SPANS(FARBLABOR_AVX2_TARGET, Avx2Lanes)
+FARBLABOR_SPANS(FARBLABOR_AVX512BW_TARGET, Avx512Lanes)
 
 #pragma GCC diagnostic pop
 

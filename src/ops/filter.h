@@ -17,12 +17,17 @@ enum class BorderOption {
     Ignorieren = 2, // the outermost rows and columns keep their values
 };
 
-// The filter settings as integers, as the grid, the factor field and the border group give them;
-// the start values are the window's.
+// The filter settings at the program's start, from which the grid, the factor field and the
+// border group start, and the command line without its options (the presets' "Hipass-Verfahren").
+inline constexpr Kernel kStartKernel { -1, -1, -1, -1, 9, -1, -1, -1, -1 };
+inline constexpr std::uint16_t kStartFactor = 1;
+inline constexpr BorderOption kStartBorder = BorderOption::Ignorieren;
+
+// The filter settings as integers, as the grid, the factor field and the border group give them.
 struct FilterSettings {
-    Kernel kernel { -1, -1, -1, -1, 9, -1, -1, -1, -1 };
-    std::uint16_t factor = 1; // 1..65535
-    BorderOption border = BorderOption::Ignorieren;
+    Kernel kernel = kStartKernel;
+    std::uint16_t factor = kStartFactor; // 1..65535
+    BorderOption border = kStartBorder;
     bool operator==(const FilterSettings&) const = default;
 };
 

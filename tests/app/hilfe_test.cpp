@@ -1,9 +1,9 @@
-// The menu "Hilfe": the Kurzanleitung (F1) with the operations, the keys and a worked example
+// The menu "Hilfe": the Kurzanleitung (F1) with the keys of the real menus and a worked example
 // whose numbers are the Pixel-Lupe's, and "Über Farblabor" with the version and the credits.
+// What the page says is tested in tests/lesson.
 
 #include "app/hilfe.h"
 #include "app/lupe.h"
-#include "model/operations.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
@@ -45,14 +45,11 @@ TEST_F(HilfeTest, HilfeIsTheRightmostMenuF1OpensTheKurzanleitungAndEscClosesOnly
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(HilfeTest, KurzanleitungDescribesEveryOperationAndListsEveryMenuKey)
+TEST_F(HilfeTest, KurzanleitungListsTheKeyOfEveryMenuItem)
 {
     const QString text = openKurzanleitung().text();
-    for (const Operation& operation : operations()) {
-        SCOPED_TRACE(operation.id);
-        EXPECT_TRUE(text.contains(QString::fromUtf8(operation.description)));
-    }
-    // Each key of a menu item, also of menus and items added later.
+    // Each key of a menu item, also of menus and items added later: the keys the help lists are
+    // declared, and the menus must not have others.
     std::function<void(const QMenu&)> checkKeys = [&](const QMenu& menu) {
         for (const QAction* item : menu.actions()) {
             if (item->menu())
