@@ -58,11 +58,11 @@ struct Layout {
     QPoint vorher; // the top-left ring cell
     QPoint nachher; // the first result cell
 
-    QRect vorherCell(int column, int row) const
+    QRect beforeCell(int column, int row) const
     {
         return { vorher.x() + (column + 1) * cell, vorher.y() + (row + 1) * cell, cell, cell };
     }
-    QRect nachherCell(int column, int row) const
+    QRect afterCell(int column, int row) const
     {
         return { nachher.x() + column * cell, nachher.y() + row * cell, cell, cell };
     }
@@ -332,7 +332,7 @@ protected:
 
         for (int row = -1; row <= walk.height; ++row) {
             for (int column = -1; column <= walk.width; ++column) {
-                const QRect r = layout.vorherCell(column, row);
+                const QRect r = layout.beforeCell(column, row);
                 if (!dirty.intersects(r))
                     continue;
                 int under = -1; // the cell's place among the nine under the frame
@@ -345,12 +345,12 @@ protected:
         // The region's edge: inside it the pixels computed, outside it the ring only read.
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(text, 2));
-        painter.drawRect(QRect(layout.vorherCell(0, 0).topLeft(),
-            layout.vorherCell(walk.width - 1, walk.height - 1).bottomRight())
+        painter.drawRect(QRect(layout.beforeCell(0, 0).topLeft(),
+            layout.beforeCell(walk.width - 1, walk.height - 1).bottomRight())
                              .adjusted(0, 0, 1, 1));
 
         for (int i = 0; i < static_cast<int>(walk.steps.size()); ++i) {
-            const QRect r = layout.nachherCell(i % walk.width, i / walk.width);
+            const QRect r = layout.afterCell(i % walk.width, i / walk.width);
             if (!dirty.intersects(r))
                 continue;
             const QRect inner = r.adjusted(0, 0, -1, -1);
@@ -368,10 +368,10 @@ protected:
         }
 
         if (step) {
-            const QRect frame = step->unchanged ? layout.vorherCell(stepColumn, stepRow)
+            const QRect frame = step->unchanged ? layout.beforeCell(stepColumn, stepRow)
                                                 : layout.frame(stepColumn, stepRow);
             drawFrame(painter, frame);
-            drawFrame(painter, layout.nachherCell(stepColumn, stepRow));
+            drawFrame(painter, layout.afterCell(stepColumn, stepRow));
         }
     }
 
@@ -387,22 +387,22 @@ private:
             labels.push_back({ area, flags, QString::number(number), small });
         };
         for (int column = -1; column <= walk.width; ++column) {
-            QRect above = layout.vorherCell(column, -1).translated(0, -kLabels);
+            QRect above = layout.beforeCell(column, -1).translated(0, -kLabels);
             above.setHeight(kLabels);
             add(above, Qt::AlignCenter, walk.left + column);
             if (column >= 0 && column < walk.width) {
-                QRect overResult = layout.nachherCell(column, 0).translated(0, -kLabels);
+                QRect overResult = layout.afterCell(column, 0).translated(0, -kLabels);
                 overResult.setHeight(kLabels);
                 add(overResult, Qt::AlignCenter, walk.left + column);
             }
         }
         const int band = layout.band;
         for (int row = -1; row <= walk.height; ++row) {
-            const QRect cell = layout.vorherCell(-1, row);
+            const QRect cell = layout.beforeCell(-1, row);
             add(QRect(cell.left() - band, cell.top(), band - 2, cell.height()),
                 Qt::AlignRight | Qt::AlignVCenter, walk.top + row);
             if (row >= 0 && row < walk.height) {
-                const QRect result = layout.nachherCell(0, row);
+                const QRect result = layout.afterCell(0, row);
                 add(QRect(result.left() - band, result.top(), band - 2, result.height()),
                     Qt::AlignRight | Qt::AlignVCenter, walk.top + row);
             }
@@ -482,8 +482,8 @@ private:
     }
     QRegion resultArea(const Layout& layout, int index) const
     {
-        return QRegion(layout.nachherCell(index % m_walk->width, index / m_walk->width)
-                           .adjusted(-3, -3, 3, 3));
+        return QRegion(
+            layout.afterCell(index % m_walk->width, index / m_walk->width).adjusted(-3, -3, 3, 3));
     }
 
     const FilterWalk* m_walk = nullptr;

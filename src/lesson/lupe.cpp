@@ -1,5 +1,6 @@
 #include "lesson/lupe.h"
 
+#include "lesson/pixelname.h"
 #include "model/model.h"
 #include "ops/explain.h"
 
@@ -21,16 +22,6 @@ std::string rgbText(const TBitmap& picture, int x, int y)
     const auto c = colourAt(picture, x, y);
     return "R " + std::to_string(c[0]) + "  G " + std::to_string(c[1]) + "  B "
         + std::to_string(c[2]);
-}
-
-std::string pixelName(int x, int y)
-{
-    std::string name = "(";
-    name += std::to_string(x);
-    name += ", ";
-    name += std::to_string(y);
-    name += ')';
-    return name;
 }
 
 const std::string kOutside = "Das Pixel liegt außerhalb des Bildes.";

@@ -1,21 +1,12 @@
 #include "lesson/schritt.h"
 
+#include "lesson/pixelname.h"
 #include "model/model.h"
 
 #include <algorithm>
 #include <sstream>
 
 namespace {
-
-std::string pixelName(int x, int y)
-{
-    std::string name = "(";
-    name += std::to_string(x);
-    name += ", ";
-    name += std::to_string(y);
-    name += ')';
-    return name;
-}
 
 std::string rgbText(const std::array<std::uint8_t, 3>& rgb)
 {

@@ -20,21 +20,6 @@ namespace {
 
 using test::Pixel;
 
-// Distinct values in every channel, unordered, so that a transposed or shifted read shows.
-TBitmap scatteredPicture(int width, int height, PixelFormat format)
-{
-    TBitmap picture = test::marked(width, height, format);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const auto v = static_cast<unsigned>(x * 7919 + y * 104729 + 12345) * 2654435761u;
-            test::setPixel(picture, x, y,
-                { static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                    static_cast<std::uint8_t>(v >> 8), 0 });
-        }
-    }
-    return picture;
-}
-
 std::uint8_t channelOf(const Pixel& p, Channel channel)
 {
     return channel == Channel::Rot ? p.r : channel == Channel::Gruen ? p.g : p.b;
@@ -118,7 +103,7 @@ TEST_F(ArbeitsblattTest, EachTaskShowsItsNeighbourhoodAndTheSolutionsTheLupesLin
         SCOPED_TRACE(borderName(c.border));
         Arbeitsblatt blatt;
         blatt.title = std::string("Rand ") + borderName(c.border);
-        blatt.before = scatteredPicture(6, 5, c.format);
+        blatt.before = test::scatteredPicture(6, 5, c.format);
         blatt.settings = FilterSettings { kernel, 3, c.border };
         blatt.pixels = pixels;
         blatt.channel = c.channel;
@@ -179,7 +164,7 @@ TEST_F(ArbeitsblattTest, AtTheCornersOfALargePictureTheSourceNotesStandWhole)
         GTEST_SKIP() << test::kNoPdfText;
     // The notes of a 6000 x 4000 picture's corners name places of four digits each; the factor
     // leaves remainders for the solutions' division.
-    const TBitmap picture = scatteredPicture(6000, 4000, PixelFormat::Bit24);
+    const TBitmap picture = test::scatteredPicture(6000, 4000, PixelFormat::Bit24);
     const Kernel kernel { 1, 2, -3, 0, 5, -1, 4, 0, -2 };
     const std::vector<TPoint> pixels { { 5999, 3999 }, { 5999, 0 }, { 0, 3999 } };
     for (const BorderOption border : { BorderOption::Spiegeln, BorderOption::Erweitern }) {
@@ -226,7 +211,7 @@ TEST_F(ArbeitsblattTest, WithoutSolutionsTheSheetEndsWithTheTasks)
     if (!test::havePdfText())
         GTEST_SKIP() << test::kNoPdfText;
     Arbeitsblatt blatt;
-    blatt.before = scatteredPicture(40, 30, PixelFormat::Bit24);
+    blatt.before = test::scatteredPicture(40, 30, PixelFormat::Bit24);
     blatt.settings = withPreset(FilterSettings {}, 7);
     blatt.pixels = proposePixels(blatt.before, Channel::Rot);
     ASSERT_EQ(blatt.pixels.size(), 3U);
@@ -251,7 +236,7 @@ TEST_F(ArbeitsblattTest, WithoutSolutionsTheSheetEndsWithTheTasks)
 TEST_F(ArbeitsblattTest, AFileThatCannotBeWrittenOrAPixelOutsideIsAnErrorAndLeavesNoFile)
 {
     Arbeitsblatt blatt;
-    blatt.before = scatteredPicture(6, 5, PixelFormat::Bit24);
+    blatt.before = test::scatteredPicture(6, 5, PixelFormat::Bit24);
     blatt.pixels = { { 1, 1 } };
     const QString missing = folder.filePath(QStringLiteral("fehlt/blatt.pdf"));
     try {

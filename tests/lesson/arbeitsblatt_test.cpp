@@ -14,21 +14,6 @@ namespace {
 
 using test::Pixel;
 
-// Distinct values in every channel, unordered, so that a transposed or shifted read shows.
-TBitmap scatteredPicture(int width, int height, PixelFormat format)
-{
-    TBitmap picture = test::marked(width, height, format);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const auto v = static_cast<unsigned>(x * 7919 + y * 104729 + 12345) * 2654435761u;
-            test::setPixel(picture, x, y,
-                { static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                    static_cast<std::uint8_t>(v >> 8), 0 });
-        }
-    }
-    return picture;
-}
-
 int channelOf(const Pixel& p, Channel channel)
 {
     return channel == Channel::Rot ? p.r : channel == Channel::Gruen ? p.g : p.b;
@@ -105,9 +90,9 @@ TEST(ProposePixels, AnInnerAnEdgeAndACornerPixelWhereTheChannelSpreadsMost)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        EXPECT_EQ(
-            proposePixels(scatteredPicture(c.width, c.height, PixelFormat::Bit32), Channel::Blau)
-                .size(),
+        EXPECT_EQ(proposePixels(
+                      test::scatteredPicture(c.width, c.height, PixelFormat::Bit32), Channel::Blau)
+                      .size(),
             c.expected.size());
         TBitmap flat = test::marked(c.width, c.height, PixelFormat::Bit32);
         for (int y = 0; y < c.height; ++y) {
@@ -175,7 +160,7 @@ TEST(ArbeitsblattTasks, TheTablesHoldTheNeighbourhoodWithTheBorderCellsSourcesAn
     for (const Case& c : cases) {
         SCOPED_TRACE(borderName(c.border));
         Arbeitsblatt blatt;
-        blatt.before = scatteredPicture(6, 5, c.format);
+        blatt.before = test::scatteredPicture(6, 5, c.format);
         blatt.settings = FilterSettings { kernel, 3, c.border };
         blatt.pixels = { { 2, 2 }, { 0, 0 }, { 5, 4 }, { 3, 0 }, { 0, 2 } };
         blatt.channel = c.channel;
@@ -287,7 +272,7 @@ TEST(ArbeitsblattTasks, ASumBeyond32BitsSaysSoAndTheNotesSayWhatGreyMeans)
 TEST(ArbeitsblattTasks, NoPixelTooManyOrOneOutsideIsAnError)
 {
     Arbeitsblatt blatt;
-    blatt.before = scatteredPicture(6, 5, PixelFormat::Bit24);
+    blatt.before = test::scatteredPicture(6, 5, PixelFormat::Bit24);
     EXPECT_THROW(makeTasks(blatt), AppError);
     for (int i = 0; i < Arbeitsblatt::kMaxTasks; ++i)
         blatt.pixels.push_back({ i % 6, i / 6 });

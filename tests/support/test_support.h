@@ -117,6 +117,21 @@ struct NoticeCounter {
 
 // Keeps the operations to the given number of threads (1: the calling thread alone) and restores
 // the default afterwards.
+// Distinct values in every channel, unordered, so that a transposed or shifted read shows.
+inline TBitmap scatteredPicture(int width, int height, PixelFormat format)
+{
+    TBitmap picture = marked(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto v = static_cast<unsigned>(x * 7919 + y * 104729 + 12345) * 2654435761u;
+            setPixel(picture, x, y,
+                { static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                    static_cast<std::uint8_t>(v >> 8), 0 });
+        }
+    }
+    return picture;
+}
+
 struct ThreadLimit {
     explicit ThreadLimit(int threads) { setParallelThreadLimit(threads); }
     ThreadLimit(const ThreadLimit&) = delete;
