@@ -942,11 +942,53 @@ constexpr CountsRule kOnlyRed { { { { 0 }, { 1, false, true }, { 2, false, true 
 constexpr CountsRule kOnlyGreen { { { { 0, false, true }, { 1 }, { 2, false, true } } } };
 constexpr CountsRule kOnlyBlue { { { { 0, false, true }, { 1, false, true }, { 2 } } } };
 
+// A text made at compile time, so that the table below, which points at it, needs no start-up
+// order: the pieces' characters one after another, then the terminating zero.
+template <std::size_t Length> struct FixedText {
+    std::array<char, Length + 1> chars {};
+    constexpr const char* c_str() const { return chars.data(); }
+};
+
+template <int Value> constexpr auto decimal()
+{
+    static_assert(Value >= 0);
+    constexpr std::size_t length = [] {
+        std::size_t n = 1;
+        for (int v = Value; v >= 10; v /= 10)
+            ++n;
+        return n;
+    }();
+    FixedText<length> text;
+    int v = Value;
+    for (std::size_t i = length; i-- > 0; v /= 10)
+        text.chars[i] = static_cast<char>('0' + v % 10);
+    return text;
+}
+
+template <std::size_t N> constexpr FixedText<N - 1> literal(const char (&text)[N])
+{
+    FixedText<N - 1> fixed;
+    for (std::size_t i = 0; i < N; ++i)
+        fixed.chars[i] = text[i];
+    return fixed;
+}
+
+template <std::size_t... Lengths> constexpr auto join(const FixedText<Lengths>&... pieces)
+{
+    FixedText<(Lengths + ...)> text;
+    std::size_t at = 0;
+    ((std::copy_n(
+          pieces.chars.begin(), Lengths, text.chars.begin() + static_cast<std::ptrdiff_t>(at)),
+         at += Lengths),
+        ...);
+    return text;
+}
+
 // The buttons' tooltips name their amounts.
-const std::string kBrightenDescription
-    = "Jeder Farbwert um " + std::to_string(kBrightenAmount) + " heller, höchstens 255";
-const std::string kContrastDescription = "Farbwerte um " + std::to_string(kContrastAmount)
-    + " % von der Mitte " + std::to_string(kContrastCentre) + " weggestreckt";
+constexpr auto kBrightenDescription = join(
+    literal("Jeder Farbwert um "), decimal<kBrightenAmount>(), literal(" heller, höchstens 255"));
+constexpr auto kContrastDescription = join(literal("Farbwerte um "), decimal<kContrastAmount>(),
+    literal(" % von der Mitte "), decimal<kContrastCentre>(), literal(" weggestreckt"));
 
 const Operation kColourOperations[] = {
     colour<graustufen, grayFormula>("graustufen", "Graustufenbild",
@@ -958,9 +1000,9 @@ const Operation kColourOperations[] = {
     colour<invertieren, invertFormula>("invertieren", "Bild invertieren",
         "Negativ: jeder Farbwert wird 255 minus Wert", "D5", &kInverted, PixelFormat::Bit32),
     colour<brighten, brightenFormula>(
-        "helligkeit", "Helligkeit erhöhen", "Jeder Farbwert um 15 heller, höchstens 255", "D6"),
+        "helligkeit", "Helligkeit erhöhen", kBrightenDescription.c_str(), "D6"),
     colour<raiseContrast, contrastFormula>(
-        "kontrast", "Kontrast erhöhen", "Farbwerte um 55 % von der Mitte 128 weggestreckt", "D7"),
+        "kontrast", "Kontrast erhöhen", kContrastDescription.c_str(), "D7"),
     colour<nurRot, onlyRedFormula>(
         "nur-rot", "Rot", "Nur der Rotkanal bleibt, Grün und Blau werden 0", "D11", &kOnlyRed),
     colour<nurGruen, onlyGreenFormula>(
