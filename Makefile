@@ -34,7 +34,7 @@ run: deps
 	$(RELEASE)/src/app/farblabor
 
 # Every test in Release and under AddressSanitizer and UBSan; then the layers without Qt (image,
-# ops, model) under ThreadSanitizer, building only their test programs.
+# ops, model, lesson) under ThreadSanitizer, building only their test programs.
 test: build
 	scripts/check-format.sh
 	scripts/check-layers.sh
