@@ -89,32 +89,43 @@ struct RowConverter {
 
 } // namespace
 
+namespace {
+
+// The file's primary picture, read as far as its headers; the handle goes before its context.
+struct Primary {
+    std::unique_ptr<heif_context, ContextFree> context;
+    std::unique_ptr<heif_image_handle, HandleRelease> handle;
+};
+
+Primary openPrimary(const std::uint8_t* data, std::size_t size)
+{
+    Primary primary { std::unique_ptr<heif_context, ContextFree>(heif_context_alloc()), nullptr };
+    if (!primary.context)
+        throw AppError("Out of memory");
+    check(heif_context_read_from_memory_without_copy(primary.context.get(), data, size, nullptr));
+    heif_image_handle* handle = nullptr;
+    check(heif_context_get_primary_image_handle(primary.context.get(), &handle));
+    primary.handle.reset(handle);
+    return primary;
+}
+
+} // namespace
+
 std::pair<int, int> heifPictureSize(const std::uint8_t* data, std::size_t size)
 {
-    const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
-    if (!context)
-        throw AppError("Out of memory");
-    check(heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr));
-    heif_image_handle* primary = nullptr;
-    check(heif_context_get_primary_image_handle(context.get(), &primary));
-    const std::unique_ptr<heif_image_handle, HandleRelease> handle(primary);
-    return { heif_image_handle_get_width(handle.get()),
-        heif_image_handle_get_height(handle.get()) };
+    const Primary primary = openPrimary(data, size);
+    return { heif_image_handle_get_width(primary.handle.get()),
+        heif_image_handle_get_height(primary.handle.get()) };
 }
 
 TBitmap readHeif(const std::uint8_t* data, std::size_t size, std::size_t maxPixelBytes)
 {
-    const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
-    if (!context)
-        throw AppError("Out of memory");
-    check(heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr));
-    heif_image_handle* primary = nullptr;
-    check(heif_context_get_primary_image_handle(context.get(), &primary));
-    const std::unique_ptr<heif_image_handle, HandleRelease> handle(primary);
+    const Primary primary = openPrimary(data, size);
+    heif_image_handle* const handle = primary.handle.get();
 
     // The size is known before anything is decoded; a picture too large is refused then.
-    const int width = heif_image_handle_get_width(handle.get());
-    const int height = heif_image_handle_get_height(handle.get());
+    const int width = heif_image_handle_get_width(handle);
+    const int height = heif_image_handle_get_height(handle);
     if (width <= 0 || height <= 0)
         throw HeifError("image has no size");
     if (TBitmap::strideFor(width, PixelFormat::Bit32)
@@ -122,14 +133,14 @@ TBitmap readHeif(const std::uint8_t* data, std::size_t size, std::size_t maxPixe
         throw AppError("Out of memory");
     checkPictureFits(width, height);
 
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
     const heif_chroma chroma = deep
         ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
         : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     // libheif applies the rotation and mirror properties while decoding (its default).
     heif_image* decoded = nullptr;
-    check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, chroma, nullptr));
+    check(heif_decode_image(handle, &decoded, heif_colorspace_RGB, chroma, nullptr));
     const std::unique_ptr<heif_image, ImageRelease> image(decoded);
     // What libheif decoded past instead of failing it hands back unwritten.
     const int warnings = heif_image_get_decoding_warnings(image.get(), 0, nullptr, 0);
@@ -152,7 +163,7 @@ TBitmap readHeif(const std::uint8_t* data, std::size_t size, std::size_t maxPixe
     TBitmap bitmap;
     bitmap.allocate(shownWidth, shownHeight, PixelFormat::Bit24);
     const RowConverter convert { shownWidth, alpha ? 4 : 3, bits,
-        alpha && heif_image_handle_is_premultiplied_alpha(handle.get()) != 0 };
+        alpha && heif_image_handle_is_premultiplied_alpha(handle) != 0 };
     std::uint8_t* const top = bitmap.scanLine(0);
     const auto targetStride = static_cast<std::ptrdiff_t>(bitmap.stride());
     parallelFor(shownHeight, bitmap.stride(), [&](int begin, int end) {
