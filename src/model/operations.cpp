@@ -3,6 +3,7 @@
 #include "ops/colour.h"
 #include "ops/geometry.h"
 #include "ops/presets.h"
+#include "ops/rank.h"
 
 #include <stdexcept>
 #include <string>
@@ -13,7 +14,8 @@ std::vector<const Operation*>& rows()
 {
     static std::vector<const Operation*> all = [] {
         std::vector<const Operation*> gathered;
-        for (const auto family : { filterOperations(), colourOperations(), geometryOperations() }) {
+        for (const auto family :
+            { filterOperations(), colourOperations(), geometryOperations(), rankOperations() }) {
             for (const Operation& operation : family)
                 gathered.push_back(&operation);
         }

@@ -4,6 +4,7 @@
 #include "ops/filter.h"
 #include "ops/geometry.h"
 #include "ops/operation.h"
+#include "ops/rank.h"
 
 #include <stdexcept>
 #include <string>
@@ -14,7 +15,8 @@ namespace test {
 // The row an ops family declares for the operation with this id.
 inline const Operation& operationRow(std::string_view id)
 {
-    for (const auto family : { filterOperations(), colourOperations(), geometryOperations() }) {
+    for (const auto family :
+        { filterOperations(), colourOperations(), geometryOperations(), rankOperations() }) {
         for (const Operation& operation : family) {
             if (id == operation.id)
                 return operation;
