@@ -1,6 +1,7 @@
 #include "model/operations.h"
 
 #include "ops/colour.h"
+#include "ops/edges.h"
 #include "ops/geometry.h"
 #include "ops/presets.h"
 #include "ops/rank.h"
@@ -14,8 +15,8 @@ std::vector<const Operation*>& rows()
 {
     static std::vector<const Operation*> all = [] {
         std::vector<const Operation*> gathered;
-        for (const auto family :
-            { filterOperations(), colourOperations(), geometryOperations(), rankOperations() }) {
+        for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
+                 rankOperations(), edgeOperations() }) {
             for (const Operation& operation : family)
                 gathered.push_back(&operation);
         }

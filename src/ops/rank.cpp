@@ -37,8 +37,8 @@ RankExplanation explainRank(const TBitmap& picture, int x, int y, Rank rank, Bor
     explanation.y = y;
     if (neighbourhood::keeps(x, y, width, height, border)) {
         explanation.unchanged = true;
-        const std::uint8_t* p = picture.constScanLine(y)
-            + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
+        const std::uint8_t* p
+            = picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
         for (std::size_t c = 0; c < 3; ++c)
             explanation.channels[c].result = p[neighbourhood::kByteOf[c]];
         return explanation;
@@ -93,9 +93,8 @@ OperationExplanation explainRow(const TBitmap& before, int x, int y, const Param
     for (std::size_t c = 0; c < 3; ++c) {
         const RankChannel& channel = rankExplanation.channels[c];
         explanation.results[c] = channel.result;
-        explanation.formulas[c] = rankExplanation.unchanged
-            ? "bleibt (Rand, Ignorieren)"
-            : rankFormula(channel, rank);
+        explanation.formulas[c]
+            = rankExplanation.unchanged ? "bleibt (Rand, Ignorieren)" : rankFormula(channel, rank);
     }
     return explanation;
 }
@@ -110,10 +109,10 @@ constexpr Operation rankRow(const char* id, const char* caption, const char* des
 const Operation kRankOperations[] = {
     rankRow<Rank::Median>("median", "Median",
         "Der mittlere der neun Werte der 3×3-Nachbarschaft: entfernt Salz-und-Pfeffer-Rauschen"),
-    rankRow<Rank::Minimum>(
-        "minimum", "Minimum", "Der kleinste der neun Werte der 3×3-Nachbarschaft: dunkle Stellen wachsen"),
-    rankRow<Rank::Maximum>(
-        "maximum", "Maximum", "Der größte der neun Werte der 3×3-Nachbarschaft: helle Stellen wachsen"),
+    rankRow<Rank::Minimum>("minimum", "Minimum",
+        "Der kleinste der neun Werte der 3×3-Nachbarschaft: dunkle Stellen wachsen"),
+    rankRow<Rank::Maximum>("maximum", "Maximum",
+        "Der größte der neun Werte der 3×3-Nachbarschaft: helle Stellen wachsen"),
 };
 
 } // namespace

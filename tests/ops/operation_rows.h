@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ops/colour.h"
+#include "ops/edges.h"
 #include "ops/filter.h"
 #include "ops/geometry.h"
 #include "ops/operation.h"
@@ -15,8 +16,8 @@ namespace test {
 // The row an ops family declares for the operation with this id.
 inline const Operation& operationRow(std::string_view id)
 {
-    for (const auto family :
-        { filterOperations(), colourOperations(), geometryOperations(), rankOperations() }) {
+    for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
+             rankOperations(), edgeOperations() }) {
         for (const Operation& operation : family) {
             if (id == operation.id)
                 return operation;

@@ -3,6 +3,7 @@
 #include "operation_rows.h"
 #include "ops/explain.h"
 #include "ops/rank.h"
+#include "slow_neighbourhood.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -26,43 +27,15 @@ constexpr Case kCases[] = {
     { "maximum", Rank::Maximum },
 };
 
-// Where a neighbour one place outside is read, written out from the border options' meaning:
-// "Erweitern" repeats the nearest pixel; "Spiegeln" takes the opposite edge's row or column, and
-// a corner cell the picture's nearest corner.
-std::pair<int, int> readAt(int nx, int ny, int w, int h, BorderOption border)
-{
-    const bool outX = nx < 0 || nx >= w;
-    const bool outY = ny < 0 || ny >= h;
-    int x = std::clamp(nx, 0, w - 1);
-    int y = std::clamp(ny, 0, h - 1);
-    if (border == BorderOption::Spiegeln && outX && !outY)
-        x = nx < 0 ? w - 1 : 0;
-    if (border == BorderOption::Spiegeln && outY && !outX)
-        y = ny < 0 ? h - 1 : 0;
-    return { x, y };
-}
-
 // The slow reference: all nine values, sorted, the one at the rank's place.
 test::Pixel reference(const TBitmap& before, int x, int y, Rank rank, BorderOption border)
 {
-    const int w = before.width();
-    const int h = before.height();
-    if (border == BorderOption::Ignorieren
-        && (w < 3 || h < 3 || x == 0 || y == 0 || x == w - 1 || y == h - 1)) {
+    if (test::ringKept(before, x, y, border)) {
         test::Pixel p = pixelAt(before, x, y);
         p.fourth = 0;
         return p;
     }
-    std::array<std::vector<int>, 3> values;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const auto [sx, sy] = readAt(x + dx, y + dy, w, h, border);
-            const test::Pixel p = pixelAt(before, sx, sy);
-            values[0].push_back(p.r);
-            values[1].push_back(p.g);
-            values[2].push_back(p.b);
-        }
-    }
+    auto values = test::nineValues(before, x, y, border);
     for (auto& v : values)
         std::sort(v.begin(), v.end());
     const auto at = static_cast<std::size_t>(rank);
@@ -109,14 +82,14 @@ TEST(RankOperations, MatchTheReferenceAndTheirExplanations)
                         }
                         for (int y = 0; y < h; ++y) {
                             for (int x = 0; x < w; ++x) {
-                                const test::Pixel expected = reference(before, x, y, c.rank, border);
+                                const test::Pixel expected
+                                    = reference(before, x, y, c.rank, border);
                                 ASSERT_EQ(pixelAt(after, x, y), expected) << x << ", " << y;
                                 const OperationExplanation e = row.explain(before, x, y, values);
                                 EXPECT_EQ(e.results,
-                                    (std::array<std::uint8_t, 3> { expected.r, expected.g,
-                                        expected.b }));
-                                const RankExplanation r
-                                    = explainRank(before, x, y, c.rank, border);
+                                    (std::array<std::uint8_t, 3> {
+                                        expected.r, expected.g, expected.b }));
+                                const RankExplanation r = explainRank(before, x, y, c.rank, border);
                                 for (const RankChannel& channel : r.channels) {
                                     if (r.unchanged)
                                         continue;
@@ -144,15 +117,15 @@ TEST(RankOperations, ExplainTheSortedValuesAndLeaveTheSharedCopyAlone)
             { static_cast<std::uint8_t>(90 - 10 * i), static_cast<std::uint8_t>(i), 7, 0 });
     }
     const ParameterValues ignoring { FilterSettings { {}, 1, BorderOption::Ignorieren } };
-    const std::string text = operationText(
-        test::operationRow("median").explain(picture, 1, 1, ignoring), "Median");
+    const std::string text
+        = operationText(test::operationRow("median").explain(picture, 1, 1, ignoring), "Median");
     EXPECT_EQ(text,
         "Pixel (1, 1) – Median\n"
         "Rot: sortiert 10, 20, 30, 40, [50], 60, 70, 80, 90; Ergebnis 50\n"
         "Grün: sortiert 0, 1, 2, 3, [4], 5, 6, 7, 8; Ergebnis 4\n"
         "Blau: sortiert 7, 7, 7, 7, [7], 7, 7, 7, 7; Ergebnis 7\n");
-    const std::string corner = operationText(
-        test::operationRow("maximum").explain(picture, 0, 2, ignoring), "Maximum");
+    const std::string corner
+        = operationText(test::operationRow("maximum").explain(picture, 0, 2, ignoring), "Maximum");
     EXPECT_NE(corner.find("\nRot: bleibt (Rand, Ignorieren); Ergebnis 30\n"), std::string::npos)
         << corner;
     EXPECT_THROW(explainRank(picture, 3, 0, Rank::Median, BorderOption::Spiegeln), AppError);
