@@ -5,6 +5,7 @@
 #include "ops/geometry.h"
 #include "ops/presets.h"
 #include "ops/rank.h"
+#include "ops/threshold.h"
 
 #include <stdexcept>
 #include <string>
@@ -16,7 +17,7 @@ std::vector<const Operation*>& rows()
     static std::vector<const Operation*> all = [] {
         std::vector<const Operation*> gathered;
         for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
-                 rankOperations(), edgeOperations() }) {
+                 rankOperations(), edgeOperations(), thresholdOperations() }) {
             for (const Operation& operation : family)
                 gathered.push_back(&operation);
         }

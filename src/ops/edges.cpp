@@ -61,8 +61,8 @@ EdgeExplanation explainEdges(const TBitmap& picture, int x, int y, BorderOption 
     explanation.y = y;
     if (neighbourhood::keeps(x, y, width, height, border)) {
         explanation.unchanged = true;
-        const std::uint8_t* p = picture.constScanLine(y)
-            + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
+        const std::uint8_t* p
+            = picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
         for (std::size_t c = 0; c < 3; ++c)
             explanation.channels[c].result = p[neighbourhood::kByteOf[c]];
         return explanation;
@@ -75,8 +75,8 @@ EdgeExplanation explainEdges(const TBitmap& picture, int x, int y, BorderOption 
         channel.gx = g.gx;
         channel.gy = g.gy;
         channel.squares = g.gx * g.gx + g.gy * g.gy;
-        channel.root = static_cast<std::int32_t>(
-            ganzeWurzel(static_cast<std::uint32_t>(channel.squares)));
+        channel.root
+            = static_cast<std::int32_t>(ganzeWurzel(static_cast<std::uint32_t>(channel.squares)));
         channel.result = static_cast<std::uint8_t>(std::min(channel.root, 255));
     }
     return explanation;

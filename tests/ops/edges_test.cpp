@@ -45,7 +45,8 @@ test::Pixel reference(const TBitmap& before, int x, int y, BorderOption border)
             gx += kX[i] * values[c][i];
             gy += kY[i] * values[c][i];
         }
-        result[c] = static_cast<std::uint8_t>(std::min<std::int64_t>(255, slowRoot(gx * gx + gy * gy)));
+        result[c]
+            = static_cast<std::uint8_t>(std::min<std::int64_t>(255, slowRoot(gx * gx + gy * gy)));
     }
     return { result[0], result[1], result[2], 0 };
 }

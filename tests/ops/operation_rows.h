@@ -6,6 +6,7 @@
 #include "ops/geometry.h"
 #include "ops/operation.h"
 #include "ops/rank.h"
+#include "ops/threshold.h"
 
 #include <stdexcept>
 #include <string>
@@ -17,7 +18,7 @@ namespace test {
 inline const Operation& operationRow(std::string_view id)
 {
     for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
-             rankOperations(), edgeOperations() }) {
+             rankOperations(), edgeOperations(), thresholdOperations() }) {
         for (const Operation& operation : family) {
             if (id == operation.id)
                 return operation;
