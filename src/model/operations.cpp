@@ -2,6 +2,7 @@
 
 #include "ops/colour.h"
 #include "ops/edges.h"
+#include "ops/equalise.h"
 #include "ops/geometry.h"
 #include "ops/presets.h"
 #include "ops/rank.h"
@@ -16,8 +17,9 @@ std::vector<const Operation*>& rows()
 {
     static std::vector<const Operation*> all = [] {
         std::vector<const Operation*> gathered;
-        for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
-                 rankOperations(), edgeOperations(), thresholdOperations() }) {
+        for (const auto family :
+            { filterOperations(), colourOperations(), geometryOperations(), rankOperations(),
+                edgeOperations(), thresholdOperations(), equaliseOperations() }) {
             for (const Operation& operation : family)
                 gathered.push_back(&operation);
         }

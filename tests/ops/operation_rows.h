@@ -2,6 +2,7 @@
 
 #include "ops/colour.h"
 #include "ops/edges.h"
+#include "ops/equalise.h"
 #include "ops/filter.h"
 #include "ops/geometry.h"
 #include "ops/operation.h"
@@ -18,7 +19,7 @@ namespace test {
 inline const Operation& operationRow(std::string_view id)
 {
     for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
-             rankOperations(), edgeOperations(), thresholdOperations() }) {
+             rankOperations(), edgeOperations(), thresholdOperations(), equaliseOperations() }) {
         for (const Operation& operation : family) {
             if (id == operation.id)
                 return operation;

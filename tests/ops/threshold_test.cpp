@@ -80,8 +80,9 @@ TEST(Schwellenwert, MatchesTheReferenceAndItsExplanation)
                     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " T "
                         + std::to_string(t) + (otsu ? " otsu" : "")
                         + (format == PixelFormat::Bit32 ? " 32" : " 24"));
-                    if (otsu)
+                    if (otsu) {
                         EXPECT_EQ(otsuSchwelle(before), t);
+                    }
                     const ParameterValues values { threshold };
                     TBitmap after = before;
                     after.setPixelFormat(PixelFormat::Bit24);
