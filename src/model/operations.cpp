@@ -4,6 +4,7 @@
 #include "ops/edges.h"
 #include "ops/equalise.h"
 #include "ops/geometry.h"
+#include "ops/noise.h"
 #include "ops/presets.h"
 #include "ops/rank.h"
 #include "ops/threshold.h"
@@ -17,9 +18,9 @@ std::vector<const Operation*>& rows()
 {
     static std::vector<const Operation*> all = [] {
         std::vector<const Operation*> gathered;
-        for (const auto family :
-            { filterOperations(), colourOperations(), geometryOperations(), rankOperations(),
-                edgeOperations(), thresholdOperations(), equaliseOperations() }) {
+        for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
+                 rankOperations(), edgeOperations(), thresholdOperations(), equaliseOperations(),
+                 noiseOperations() }) {
             for (const Operation& operation : family)
                 gathered.push_back(&operation);
         }

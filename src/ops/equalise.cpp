@@ -74,8 +74,7 @@ void ausgleich(TBitmap& picture)
 
 namespace {
 
-OperationExplanation explainEqualise(
-    const TBitmap& before, int x, int y, const ParameterValues&)
+OperationExplanation explainEqualise(const TBitmap& before, int x, int y, const ParameterValues&)
 {
     if (x < 0 || y < 0 || x >= before.width() || y >= before.height())
         throw AppError("Pixel outside the picture");

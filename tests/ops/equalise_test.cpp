@@ -94,8 +94,8 @@ TEST(Histogrammausgleich, ExplainsCdfC0AndNAndLeavesEmptyPicturesAlone)
     picture.allocate(4, 1, PixelFormat::Bit24);
     const std::uint8_t reds[] = { 10, 10, 20, 30 };
     for (int x = 0; x < 4; ++x)
-        test::setPixel(picture, x, 0,
-            { reds[x], 50, static_cast<std::uint8_t>(x % 2 == 0 ? 0 : 255), 0 });
+        test::setPixel(
+            picture, x, 0, { reds[x], 50, static_cast<std::uint8_t>(x % 2 == 0 ? 0 : 255), 0 });
     EXPECT_EQ(operationText(test::operationRow("ausgleich").explain(picture, 2, 0, {}),
                   "Histogrammausgleich"),
         "Pixel (2, 0) – Histogrammausgleich\n"

@@ -5,6 +5,7 @@
 #include "ops/equalise.h"
 #include "ops/filter.h"
 #include "ops/geometry.h"
+#include "ops/noise.h"
 #include "ops/operation.h"
 #include "ops/rank.h"
 #include "ops/threshold.h"
@@ -18,8 +19,9 @@ namespace test {
 // The row an ops family declares for the operation with this id.
 inline const Operation& operationRow(std::string_view id)
 {
-    for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
-             rankOperations(), edgeOperations(), thresholdOperations(), equaliseOperations() }) {
+    for (const auto family :
+        { filterOperations(), colourOperations(), geometryOperations(), rankOperations(),
+            edgeOperations(), thresholdOperations(), equaliseOperations(), noiseOperations() }) {
         for (const Operation& operation : family) {
             if (id == operation.id)
                 return operation;
