@@ -11,13 +11,16 @@ namespace {
 constexpr int kByteOf[3] = { 2, 1, 0 }; // red, green, blue in a stored pixel
 
 // Whether draw r hits a pixel at the share anteil (0..100 %).
-bool hits(std::uint64_t r, int anteil) { return (r >> 32) % 10000 < 100U * static_cast<unsigned>(anteil); }
+bool hits(std::uint64_t r, int anteil)
+{
+    return (r >> 32) % 10000 < 100U * static_cast<unsigned>(anteil);
+}
 
 // The noise's offset d of draw r, from -131070 to 131070, near a bell curve.
 std::int32_t offset(std::uint64_t r)
 {
-    const auto s = static_cast<std::int32_t>((r & 0xFFFF) + ((r >> 16) & 0xFFFF)
-        + ((r >> 32) & 0xFFFF) + (r >> 48));
+    const auto s = static_cast<std::int32_t>(
+        (r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48));
     return s - 131070;
 }
 
@@ -84,8 +87,8 @@ const Parameter kSalz[] = {
 };
 
 const Parameter kGauss[] = {
-    { "staerke", "Stärke", "Wie weit das Rauschen die Farbwerte verschiebt",
-        ParameterKind::Integer, 0, 100, 20 },
+    { "staerke", "Stärke", "Wie weit das Rauschen die Farbwerte verschiebt", ParameterKind::Integer,
+        0, 100, 20 },
     { "saat", "Saat", "Dieselbe Saat gibt dasselbe Rauschen, auf jedem Rechner",
         ParameterKind::Integer, 0, 4294967295, 1 },
 };
@@ -119,9 +122,9 @@ OperationExplanation explainSalz(const TBitmap& before, int x, int y, const Para
     const std::uint64_t r = zug(seedOf(values), k);
     const std::uint8_t* p = pixelAt(before, x, y);
     // "Zug 12: (r >> 32) mod 10000 = 4711 < 500, r ungerade: weiß"
-    std::string text = "Zug " + std::to_string(k) + ": (r >> 32) mod 10000 = "
-        + std::to_string((r >> 32) % 10000) + (hits(r, anteil) ? " < " : " ≥ ")
-        + std::to_string(100 * anteil);
+    std::string text = "Zug " + std::to_string(k)
+        + ": (r >> 32) mod 10000 = " + std::to_string((r >> 32) % 10000)
+        + (hits(r, anteil) ? " < " : " ≥ ") + std::to_string(100 * anteil);
     if (hits(r, anteil))
         text += (r & 1) != 0 ? ", r ungerade: weiß" : ", r gerade: schwarz";
     else

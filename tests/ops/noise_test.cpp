@@ -27,7 +27,10 @@ std::uint64_t draw(std::uint64_t seed, std::uint64_t k)
     return z ^ (z >> 31);
 }
 
-std::uint8_t clamp255(std::int64_t v) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255)); }
+std::uint8_t clamp255(std::int64_t v)
+{
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
+}
 
 constexpr std::int64_t kSeeds[] = { 0, 1, 4294967295 };
 
