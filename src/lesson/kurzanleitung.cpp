@@ -140,8 +140,15 @@ std::string operationsSection()
         { "Vorgaben (Liste unter dem Gitter: füllt Matrix und Faktor und filtert sofort)",
             [](const Operation& o) { return o.kind == OperationKind::Preset; } },
         { "Farben (Knöpfe)",
-            [](const Operation& o) { return o.kind == OperationKind::Pixels && !isGeometric(o); } },
+            [](const Operation& o) {
+                return o.kind == OperationKind::Pixels && !isGeometric(o) && o.control;
+            } },
         { "Spiegeln und Drehen (Knöpfe unten links)", isGeometric },
+        // The rows without a button or a place in the list: the command line runs them.
+        { "Weitere Verfahren (auf der Befehlszeile mit --apply)",
+            [](const Operation& o) {
+                return o.kind == OperationKind::Pixels && !isGeometric(o) && !o.control;
+            } },
     };
     std::string page = "<h2>Die Operationen</h2>";
     for (const Group& group : groups) {

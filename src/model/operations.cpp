@@ -1,8 +1,13 @@
 #include "model/operations.h"
 
 #include "ops/colour.h"
+#include "ops/edges.h"
+#include "ops/equalise.h"
 #include "ops/geometry.h"
+#include "ops/noise.h"
 #include "ops/presets.h"
+#include "ops/rank.h"
+#include "ops/threshold.h"
 
 #include <stdexcept>
 #include <string>
@@ -13,7 +18,9 @@ std::vector<const Operation*>& rows()
 {
     static std::vector<const Operation*> all = [] {
         std::vector<const Operation*> gathered;
-        for (const auto family : { filterOperations(), colourOperations(), geometryOperations() }) {
+        for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
+                 rankOperations(), edgeOperations(), thresholdOperations(), equaliseOperations(),
+                 noiseOperations() }) {
             for (const Operation& operation : family)
                 gathered.push_back(&operation);
         }

@@ -207,7 +207,7 @@ TEST_F(EditMenuTest, EveryOperationButtonAndPresetExplainsItselfInItsTooltip)
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->toolTip(), description);
             ++buttons;
-        } else {
+        } else if (operation.kind == OperationKind::Preset) {
             EXPECT_EQ(
                 window->C1->itemData(operation.preset, Qt::ToolTipRole).toString(), description);
             EXPECT_EQ(window->C1->itemText(operation.preset), QString::fromUtf8(operation.caption));

@@ -134,8 +134,11 @@ protected:
 
 TEST_F(CommandLineWindowTest, EveryOperationAloneWithTheStartSettingsGivesTheWindowsBytes)
 {
-    // "filter" here runs the window's start kernel, factor and border option.
+    // "filter" here runs the window's start kernel, factor and border option. Only the rows the
+    // window offers as a button or in its list: the others have no place in it yet.
     for (const Operation& operation : operations()) {
+        if (!operation.control && operation.kind != OperationKind::Preset)
+            continue;
         SCOPED_TRACE(operation.id);
         const QStringList ids { QString::fromLatin1(operation.id) };
         const QByteArray expected = windowResult(ids, QStringLiteral("ergebnis.bmp"));

@@ -61,7 +61,8 @@ TEST(DeclaredOperation, TheCommandLineListsItTellsItsParameterAndTakesItsOption)
 {
     declared();
     const std::string list = listText();
-    EXPECT_TRUE(list.ends_with("\ndrehen\tVierteldrehung\nblau-setzen\tBlau setzen\n")) << list;
+    EXPECT_TRUE(list.ends_with("\nrauschen-gauss\tGaußsches Rauschen\nblau-setzen\tBlau setzen\n"))
+        << list;
     const std::string help = helpText();
     EXPECT_NE(help.find("  --stufe WERT      Stufe für „blau-setzen“: Der neue Blauwert aller "
                         "Pixel, modulo 256\n"

@@ -28,8 +28,11 @@ TEST(Kurzanleitung, DescribesEveryOperationUnderItsGroup)
     const std::string html = page();
     const std::size_t colours = html.find("<h3>Farben (Knöpfe)</h3>");
     const std::size_t geometric = html.find("<h3>Spiegeln und Drehen (Knöpfe unten links)</h3>");
+    const std::size_t beyond
+        = html.find("<h3>Weitere Verfahren (auf der Befehlszeile mit --apply)</h3>");
     ASSERT_NE(colours, std::string::npos);
     ASSERT_NE(geometric, std::string::npos);
+    ASSERT_NE(beyond, std::string::npos);
     for (const Operation& operation : operations()) {
         SCOPED_TRACE(operation.id);
         const std::size_t at = html.find("<tr><td><b>" + htmlEscaped(operation.caption)
@@ -39,6 +42,9 @@ TEST(Kurzanleitung, DescribesEveryOperationUnderItsGroup)
             || std::string_view(operation.id).starts_with("spiegeln");
         if (turnsOrMirrors) {
             EXPECT_GT(at, geometric);
+            EXPECT_LT(at, beyond);
+        } else if (operation.kind == OperationKind::Pixels && !operation.control) {
+            EXPECT_GT(at, beyond);
         } else if (operation.kind == OperationKind::Pixels) {
             EXPECT_GT(at, colours);
             EXPECT_LT(at, geometric);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -169,4 +170,26 @@ TEST(Request, ThePlanGivesEachInputItsOutputOrWhyNot)
     request = parseRequest({ "farblabor", "--force", "-o", f + "/a/../da.bmp", f + "/da.bmp" });
     EXPECT_EQ(planJobs(request)[0].refusal, "eine EINGABE wird nie überschrieben");
     fs::remove_all(folder);
+}
+
+TEST(Request, TheThresholdTakesANumberOrOtsu)
+{
+    const std::pair<const char*, ParameterValue> given[]
+        = { { "OTSU", Named { 0 } }, { "0", std::int64_t { 0 } }, { "255", std::int64_t { 255 } } };
+    for (const auto& [text, value] : given) {
+        SCOPED_TRACE(text);
+        const Request request = parseRequest(
+            { "farblabor", "--apply", "schwelle", "--schwelle", text, "-o", "a.png", "a.bmp" });
+        EXPECT_EQ(request.values, (std::vector<KeptValue> { { "schwelle", "schwelle", value } }));
+    }
+    const std::string help = helpText();
+    EXPECT_NE(help.find("eine ganze Zahl von 0 bis 255 oder otsu; ohne die Option 128"),
+        std::string::npos)
+        << help;
+    for (const char* wrong : { "-1", "256", "otsu2", "" }) {
+        SCOPED_TRACE(wrong);
+        EXPECT_EQ(wrongUse({ "--apply", "schwelle", "--schwelle", wrong, "-o", "a.png", "a.bmp" }),
+            std::string("--schwelle nimmt eine ganze Zahl von 0 bis 255 oder otsu, nicht „") + wrong
+                + "“");
+    }
 }

@@ -91,7 +91,17 @@ TEST(OperationTable, IdsCaptionsAndControlsAreThePublicOnes)
         "helligkeit", "kontrast", "nur-rot", "nur-gruen", "nur-blau", "tausche-rg", "tausche-rb",
         "tausche-gb", "invertiere-r", "invertiere-g", "invertiere-b", "spiegeln-horizontal",
         "spiegeln-vertikal", "drehen" };
-    ASSERT_EQ(operations().size(), ids.size());
+    // The rows after them are the operations beyond the window's buttons and list.
+    const std::vector<std::string> beyond { "median", "minimum", "maximum", "kantenstaerke",
+        "schwelle", "ausgleich", "rauschen-salz", "rauschen-gauss" };
+    ASSERT_EQ(operations().size(), ids.size() + beyond.size());
+    for (std::size_t i = 0; i < beyond.size(); ++i) {
+        const Operation& operation = operations()[ids.size() + i];
+        EXPECT_EQ(operation.id, beyond[i]);
+        EXPECT_EQ(operation.control, nullptr);
+        EXPECT_EQ(operation.kind, OperationKind::Pixels);
+        EXPECT_EQ(findOperation(operation.caption), &operation);
+    }
     std::set<std::string> controls;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const Operation& operation = operations()[i];

@@ -492,8 +492,8 @@ TEST(SessionFile, AValueOfAnOperationOrParameterTheTableLacksIsRefused)
         std::string reason;
     };
     const Case cases[] = {
-        { { "median", "radius", std::int64_t { 1 } },
-            "the operation median is none the program has" },
+        { { "aquarell", "radius", std::int64_t { 1 } },
+            "the operation aquarell is none the program has" },
         { { "sepia", "tiefe", std::int64_t { 34 } }, "the operation sepia has no parameter tiefe" },
         { { "filter", "filter", std::int64_t { 1 } },
             "the value of filter filter is none it takes" },

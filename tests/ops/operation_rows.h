@@ -1,9 +1,14 @@
 #pragma once
 
 #include "ops/colour.h"
+#include "ops/edges.h"
+#include "ops/equalise.h"
 #include "ops/filter.h"
 #include "ops/geometry.h"
+#include "ops/noise.h"
 #include "ops/operation.h"
+#include "ops/rank.h"
+#include "ops/threshold.h"
 
 #include <stdexcept>
 #include <string>
@@ -14,7 +19,9 @@ namespace test {
 // The row an ops family declares for the operation with this id.
 inline const Operation& operationRow(std::string_view id)
 {
-    for (const auto family : { filterOperations(), colourOperations(), geometryOperations() }) {
+    for (const auto family :
+        { filterOperations(), colourOperations(), geometryOperations(), rankOperations(),
+            edgeOperations(), thresholdOperations(), equaliseOperations(), noiseOperations() }) {
         for (const Operation& operation : family) {
             if (id == operation.id)
                 return operation;

@@ -1,0 +1,136 @@
+#include "ops/edges.h"
+
+#include "image/error.h"
+#include "ops/neighbourhood.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+namespace {
+
+struct Gradient {
+    std::int32_t gx = 0;
+    std::int32_t gy = 0;
+};
+
+Gradient gradient(const std::array<std::uint8_t, 9>& v)
+{
+    const auto at = [&v](std::size_t i) { return static_cast<std::int32_t>(v[i]); };
+    return { at(2) + 2 * at(5) + at(8) - at(0) - 2 * at(3) - at(6),
+        at(6) + 2 * at(7) + at(8) - at(0) - 2 * at(1) - at(2) };
+}
+
+std::uint8_t strength(const std::array<std::uint8_t, 9>& values)
+{
+    const Gradient g = gradient(values);
+    const auto squares = static_cast<std::uint32_t>(g.gx * g.gx + g.gy * g.gy);
+    // From 255² on the root is at least 255: no root needed.
+    if (squares >= 255U * 255U)
+        return 255;
+    return static_cast<std::uint8_t>(ganzeWurzel(squares));
+}
+
+} // namespace
+
+std::uint32_t ganzeWurzel(std::uint32_t n)
+{
+    // The double root of a 32-bit number is off by at most one; the two steps mend that.
+    auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
+    while (root * root > n)
+        --root;
+    while ((root + 1) * (root + 1) <= n)
+        ++root;
+    return static_cast<std::uint32_t>(root);
+}
+
+void kantenstaerke(BorderOption border, TBitmap& picture)
+{
+    neighbourhood::rewrite(border, picture, strength);
+}
+
+EdgeExplanation explainEdges(const TBitmap& picture, int x, int y, BorderOption border)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw AppError("Pixel outside the picture");
+    EdgeExplanation explanation;
+    explanation.x = x;
+    explanation.y = y;
+    if (neighbourhood::keeps(x, y, width, height, border)) {
+        explanation.unchanged = true;
+        const std::uint8_t* p
+            = picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
+        for (std::size_t c = 0; c < 3; ++c)
+            explanation.channels[c].result = p[neighbourhood::kByteOf[c]];
+        return explanation;
+    }
+    const auto values = neighbourhood::valuesAt(picture, x, y, border);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EdgeChannel& channel = explanation.channels[c];
+        channel.values = values[c];
+        const Gradient g = gradient(channel.values);
+        channel.gx = g.gx;
+        channel.gy = g.gy;
+        channel.squares = g.gx * g.gx + g.gy * g.gy;
+        channel.root
+            = static_cast<std::int32_t>(ganzeWurzel(static_cast<std::uint32_t>(channel.squares)));
+        channel.result = static_cast<std::uint8_t>(std::min(channel.root, 255));
+    }
+    return explanation;
+}
+
+namespace {
+
+// Of the filter panel only the border option is read; the grid and the factor stay unused.
+const Parameter kBorderOnly[] = {
+    { "filter", "Randoption",
+        "Die Randoption, wie sie im Filterfeld steht; Matrix und Faktor bleiben ungenutzt",
+        ParameterKind::FilterSettings },
+};
+
+// "gx = 12, gy = -40; √(144 + 1600) = √1744 = 41 Rest 63", with " (höchstens 255)" where the
+// root is larger than a channel holds.
+std::string edgeFormula(const EdgeChannel& channel)
+{
+    const std::int32_t rest = channel.squares - channel.root * channel.root;
+    std::string text = "gx = " + std::to_string(channel.gx) + ", gy = " + std::to_string(channel.gy)
+        + "; √(" + std::to_string(channel.gx * channel.gx) + " + "
+        + std::to_string(channel.gy * channel.gy) + ") = √" + std::to_string(channel.squares)
+        + " = " + std::to_string(channel.root) + " Rest " + std::to_string(rest);
+    if (channel.root > 255)
+        text += " (höchstens 255)";
+    return text;
+}
+
+void runEdges(TBitmap& picture, const ParameterValues& values)
+{
+    kantenstaerke(std::get<FilterSettings>(values.at(0)).border, picture);
+}
+
+OperationExplanation explainRow(const TBitmap& before, int x, int y, const ParameterValues& values)
+{
+    const EdgeExplanation edges
+        = explainEdges(before, x, y, std::get<FilterSettings>(values.at(0)).border);
+    OperationExplanation explanation;
+    explanation.x = explanation.fromX = x;
+    explanation.y = explanation.fromY = y;
+    for (std::size_t c = 0; c < 3; ++c) {
+        explanation.results[c] = edges.channels[c].result;
+        explanation.formulas[c]
+            = edges.unchanged ? "bleibt (Rand, Ignorieren)" : edgeFormula(edges.channels[c]);
+    }
+    return explanation;
+}
+
+const Operation kEdgeOperations[] = {
+    { "kantenstaerke", "Kantenstärke (Sobel)",
+        "Wurzel aus gx² + gy² nach Sobel, höchstens 255: Kanten jeder Richtung werden hell",
+        nullptr, OperationKind::Pixels, PixelFormat::Bit24, kBorderOnly, runEdges, explainRow },
+};
+
+} // namespace
+
+std::span<const Operation> edgeOperations() { return kEdgeOperations; }

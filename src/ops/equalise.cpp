@@ -1,0 +1,116 @@
+#include "ops/equalise.h"
+
+#include "image/error.h"
+
+#include <cstddef>
+#include <string>
+
+namespace {
+
+constexpr int kByteOf[3] = { 2, 1, 0 }; // red, green, blue in a stored pixel
+
+// The smallest non-zero cdf: that of the smallest value present.
+std::uint64_t smallest(const std::array<std::uint64_t, 256>& cdf)
+{
+    for (const std::uint64_t c : cdf) {
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::array<std::array<std::uint64_t, 256>, 3> verteilungen(const TBitmap& picture)
+{
+    std::array<std::array<std::uint64_t, 256>, 3> cdf {};
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* row = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
+            for (std::size_t c = 0; c < 3; ++c)
+                ++cdf[c][p[kByteOf[c]]];
+        }
+    }
+    for (auto& channel : cdf) {
+        for (std::size_t v = 1; v < 256; ++v)
+            channel[v] += channel[v - 1];
+    }
+    return cdf;
+}
+
+std::uint8_t ausgeglichen(const std::array<std::uint64_t, 256>& cdf, int v)
+{
+    const std::uint64_t n = cdf[255];
+    const std::uint64_t c0 = smallest(cdf);
+    if (n == c0)
+        return static_cast<std::uint8_t>(v);
+    const std::uint64_t spread = n - c0;
+    return static_cast<std::uint8_t>(
+        ((cdf[static_cast<std::size_t>(v)] - c0) * 255 + spread / 2) / spread);
+}
+
+void ausgleich(TBitmap& picture)
+{
+    if (picture.pixelFormat() != PixelFormat::Bit24)
+        throw AppError("Invalid pixel format");
+    if (picture.empty())
+        return;
+    const auto cdf = verteilungen(picture);
+    std::array<std::array<std::uint8_t, 256>, 3> table {};
+    for (std::size_t c = 0; c < 3; ++c) {
+        for (int v = 0; v < 256; ++v)
+            table[c][static_cast<std::size_t>(v)] = ausgeglichen(cdf[c], v);
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        std::uint8_t* row = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+            for (std::size_t c = 0; c < 3; ++c)
+                p[kByteOf[c]] = table[c][p[kByteOf[c]]];
+        }
+    }
+}
+
+namespace {
+
+OperationExplanation explainEqualise(const TBitmap& before, int x, int y, const ParameterValues&)
+{
+    if (x < 0 || y < 0 || x >= before.width() || y >= before.height())
+        throw AppError("Pixel outside the picture");
+    const auto cdf = verteilungen(before);
+    const std::uint8_t* p
+        = before.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * before.bytesPerPixel();
+    OperationExplanation explanation;
+    explanation.x = explanation.fromX = x;
+    explanation.y = explanation.fromY = y;
+    for (std::size_t c = 0; c < 3; ++c) {
+        const int v = p[kByteOf[c]];
+        const std::uint64_t n = cdf[c][255];
+        const std::uint64_t c0 = smallest(cdf[c]);
+        const std::uint64_t at = cdf[c][static_cast<std::size_t>(v)];
+        explanation.results[c] = ausgeglichen(cdf[c], v);
+        // "cdf(200) = 7, c₀ = 2, N = 9: ((7 − 2)·255 + 3) / 7"
+        std::string text = "cdf(" + std::to_string(v) + ") = " + std::to_string(at)
+            + ", c₀ = " + std::to_string(c0) + ", N = " + std::to_string(n);
+        if (n == c0)
+            text += ": nur ein Wert, bleibt";
+        else
+            text += ": ((" + std::to_string(at) + " − " + std::to_string(c0) + ")·255 + "
+                + std::to_string((n - c0) / 2) + ") / " + std::to_string(n - c0);
+        explanation.formulas[c] = text;
+    }
+    return explanation;
+}
+
+const Operation kEqualiseOperations[] = {
+    { "ausgleich", "Histogrammausgleich",
+        "Verteilt die Werte jedes Kanals gleichmäßig über 0 bis 255: mehr Kontrast, wo sie "
+        "dicht liegen",
+        nullptr, OperationKind::Pixels, PixelFormat::Bit24, {},
+        [](TBitmap& picture, const ParameterValues&) { ausgleich(picture); }, explainEqualise },
+};
+
+} // namespace
+
+std::span<const Operation> equaliseOperations() { return kEqualiseOperations; }

@@ -1,0 +1,147 @@
+#include "image/bitmap.h"
+#include "image/error.h"
+#include "operation_rows.h"
+#include "ops/edges.h"
+#include "ops/explain.h"
+#include "slow_neighbourhood.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+using test::pixelAt;
+
+// The root by search: the largest r with r * r <= n.
+std::int64_t slowRoot(std::int64_t n)
+{
+    std::int64_t r = 0;
+    while ((r + 1) * (r + 1) <= n)
+        ++r;
+    return r;
+}
+
+// The slow reference, from the two kernels as written.
+test::Pixel reference(const TBitmap& before, int x, int y, BorderOption border)
+{
+    if (test::ringKept(before, x, y, border)) {
+        test::Pixel p = pixelAt(before, x, y);
+        p.fourth = 0;
+        return p;
+    }
+    constexpr int kX[9] = { -1, 0, 1, -2, 0, 2, -1, 0, 1 };
+    constexpr int kY[9] = { -1, -2, -1, 0, 0, 0, 1, 2, 1 };
+    const auto values = test::nineValues(before, x, y, border);
+    std::array<std::uint8_t, 3> result {};
+    for (std::size_t c = 0; c < 3; ++c) {
+        std::int64_t gx = 0;
+        std::int64_t gy = 0;
+        for (std::size_t i = 0; i < 9; ++i) {
+            gx += kX[i] * values[c][i];
+            gy += kY[i] * values[c][i];
+        }
+        result[c]
+            = static_cast<std::uint8_t>(std::min<std::int64_t>(255, slowRoot(gx * gx + gy * gy)));
+    }
+    return { result[0], result[1], result[2], 0 };
+}
+
+} // namespace
+
+TEST(Kantenstaerke, TheWholeNumberRootIsExact)
+{
+    for (std::uint32_t n = 0; n < 300000; ++n)
+        ASSERT_EQ(ganzeWurzel(n), static_cast<std::uint32_t>(slowRoot(n))) << n;
+    // Around the squares up to the largest 32-bit number, where a double root may round up.
+    for (const std::uint64_t r : { 65535ULL, 65534ULL, 46341ULL, 4097ULL, 1021ULL }) {
+        for (const std::int64_t d : { -1, 0, 1 }) {
+            const std::uint64_t n = r * r + static_cast<std::uint64_t>(d);
+            const std::uint64_t expected = d < 0 ? r - 1 : r;
+            EXPECT_EQ(ganzeWurzel(static_cast<std::uint32_t>(n)), expected) << n;
+        }
+    }
+    EXPECT_EQ(ganzeWurzel(4294967295U), 65535U);
+}
+
+// The row as the model runs it (made 24-bit first), on random pictures of both formats with full
+// and with small values (where the root is not clipped), every size from 1x1 to 7x5 and every
+// border option; the explanation of each pixel gives the same values and its own gx and gy.
+TEST(Kantenstaerke, MatchesTheReferenceAndItsExplanation)
+{
+    const Operation& row = test::operationRow("kantenstaerke");
+    EXPECT_EQ(row.control, nullptr);
+    ASSERT_EQ(row.parameters.size(), 1U);
+    EXPECT_EQ(row.parameters[0].kind, ParameterKind::FilterSettings);
+    std::mt19937 random(1729);
+    for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
+        for (const int range : { 256, 40, 3 }) {
+            for (int w = 1; w <= 7; ++w) {
+                for (int h = 1; h <= 5; ++h) {
+                    TBitmap before = test::randomPicture(w, h, format, random);
+                    for (int y = 0; y < h; ++y) {
+                        std::uint8_t* line = before.scanLine(y);
+                        for (int i = 0; i < w * before.bytesPerPixel(); ++i)
+                            line[i] = static_cast<std::uint8_t>(line[i] % range);
+                    }
+                    for (const BorderOption border : kBorderOptions) {
+                        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " "
+                            + borderName(border) + " range " + std::to_string(range)
+                            + (format == PixelFormat::Bit32 ? " 32" : " 24"));
+                        const ParameterValues values { FilterSettings { {}, 1, border } };
+                        TBitmap after = before;
+                        after.setPixelFormat(PixelFormat::Bit24);
+                        row.run(after, values);
+                        ASSERT_EQ(after.pixelFormat(), PixelFormat::Bit24);
+                        if (format == PixelFormat::Bit24) {
+                            EXPECT_TRUE(test::spareBytesMarked(after));
+                        }
+                        for (int y = 0; y < h; ++y) {
+                            for (int x = 0; x < w; ++x) {
+                                const test::Pixel expected = reference(before, x, y, border);
+                                ASSERT_EQ(pixelAt(after, x, y), expected) << x << ", " << y;
+                                EXPECT_EQ(row.explain(before, x, y, values).results,
+                                    (std::array<std::uint8_t, 3> {
+                                        expected.r, expected.g, expected.b }));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Kantenstaerke, ExplainsGxGyAndTheRoot)
+{
+    // Red rises to the right by 10 a column, green falls downwards by 1 a row, blue is 200 on
+    // the right column only.
+    TBitmap picture;
+    picture.allocate(3, 3, PixelFormat::Bit24);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x)
+            test::setPixel(picture, x, y,
+                { static_cast<std::uint8_t>(10 * x), static_cast<std::uint8_t>(9 - y),
+                    static_cast<std::uint8_t>(x == 2 ? 200 : 0), 0 });
+    }
+    const ParameterValues ignoring { FilterSettings { {}, 1, BorderOption::Ignorieren } };
+    EXPECT_EQ(operationText(test::operationRow("kantenstaerke").explain(picture, 1, 1, ignoring),
+                  "Kantenstärke (Sobel)"),
+        "Pixel (1, 1) – Kantenstärke (Sobel)\n"
+        "Rot: gx = 80, gy = 0; √(6400 + 0) = √6400 = 80 Rest 0; Ergebnis 80\n"
+        "Grün: gx = 0, gy = -8; √(0 + 64) = √64 = 8 Rest 0; Ergebnis 8\n"
+        "Blau: gx = 800, gy = 0; √(640000 + 0) = √640000 = 800 Rest 0 (höchstens 255); "
+        "Ergebnis 255\n");
+    const EdgeExplanation e = explainEdges(picture, 1, 1, BorderOption::Erweitern);
+    EXPECT_EQ(e.channels[1].gy, -8);
+    EXPECT_EQ(e.channels[2].root, 800);
+    EXPECT_TRUE(explainEdges(picture, 2, 1, BorderOption::Ignorieren).unchanged);
+    EXPECT_THROW(explainEdges(picture, 0, 3, BorderOption::Spiegeln), AppError);
+    TBitmap wide;
+    wide.allocate(2, 2, PixelFormat::Bit32);
+    EXPECT_THROW(kantenstaerke(BorderOption::Spiegeln, wide), AppError);
+}
