@@ -192,20 +192,26 @@ void replaceFile(
         && S_ISREG(existing.st_mode);
     std::string temporary;
     Descriptor file;
+    int slot = -1;
     for (int attempt = 0; file.fd < 0 && attempt < kNameAttempts; ++attempt) {
         temporary = name + '.' + randomSuffix();
+        // Listed before it exists, so that a signal at any moment after its creation removes it.
+        slot
+            = registerTemporary(folderName == "/" ? '/' + temporary : folderName + '/' + temporary);
         // A new file gets 0666 less the umask, as a new file usually does; a replacement takes
         // the old one's mode below.
         file.fd = ::openat(folder.fd, temporary.c_str(),
             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
-        if (file.fd < 0 && errno != EEXIST)
-            throw AppError(reason(errno));
+        if (file.fd < 0) {
+            const int error = errno;
+            unregisterTemporary(slot); // none of ours by that name
+            slot = -1;
+            if (error != EEXIST)
+                throw AppError(reason(error));
+        }
     }
     if (file.fd < 0)
         throw AppError(reason(EEXIST));
-    const std::string temporaryPath
-        = folderName == "/" ? '/' + temporary : folderName + '/' + temporary;
-    const int slot = registerTemporary(temporaryPath);
     const auto discard = [&] {
         ::close(file.release());
         ::unlinkat(folder.fd, temporary.c_str(), 0);
