@@ -1,13 +1,7 @@
 #include "model/operations.h"
 
-#include "ops/colour.h"
-#include "ops/edges.h"
-#include "ops/equalise.h"
-#include "ops/geometry.h"
-#include "ops/noise.h"
+#include "ops/families.h"
 #include "ops/presets.h"
-#include "ops/rank.h"
-#include "ops/threshold.h"
 
 #include <stdexcept>
 #include <string>
@@ -18,9 +12,7 @@ std::vector<const Operation*>& rows()
 {
     static std::vector<const Operation*> all = [] {
         std::vector<const Operation*> gathered;
-        for (const auto family : { filterOperations(), colourOperations(), geometryOperations(),
-                 rankOperations(), edgeOperations(), thresholdOperations(), equaliseOperations(),
-                 noiseOperations() }) {
+        for (const auto family : operationFamilies()) {
             for (const Operation& operation : family)
                 gathered.push_back(&operation);
         }

@@ -52,19 +52,13 @@ void kantenstaerke(BorderOption border, TBitmap& picture)
 
 EdgeExplanation explainEdges(const TBitmap& picture, int x, int y, BorderOption border)
 {
-    const int width = picture.width();
-    const int height = picture.height();
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        throw AppError("Pixel outside the picture");
     EdgeExplanation explanation;
     explanation.x = x;
     explanation.y = y;
-    if (neighbourhood::keeps(x, y, width, height, border)) {
+    if (const auto kept = neighbourhood::keptValues(picture, x, y, border)) {
         explanation.unchanged = true;
-        const std::uint8_t* p
-            = picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
         for (std::size_t c = 0; c < 3; ++c)
-            explanation.channels[c].result = p[neighbourhood::kByteOf[c]];
+            explanation.channels[c].result = (*kept)[c];
         return explanation;
     }
     const auto values = neighbourhood::valuesAt(picture, x, y, border);
@@ -84,13 +78,6 @@ EdgeExplanation explainEdges(const TBitmap& picture, int x, int y, BorderOption 
 
 namespace {
 
-// Of the filter panel only the border option is read; the grid and the factor stay unused.
-const Parameter kBorderOnly[] = {
-    { "filter", "Randoption",
-        "Die Randoption, wie sie im Filterfeld steht; Matrix und Faktor bleiben ungenutzt",
-        ParameterKind::FilterSettings },
-};
-
 // "gx = 12, gy = -40; √(144 + 1600) = √1744 = 41 Rest 63", with " (höchstens 255)" where the
 // root is larger than a channel holds.
 std::string edgeFormula(const EdgeChannel& channel)
@@ -107,13 +94,12 @@ std::string edgeFormula(const EdgeChannel& channel)
 
 void runEdges(TBitmap& picture, const ParameterValues& values)
 {
-    kantenstaerke(std::get<FilterSettings>(values.at(0)).border, picture);
+    kantenstaerke(neighbourhood::borderOf(values), picture);
 }
 
 OperationExplanation explainRow(const TBitmap& before, int x, int y, const ParameterValues& values)
 {
-    const EdgeExplanation edges
-        = explainEdges(before, x, y, std::get<FilterSettings>(values.at(0)).border);
+    const EdgeExplanation edges = explainEdges(before, x, y, neighbourhood::borderOf(values));
     OperationExplanation explanation;
     explanation.x = explanation.fromX = x;
     explanation.y = explanation.fromY = y;
@@ -128,7 +114,8 @@ OperationExplanation explainRow(const TBitmap& before, int x, int y, const Param
 const Operation kEdgeOperations[] = {
     { "kantenstaerke", "Kantenstärke (Sobel)",
         "Wurzel aus gx² + gy² nach Sobel, höchstens 255: Kanten jeder Richtung werden hell",
-        nullptr, OperationKind::Pixels, PixelFormat::Bit24, kBorderOnly, runEdges, explainRow },
+        nullptr, OperationKind::Pixels, PixelFormat::Bit24, neighbourhood::kBorderOnly, runEdges,
+        explainRow },
 };
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "image/bitmap.h"
 #include "image/error.h"
 #include "ops/filter.h"
+#include "ops/operation.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // The 3x3 neighbourhood as the filter reads it, for the operations that make one value of each
 // channel's nine: row-major from the top-left, the border cells as the border option makes them.
@@ -14,12 +16,40 @@ namespace neighbourhood {
 
 inline constexpr int kByteOf[3] = { 2, 1, 0 }; // red, green, blue in a stored pixel
 
+// The parameter of such an operation: of the filter panel only the border option is read; the
+// grid and the factor stay unused.
+inline constexpr Parameter kBorderOnly[] = {
+    { "filter", "Randoption",
+        "Die Randoption, wie sie im Filterfeld steht; Matrix und Faktor bleiben ungenutzt",
+        ParameterKind::FilterSettings },
+};
+
+// The border option among the values of an operation declared with kBorderOnly.
+inline BorderOption borderOf(const ParameterValues& values)
+{
+    return std::get<FilterSettings>(values.at(0)).border;
+}
+
 // Whether "Ignorieren" leaves pixel (x, y) as it is: the outermost ring, which is every pixel
 // of a picture narrower or lower than 3.
 inline bool keeps(int x, int y, int width, int height, BorderOption border)
 {
     return border == BorderOption::Ignorieren
         && (x == 0 || y == 0 || x == width - 1 || y == height - 1);
+}
+
+// The values (red, green, blue) of pixel (x, y) where the border option keeps it as it is, else
+// nothing. A pixel outside the picture throws AppError.
+inline std::optional<std::array<std::uint8_t, 3>> keptValues(
+    const TBitmap& picture, int x, int y, BorderOption border)
+{
+    if (!inside(picture, x, y))
+        throw AppError("Pixel outside the picture");
+    if (!keeps(x, y, picture.width(), picture.height(), border))
+        return std::nullopt;
+    const std::uint8_t* p
+        = picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
+    return std::array { p[kByteOf[0]], p[kByteOf[1]], p[kByteOf[2]] };
 }
 
 // Where the nine neighbours of (x, y) are read.

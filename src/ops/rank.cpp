@@ -28,22 +28,16 @@ void rangfolge(Rank rank, BorderOption border, TBitmap& picture)
 
 RankExplanation explainRank(const TBitmap& picture, int x, int y, Rank rank, BorderOption border)
 {
-    const int width = picture.width();
-    const int height = picture.height();
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        throw AppError("Pixel outside the picture");
     RankExplanation explanation;
     explanation.x = x;
     explanation.y = y;
-    if (neighbourhood::keeps(x, y, width, height, border)) {
+    if (const auto kept = neighbourhood::keptValues(picture, x, y, border)) {
         explanation.unchanged = true;
-        const std::uint8_t* p
-            = picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
         for (std::size_t c = 0; c < 3; ++c)
-            explanation.channels[c].result = p[neighbourhood::kByteOf[c]];
+            explanation.channels[c].result = (*kept)[c];
         return explanation;
     }
-    explanation.sources = neighbourhood::sourcesOf(x, y, width, height, border);
+    explanation.sources = neighbourhood::sourcesOf(x, y, picture.width(), picture.height(), border);
     const auto values = neighbourhood::valuesAt(picture, x, y, border);
     for (std::size_t c = 0; c < 3; ++c) {
         RankChannel& channel = explanation.channels[c];
@@ -56,13 +50,6 @@ RankExplanation explainRank(const TBitmap& picture, int x, int y, Rank rank, Bor
 }
 
 namespace {
-
-// Of the filter panel only the border option is read; the grid and the factor stay unused.
-const Parameter kBorderOnly[] = {
-    { "filter", "Randoption",
-        "Die Randoption, wie sie im Filterfeld steht; Matrix und Faktor bleiben ungenutzt",
-        ParameterKind::FilterSettings },
-};
 
 // "3, 5, [7], 9, …" with the chosen place in brackets, then the result.
 std::string rankFormula(const RankChannel& channel, Rank rank)
@@ -79,14 +66,14 @@ std::string rankFormula(const RankChannel& channel, Rank rank)
 
 template <Rank rank> void runRank(TBitmap& picture, const ParameterValues& values)
 {
-    rangfolge(rank, std::get<FilterSettings>(values.at(0)).border, picture);
+    rangfolge(rank, neighbourhood::borderOf(values), picture);
 }
 
 template <Rank rank>
 OperationExplanation explainRow(const TBitmap& before, int x, int y, const ParameterValues& values)
 {
     const RankExplanation rankExplanation
-        = explainRank(before, x, y, rank, std::get<FilterSettings>(values.at(0)).border);
+        = explainRank(before, x, y, rank, neighbourhood::borderOf(values));
     OperationExplanation explanation;
     explanation.x = explanation.fromX = x;
     explanation.y = explanation.fromY = y;
@@ -103,7 +90,7 @@ template <Rank rank>
 constexpr Operation rankRow(const char* id, const char* caption, const char* description)
 {
     return { id, caption, description, nullptr, OperationKind::Pixels, PixelFormat::Bit24,
-        kBorderOnly, runRank<rank>, explainRow<rank> };
+        neighbourhood::kBorderOnly, runRank<rank>, explainRow<rank> };
 }
 
 const Operation kRankOperations[] = {

@@ -83,23 +83,14 @@ TEST(Kantenstaerke, MatchesTheReferenceAndItsExplanation)
             for (int w = 1; w <= 7; ++w) {
                 for (int h = 1; h <= 5; ++h) {
                     TBitmap before = test::randomPicture(w, h, format, random);
-                    for (int y = 0; y < h; ++y) {
-                        std::uint8_t* line = before.scanLine(y);
-                        for (int i = 0; i < w * before.bytesPerPixel(); ++i)
-                            line[i] = static_cast<std::uint8_t>(line[i] % range);
-                    }
+                    test::mapPixelBytes(before, [range](std::uint8_t v) { return v % range; });
                     for (const BorderOption border : kBorderOptions) {
                         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " "
                             + borderName(border) + " range " + std::to_string(range)
                             + (format == PixelFormat::Bit32 ? " 32" : " 24"));
                         const ParameterValues values { FilterSettings { {}, 1, border } };
-                        TBitmap after = before;
-                        after.setPixelFormat(PixelFormat::Bit24);
-                        row.run(after, values);
+                        const TBitmap after = test::runOn24(row, before, values);
                         ASSERT_EQ(after.pixelFormat(), PixelFormat::Bit24);
-                        if (format == PixelFormat::Bit24) {
-                            EXPECT_TRUE(test::spareBytesMarked(after));
-                        }
                         for (int y = 0; y < h; ++y) {
                             for (int x = 0; x < w; ++x) {
                                 const test::Pixel expected = reference(before, x, y, border);

@@ -56,20 +56,11 @@ TEST(Histogrammausgleich, MatchesTheReferenceAndItsExplanation)
             for (int w = 1; w <= 7; ++w) {
                 for (int h = 1; h <= 5; ++h) {
                     TBitmap before = test::randomPicture(w, h, format, random);
-                    for (int y = 0; y < h; ++y) {
-                        std::uint8_t* line = before.scanLine(y);
-                        for (int i = 0; i < w * before.bytesPerPixel(); ++i)
-                            line[i] = static_cast<std::uint8_t>(
-                                range == 1 ? 90 : 100 + line[i] % range);
-                    }
+                    test::mapPixelBytes(before,
+                        [range](std::uint8_t v) { return range == 1 ? 90 : 100 + v % range; });
                     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " range "
                         + std::to_string(range) + (format == PixelFormat::Bit32 ? " 32" : " 24"));
-                    TBitmap after = before;
-                    after.setPixelFormat(PixelFormat::Bit24);
-                    row.run(after, {});
-                    if (format == PixelFormat::Bit24) {
-                        EXPECT_TRUE(test::spareBytesMarked(after));
-                    }
+                    const TBitmap after = test::runOn24(row, before, ParameterValues {});
                     for (int y = 0; y < h; ++y) {
                         for (int x = 0; x < w; ++x) {
                             const test::Pixel p = pixelAt(before, x, y);

@@ -62,24 +62,15 @@ TEST(RankOperations, MatchTheReferenceAndTheirExplanations)
                     // Few values, so that ties are common.
                     TBitmap before = test::randomPicture(w, h, format, random);
                     if (w * h % 2 == 0) {
-                        for (int y = 0; y < h; ++y) {
-                            std::uint8_t* line = before.scanLine(y);
-                            for (int i = 0; i < w * before.bytesPerPixel(); ++i)
-                                line[i] %= 4;
-                        }
+                        test::mapPixelBytes(before, [](std::uint8_t v) { return v % 4; });
                     }
                     for (const BorderOption border : kBorderOptions) {
                         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(w) + "x"
                             + std::to_string(h) + " " + borderName(border)
                             + (format == PixelFormat::Bit32 ? " 32" : " 24"));
                         const ParameterValues values { FilterSettings { {}, 1, border } };
-                        TBitmap after = before;
-                        after.setPixelFormat(PixelFormat::Bit24);
-                        row.run(after, values);
+                        const TBitmap after = test::runOn24(row, before, values);
                         ASSERT_EQ(after.pixelFormat(), PixelFormat::Bit24);
-                        if (format == PixelFormat::Bit24) {
-                            EXPECT_TRUE(test::spareBytesMarked(after));
-                        }
                         for (int y = 0; y < h; ++y) {
                             for (int x = 0; x < w; ++x) {
                                 const test::Pixel expected

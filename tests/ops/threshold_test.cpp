@@ -84,12 +84,7 @@ TEST(Schwellenwert, MatchesTheReferenceAndItsExplanation)
                         EXPECT_EQ(otsuSchwelle(before), t);
                     }
                     const ParameterValues values { threshold };
-                    TBitmap after = before;
-                    after.setPixelFormat(PixelFormat::Bit24);
-                    row.run(after, values);
-                    if (format == PixelFormat::Bit24) {
-                        EXPECT_TRUE(test::spareBytesMarked(after));
-                    }
+                    const TBitmap after = test::runOn24(row, before, values);
                     for (int y = 0; y < h; ++y) {
                         for (int x = 0; x < w; ++x) {
                             const auto v = static_cast<std::uint8_t>(
