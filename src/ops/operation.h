@@ -111,4 +111,7 @@ struct Operation {
     // Where the colour counts of its result follow from those it read; nullptr where they do not
     // (or, for a geometric operation, need not: they stay).
     const CountsRule* counts = nullptr;
+    // The item of the "Verfahren" menu that opens its dialog; nullptr for "<caption> …" where it
+    // has no button, and for no item where it has one.
+    const char* menuItem = nullptr;
 };
