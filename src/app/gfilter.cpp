@@ -193,6 +193,8 @@ void Tgfilter::buildMenu()
     editMenu = addMenu(Menu::Bearbeiten, "Bearbeiten");
     undoItem = item(editMenu, "Rueckgaengig");
     redoItem = item(editMenu, "Wiederholen");
+    editMenu->addSeparator();
+    ansichtUebernehmenItem = item(editMenu, "AnsichtUebernehmen");
 
     viewMenu = addMenu(Menu::Ansicht, "Ansicht");
     toolItems(viewMenu, Menu::Ansicht);
@@ -403,6 +405,7 @@ void Tgfilter::connectHandlers()
         if (!m_filterPanel->redoTyping())
             m_model.redo();
     });
+    onTriggerDo(ansichtUebernehmenItem, [this] { m_model.ansichtUebernehmen(); });
     connect(m_filterPanel.get(), &FilterPanel::typingChanged, this, &Tgfilter::updateEditMenu);
     connect(m_filterPanel.get(), &FilterPanel::undoKey, undoItem, &QAction::trigger);
     connect(m_filterPanel.get(), &FilterPanel::redoKey, redoItem, &QAction::trigger);
@@ -462,6 +465,7 @@ void Tgfilter::updateEditMenu()
     redoItem->setText(canRedo
             ? redoCaption + QStringLiteral(": ") + (redoTyping ? typing : qt(m_model.redoName()))
             : redoCaption);
+    ansichtUebernehmenItem->setEnabled(m_model.kannAnsichtUebernehmen());
 }
 
 void Tgfilter::closeEvent(QCloseEvent* event)

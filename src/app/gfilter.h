@@ -88,6 +88,7 @@ public:
     QMenu* editMenu = nullptr;
     QAction* undoItem = nullptr;
     QAction* redoItem = nullptr;
+    QAction* ansichtUebernehmenItem = nullptr;
     // The menu "Ansicht" with the tool windows and, last, the item that places them afresh.
     QMenu* viewMenu = nullptr;
     QAction* lupeItem = nullptr;

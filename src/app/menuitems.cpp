@@ -39,6 +39,7 @@ std::span<const MenuItem> menuItems()
         { Menu::Bearbeiten, "Wiederholen", "&Wiederholen",
             { QKeySequence(Qt::CTRL | Qt::Key_Y),
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) } },
+        { Menu::Bearbeiten, "AnsichtUebernehmen", "&Ansicht als Ausgangsbild übernehmen", {} },
         { Menu::Ansicht, "WerkzeugfensterNeuAnordnen", "Werkzeugfenster &neu anordnen", {} },
     };
     return items;

@@ -41,6 +41,10 @@ struct PictureState {
     // The operations that made the view from sicherung, the first first; empty when the view is
     // sicherung as it was taken over or reset, or when that is not known (a restored session).
     std::vector<const Operation*> madeBy;
+    // Where "Ansicht übernehmen" made a view sicherung: the operations that had made that view
+    // from the source as loaded (as madeBy did then), and that it was one.
+    std::vector<const Operation*> sicherungMadeBy;
+    bool viewTakenOver = false;
 };
 
 // The steps that can be undone and redone, each with its name. Bounded in steps and in the bytes

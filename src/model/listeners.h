@@ -12,8 +12,13 @@ struct Changes {
     bool settings = false; // the filter settings or the automatic reset
     bool files = false; // the recent files or the file last saved to
     bool entries = false; // the filter's entries as typed
+    // Another picture came, loaded or with a kept session: what was kept of the one before goes.
+    bool picture = false;
 
-    bool any() const { return pixels || place || source || settings || files || entries; }
+    bool any() const
+    {
+        return pixels || place || source || settings || files || entries || picture;
+    }
     Changes& operator|=(const Changes& other)
     {
         pixels |= other.pixels;
@@ -22,6 +27,7 @@ struct Changes {
         settings |= other.settings;
         files |= other.files;
         entries |= other.entries;
+        picture |= other.picture;
         return *this;
     }
     bool operator==(const Changes&) const = default;

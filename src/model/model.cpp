@@ -137,7 +137,10 @@ void Model::load(std::shared_ptr<const TGraphic> graphic, const std::string& fil
     step("Abbildung laden", [&](Changes& changes) {
         m_state.source = std::move(graphic);
         m_state.sourceName = fileName;
+        m_state.sicherungMadeBy.clear();
+        m_state.viewTakenOver = false;
         changes.source = true;
+        changes.picture = true;
         uebernehmen(changes);
         // A later "Abbildung speichern" must not put this picture over another one's file.
         m_savedFileName.clear();
@@ -168,6 +171,33 @@ void Model::clearRecentFiles()
     change([this](Changes& changes) {
         changes.files = !m_recentFiles.names().empty();
         m_recentFiles.clear();
+    });
+}
+
+bool Model::kannAnsichtUebernehmen() const
+{
+    const TBitmap& view = m_state.view;
+    const TBitmap& sicherung = m_state.sicherung;
+    return m_takenOver && !view.empty()
+        && !(view.storeKey() == sicherung.storeKey()
+            && view.pixelFormat() == sicherung.pixelFormat() && view.width() == sicherung.width()
+            && view.height() == sicherung.height());
+}
+
+void Model::ansichtUebernehmen()
+{
+    if (!kannAnsichtUebernehmen())
+        return;
+    step("Ansicht übernehmen", [&](Changes& changes) {
+        // The saved name goes on naming what made the picture from the file.
+        std::vector<const Operation*> madeBy = m_state.sicherungMadeBy;
+        madeBy.insert(madeBy.end(), m_state.madeBy.begin(), m_state.madeBy.end());
+        auto source = std::make_shared<TBitmap>();
+        source->assign(m_state.view);
+        m_state.source = std::move(source);
+        uebernehmen(changes);
+        m_state.sicherungMadeBy = std::move(madeBy);
+        m_state.viewTakenOver = true;
     });
 }
 
@@ -350,7 +380,8 @@ bool Model::worthKeeping() const
 {
     if (!m_takenOver || m_state.sicherung.empty() || m_state.view.empty())
         return false;
-    return !m_state.sourceName.empty() || m_state.view.storeKey() != m_state.sicherung.storeKey()
+    return !m_state.sourceName.empty() || m_state.viewTakenOver
+        || m_state.view.storeKey() != m_state.sicherung.storeKey()
         || m_state.view.pixelFormat() != m_state.sicherung.pixelFormat();
 }
 
@@ -361,6 +392,9 @@ void Model::restoreSession(const Session& session)
         source->assign(session.sicherung);
         m_state.source = std::move(source);
         m_state.sourceName = session.sourceName;
+        m_state.sicherungMadeBy.clear();
+        m_state.viewTakenOver = false;
+        changes.picture = true;
         m_state.sicherung.assign(session.sicherung);
         assignView(session.view, changes);
         m_state.place = session.place;
@@ -384,7 +418,8 @@ std::string Model::saveName() const
     std::string name = m_state.sourceName.empty()
         ? std::string("astronaut")
         : std::filesystem::path(m_state.sourceName).stem().string();
-    const std::vector<const Operation*>& madeBy = m_state.madeBy;
+    std::vector<const Operation*> madeBy = m_state.sicherungMadeBy;
+    madeBy.insert(madeBy.end(), m_state.madeBy.begin(), m_state.madeBy.end());
     for (std::size_t i = 0; i < madeBy.size() && i < kNamedOperations; ++i)
         name += std::string("-") + madeBy[i]->id;
     if (madeBy.size() > kNamedOperations)

@@ -92,6 +92,14 @@ public:
     // Takes a file off the recent files (one that has gone); clears them all.
     void forgetRecentFile(const std::string& fileName);
     void clearRecentFiles();
+    // "Ansicht übernehmen": the view becomes the source and is taken over as a load takes a
+    // picture over (sicherung its 24-bit copy drawn on white, the view a copy of that, centred),
+    // keeping the source's name and the file last saved to; one step. Does nothing where
+    // kannAnsichtUebernehmen() is false.
+    void ansichtUebernehmen();
+    // Whether the view has something to give: taken over, with pixels, and not sicherung itself
+    // (as after a load, a reset or a take-over of the view).
+    bool kannAnsichtUebernehmen() const;
     // While the automatic reset is on, the view becomes a copy of sicherung again, centred.
     void zurueck();
     // The view becomes a copy of sicherung where it stands, automatic reset or not: the step
@@ -116,7 +124,8 @@ public:
     const std::string& sourceName() const { return m_state.sourceName; }
     // The name proposed for saving the view, without folder and extension: the source file's
     // name without its extension ("astronaut" for the built-in picture), then the ids of the
-    // operations that made the view from sicherung, each after a '-'; after kNamedOperations of
+    // operations that made the view from the source as loaded (also those before a view taken
+    // over), each after a '-'; after kNamedOperations of
     // them "-usw" stands for the rest.
     std::string saveName() const;
     static constexpr std::size_t kNamedOperations = 5;

@@ -37,8 +37,10 @@ TEST_F(EditMenuTest, BearbeitenStandsRightOfDateiAndNamesItsSteps)
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Bearbeiten"));
     EXPECT_EQ(menus[2]->text(), QStringLiteral("&Ansicht"));
     EXPECT_EQ(menus[3]->text(), QStringLiteral("&Hilfe"));
-    EXPECT_EQ(
-        window->editMenu->actions(), (QList<QAction*> { window->undoItem, window->redoItem }));
+    QList<QAction*> items = window->editMenu->actions();
+    items.removeIf([](const QAction* item) { return item->isSeparator(); });
+    EXPECT_EQ(items,
+        (QList<QAction*> { window->undoItem, window->redoItem, window->ansichtUebernehmenItem }));
     EXPECT_EQ(window->undoItem->shortcuts(), QList<QKeySequence> { QKeySequence("Ctrl+Z") });
     EXPECT_EQ(window->redoItem->shortcuts(),
         (QList<QKeySequence> { QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z") }));
@@ -228,4 +230,38 @@ TEST_F(EditMenuTest, EveryOperationButtonAndPresetExplainsItselfInItsTooltip)
     }
     EXPECT_TRUE(
         window->SG1->toolTip().startsWith(QStringLiteral("Gewichte der 3×3-Nachbarschaft")));
+}
+
+TEST_F(EditMenuTest, AnsichtUebernehmenMakesTheViewWhatEveryLaterPressStartsFrom)
+{
+    // Nothing to take over while the view shows the picture as loaded.
+    QAction* item = window->ansichtUebernehmenItem;
+    EXPECT_EQ(item->text(), QStringLiteral("&Ansicht als Ausgangsbild übernehmen"));
+    EXPECT_FALSE(item->isEnabled());
+    const QImage loaded = imageOf(window->model().sicherung());
+
+    ASSERT_TRUE(window->CB1->isChecked());
+    click(window->D5); // invertieren
+    EXPECT_TRUE(item->isEnabled());
+    const QImage inverted = shownView();
+    item->trigger();
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(undoText(), QStringLiteral("&Rückgängig: Ansicht übernehmen"));
+    EXPECT_TRUE(shownView() == inverted);
+    // "Zurücksetzen" and the automatic reset now bring back the inverted picture.
+    click(window->D3);
+    EXPECT_TRUE(shownView() == inverted);
+    click(window->D5);
+    EXPECT_TRUE(shownView() == loaded);
+
+    // Undo goes back past the take-over: the press starts from the loaded picture again.
+    window->undoItem->trigger(); // invertieren
+    window->undoItem->trigger(); // Zurücksetzen
+    window->undoItem->trigger(); // Ansicht übernehmen
+    EXPECT_TRUE(imageOf(window->model().sicherung()) == loaded);
+    EXPECT_TRUE(shownView() == inverted);
+    EXPECT_TRUE(item->isEnabled());
+    click(window->D5);
+    EXPECT_TRUE(shownView() == inverted);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }

@@ -149,7 +149,8 @@ TEST_F(FilesTest, ForgettingAndClearingTellTheListenersOnlyWhenTheListChanges)
 
 TEST_F(FilesTest, TheSaveNameIsTheSourcesNameAndTheOperationsThatMadeTheView)
 {
-    // Each step: an operation id to apply, or "reset", "undo", "redo", "auto on", "auto off".
+    // Each step: an operation id to apply, or "reset", "undo", "redo", "auto on", "auto off",
+    // "take over" (the view as the source picture).
     struct Case {
         const char* what;
         std::string source; // loaded under this name first; empty keeps the built-in picture
@@ -183,6 +184,18 @@ TEST_F(FilesTest, TheSaveNameIsTheSourcesNameAndTheOperationsThatMadeTheView)
         { "five operations are all named", "/b/f.png",
             { "auto off", "gauss", "gauss", "sepia", "drehen", "nur-rot" },
             "f-gauss-gauss-sepia-drehen-nur-rot" },
+        { "a view taken over keeps the operations that made it", "/bilder/foto.jpg",
+            { "rauschen-salz", "take over", "median" }, "foto-rauschen-salz-median" },
+        { "and so does Zuruecksetzen after it", "/bilder/foto.jpg",
+            { "auto off", "rauschen-salz", "drehen", "take over", "gauss", "reset" },
+            "foto-rauschen-salz-drehen" },
+        { "five are named across a take-over", "/b/f.png",
+            { "auto off", "gauss", "sepia", "drehen", "take over", "nur-rot", "filter", "gauss" },
+            "f-gauss-sepia-drehen-nur-rot-filter-usw" },
+        { "undo of the take-over", "/bilder/foto.jpg",
+            { "rauschen-salz", "take over", "median", "undo", "undo" }, "foto-rauschen-salz" },
+        { "a load after a take-over starts afresh", "/bilder/foto.jpg",
+            { "rauschen-salz", "take over", "load" }, "neu" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,6 +211,10 @@ TEST_F(FilesTest, TheSaveNameIsTheSourcesNameAndTheOperationsThatMadeTheView)
                 work.undo();
             else if (step == "redo")
                 work.redo();
+            else if (step == "take over")
+                work.ansichtUebernehmen();
+            else if (step == "load")
+                work.load(picture(3, 3, PixelFormat::Bit24, 3), "/bilder/neu.png");
             else if (step == "auto on" || step == "auto off")
                 work.setAutoReset(step == "auto on");
             else

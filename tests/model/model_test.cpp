@@ -11,7 +11,9 @@
 #include "ops/presets.h"
 #include "test_support.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -281,7 +283,7 @@ TEST_F(ModelTest, ListenersHearWhatEachChangeTouched)
         { "turn", [&] { model.apply(op("drehen")); }, { .pixels = true, .place = true } },
         { "reset after a turn", [&] { model.reset(); }, { .pixels = true, .place = true } },
         { "load", [&] { model.load(randomPicture(4, 4)); },
-            { .pixels = true, .place = true, .source = true } },
+            { .pixels = true, .place = true, .source = true, .picture = true } },
         { "undo of the load", [&] { model.undo(); },
             { .pixels = true, .place = true, .source = true } },
         { "redo of the load", [&] { model.redo(); },
@@ -375,6 +377,118 @@ TEST_F(ModelTest, UndoAndRedoRestoreEveryKindOfStepExactly)
         expectState(states[i + 1]);
     }
     EXPECT_FALSE(model.canRedo());
+}
+
+TEST_F(ModelTest, AnsichtUebernehmenMakesTheViewTheSourceAndSicherungAsOneStepThatUndoTakesBack)
+{
+    // While the view is sicherung itself there is nothing to take over: no step, nothing heard.
+    EXPECT_FALSE(model.kannAnsichtUebernehmen());
+    model.ansichtUebernehmen();
+    EXPECT_FALSE(model.canUndo());
+    EXPECT_TRUE(heard.empty());
+
+    // Each case: the steps that make the view ("auto off" unticks the automatic reset).
+    struct Case {
+        const char* what;
+        std::vector<const char*> steps;
+    };
+    const Case cases[] = {
+        { "a 24-bit view", { "rauschen-salz" } },
+        { "a 32-bit view, whose copy is drawn at 24 bits", { "invertieren" } },
+        { "a turned view without the automatic reset", { "auto off", "drehen", "nur-rot" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model work { kPanelWidth, kPanelHeight };
+        work.setSource(randomPicture(5, 3, PixelFormat::Bit32));
+        work.uebernehmen();
+        work.load(randomPicture(5, 3, PixelFormat::Bit24, 2), "/bilder/foto.png");
+        work.save("/bilder/foto-neu.png", [](const TBitmap&) {});
+        work.setParameterValue(op("rauschen-salz"), 0, std::int64_t { 50 }); // half the pixels
+        for (const char* step : c.steps) {
+            if (std::string(step) == "auto off")
+                work.setAutoReset(false);
+            else
+                work.apply(op(step));
+        }
+        ASSERT_TRUE(work.kannAnsichtUebernehmen());
+        const PictureState before = work.state();
+        std::vector<Changes> told;
+        const Listeners::Subscription listening
+            = work.subscribe([&](const Changes& changes) { told.push_back(changes); });
+
+        work.ansichtUebernehmen();
+        const int width = before.view.width();
+        const int height = before.view.height();
+        const auto* source = dynamic_cast<const TBitmap*>(work.source());
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(test::samePixels(*source, before.view));
+        TBitmap expected;
+        uebertragen(expected, before.view);
+        EXPECT_EQ(expected.pixelFormat(), PixelFormat::Bit24);
+        EXPECT_TRUE(test::samePixels(work.sicherung(), expected));
+        EXPECT_TRUE(test::samePixels(work.view(), expected));
+        EXPECT_EQ(work.place(), centred(width, height));
+        // The picture is still the file's: its name, the file saved to, nothing explained.
+        EXPECT_EQ(work.sourceName(), "/bilder/foto.png");
+        EXPECT_EQ(work.savedFileName(), "/bilder/foto-neu.png");
+        EXPECT_EQ(work.making().operation, nullptr);
+        EXPECT_EQ(work.undoName(), "Ansicht übernehmen");
+        EXPECT_FALSE(work.kannAnsichtUebernehmen());
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_TRUE(told[0].source && told[0].pixels);
+        EXPECT_FALSE(told[0].picture);
+
+        // The next press with the automatic reset starts from it.
+        work.setAutoReset(true);
+        work.apply(op("graustufen"));
+        EXPECT_TRUE(test::samePixels(work.view(), with(expected, PixelFormat::Bit24, graustufen)));
+        EXPECT_TRUE(test::samePixels(work.sicherung(), expected));
+
+        work.undo();
+        work.undo();
+        EXPECT_EQ(work.source(), before.source.get());
+        EXPECT_TRUE(work.sicherung().sharesPixelsWith(before.sicherung));
+        EXPECT_TRUE(test::samePixels(work.view(), before.view));
+        EXPECT_EQ(work.place(), before.place);
+        EXPECT_EQ(work.making().operation, before.making.operation);
+        EXPECT_EQ(work.state().madeBy, before.madeBy);
+        EXPECT_TRUE(work.kannAnsichtUebernehmen());
+        work.redo();
+        EXPECT_TRUE(test::samePixels(work.sicherung(), expected));
+        EXPECT_TRUE(test::samePixels(work.view(), expected));
+        EXPECT_EQ(work.undoName(), "Ansicht übernehmen");
+    }
+}
+
+TEST_F(ModelTest, AViewTakenOverIsKeptAsTheSessionsPictureAlsoFromTheBuiltInOne)
+{
+    // The built-in picture has no name: only the taken-over view makes it worth keeping, where
+    // the view is sicherung once more.
+    Model work { kPanelWidth, kPanelHeight };
+    work.setSource(randomPicture(6, 4, PixelFormat::Bit24, 3));
+    work.uebernehmen();
+    EXPECT_FALSE(work.worthKeeping());
+    work.setParameterValue(op("rauschen-salz"), 0, std::int64_t { 50 });
+    work.apply(op("rauschen-salz"));
+    work.ansichtUebernehmen();
+    EXPECT_TRUE(work.worthKeeping());
+    const TBitmap taken = work.sicherung();
+
+    const std::string path
+        = (std::filesystem::temp_directory_path() / "farblabor-model-uebernehmen.fls").string();
+    writeSession(path, work.session());
+    const Session back = readSession(path, kPanelWidth, kPanelHeight);
+    std::remove(path.c_str());
+    Model next { kPanelWidth, kPanelHeight };
+    next.setSource(randomPicture(5, 3, PixelFormat::Bit24, 4));
+    next.uebernehmen();
+    next.restoreSession(back);
+    EXPECT_TRUE(test::samePixels(next.sicherung(), taken));
+    EXPECT_TRUE(test::samePixels(next.view(), taken));
+    // Its press starts from the noisy picture, as before the program ended.
+    next.apply(op("invertieren"));
+    EXPECT_TRUE(test::samePixels(next.view(), with(taken, PixelFormat::Bit32, invertieren)));
 }
 
 TEST_F(ModelTest, ANewStepDropsWhatCouldHaveBeenRedone)
