@@ -99,9 +99,11 @@ void Betrachter::Canvas::paintEvent(QPaintEvent*)
         m_frame = QImage(size(), QImage::Format_RGB32);
     m_frame.fill(kBackground);
     Pictures& pictures = m_owner.pictures();
+    const SplitPair pair = m_owner.splitPair();
+    const TBitmap& left = pictures.left(pair);
     const int split = m_owner.split() ? std::clamp(m_owner.divider(), 0, width()) : 0;
     if (split > 0)
-        render(pictures.vorher, pictures.reduced.vorher, 0, split);
+        render(left, pictures.reducedLeft(pair), 0, split);
     render(pictures.nachher, pictures.reduced.nachher, split, width());
 
     QPainter painter(this);
@@ -110,12 +112,12 @@ void Betrachter::Canvas::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, m_frame);
     if (m_owner.zoom() >= kGridZoom) {
         if (split > 0)
-            drawGrid(painter, pictures.vorher, 0, split);
+            drawGrid(painter, left, 0, split);
         drawGrid(painter, pictures.nachher, split, width());
     }
     if (m_owner.zoom() >= kValuesZoom) {
         if (split > 0)
-            drawValues(painter, pictures.vorher, 0, split);
+            drawValues(painter, left, 0, split);
         drawValues(painter, pictures.nachher, split, width());
     }
     if (m_owner.split()) {
@@ -133,8 +135,8 @@ void Betrachter::Canvas::paintEvent(QPaintEvent*)
             painter.setPen(Qt::white);
             painter.drawText(box, Qt::AlignCenter, text);
         };
-        label(QStringLiteral("vorher"), split, Qt::AlignRight);
-        label(QStringLiteral("nachher"), split, Qt::AlignLeft);
+        label(QString::fromUtf8(leftName(pair)), split, Qt::AlignRight);
+        label(QString::fromUtf8(rightName(pair)), split, Qt::AlignLeft);
     }
 }
 
@@ -321,7 +323,11 @@ constexpr KeyHelp kKeys[] = {
     { "0", "das ganze Bild einpassen" },
     { "1", "1:1, ein Bildpixel je Bildschirmpixel" },
     { "Ziehen, Pfeiltasten", "das Bild verschieben" },
-    { "V", "Vorher/Nachher: links „vorher“, rechts „nachher“, der Trenner lässt sich ziehen" },
+    { "V",
+        "Vorher/Nachher: links „vorher“, rechts „nachher“, der Trenner lässt sich ziehen; "
+        "mit einem gemerkten Bild ein zweites V: links „gemerkt“, rechts die Ansicht; "
+        "dann ohne Teilung" },
+    { "M", "Merken: die Ansicht als drittes Bild behalten, bis ein anderes Bild geladen wird" },
     { "Esc", "den Betrachter schließen" },
 };
 
@@ -355,11 +361,21 @@ Betrachter::Betrachter(Model& model)
     m_vorherNachher = tool(
         QStringLiteral("VorherNachher"), QStringLiteral("Vorher/Nachher"), QStringLiteral("V"));
     m_vorherNachher->setCheckable(true);
+    m_gemerktAnsicht = tool(
+        QStringLiteral("GemerktAnsicht"), QStringLiteral("Gemerkt/Ansicht"), QStringLiteral("V"));
+    m_gemerktAnsicht->setCheckable(true);
+    m_merken = tool(QStringLiteral("Merken"), QStringLiteral("Merken"), QStringLiteral("M"));
+    m_merken->setToolTip(
+        QStringLiteral("Die Ansicht merken, um ein späteres Ergebnis neben ihr zu zeigen (M)"));
     connect(m_fit, &QAction::triggered, this, [this] { fit(); });
     connect(m_actual, &QAction::triggered, this, [this] { showActualSize(); });
     connect(m_zoomIn, &QAction::triggered, this, [this] { zoomIn(); });
     connect(m_zoomOut, &QAction::triggered, this, [this] { zoomOut(); });
-    connect(m_vorherNachher, &QAction::toggled, this, [this](bool on) { setSplit(on); });
+    connect(m_vorherNachher, &QAction::triggered, this, [this](bool on) { setSplit(on); });
+    connect(m_gemerktAnsicht, &QAction::triggered, this, [this](bool on) {
+        showSplit(on ? std::optional(SplitPair::GemerktAnsicht) : std::nullopt);
+    });
+    connect(m_merken, &QAction::triggered, this, [this] { merken(); });
 
     m_canvas = new Canvas(*this);
     m_status = new QLabel(this);
@@ -378,11 +394,14 @@ Betrachter::Betrachter(Model& model)
     layout->addWidget(m_status);
 
     m_modelListener = m_model.subscribe([this](const Changes& changes) {
+        if (changes.picture)
+            forgetGemerkt();
         if (changes.pixels || changes.source)
             modelChanged();
     });
     m_pictures.vorher = m_model.sicherung();
     m_pictures.nachher = m_model.view();
+    updateActions();
     updateStatus();
 }
 
@@ -397,8 +416,9 @@ QString Betrachter::statusText() const { return m_status->text(); }
 Viewport& Betrachter::synced()
 {
     m_viewport.setArea({ m_canvas->width(), m_canvas->height() });
+    const TBitmap& left = m_pictures.left(m_pair);
     m_viewport.setPictures({ m_pictures.nachher.width(), m_pictures.nachher.height() },
-        { m_pictures.vorher.width(), m_pictures.vorher.height() });
+        { left.width(), left.height() });
     return m_viewport;
 }
 
@@ -461,10 +481,38 @@ void Betrachter::areaResized()
 
 void Betrachter::setSplit(bool on)
 {
-    if (!synced().setSplit(on))
-        return;
-    m_vorherNachher->setChecked(on);
+    showSplit(on ? std::optional(SplitPair::VorherNachher) : std::nullopt);
+}
+
+void Betrachter::showSplit(std::optional<SplitPair> pair)
+{
+    if (pair == SplitPair::GemerktAnsicht && !hasGemerkt())
+        pair.reset();
+    const SplitPair next = pair.value_or(SplitPair::VorherNachher);
+    const bool otherPair = next != m_pair;
+    m_pair = next;
+    // From one pair to the other the divider stays where it was dragged to.
+    if (!synced().setSplit(pair.has_value()) && otherPair)
+        m_viewport.adjust();
     viewportMoved();
+}
+
+void Betrachter::merken()
+{
+    m_pictures.gemerkt = m_model.view();
+    m_pictures.reduced.gemerkt = {};
+    synced().adjust();
+    viewportMoved();
+}
+
+void Betrachter::forgetGemerkt()
+{
+    m_pictures.gemerkt = TBitmap();
+    m_pictures.reduced.gemerkt = {};
+    if (m_pair == SplitPair::GemerktAnsicht)
+        showSplit(SplitPair::VorherNachher);
+    else
+        updateActions();
 }
 
 void Betrachter::setDivider(int x)
@@ -493,6 +541,9 @@ void Betrachter::updateActions()
 {
     m_zoomIn->setEnabled(m_viewport.canZoomIn());
     m_zoomOut->setEnabled(m_viewport.canZoomOut());
+    m_gemerktAnsicht->setEnabled(hasGemerkt());
+    m_vorherNachher->setChecked(m_viewport.split() && m_pair == SplitPair::VorherNachher);
+    m_gemerktAnsicht->setChecked(m_viewport.split() && m_pair == SplitPair::GemerktAnsicht);
 }
 
 void Betrachter::updateStatus()
@@ -501,7 +552,7 @@ void Betrachter::updateStatus()
     if (m_pointer)
         pointer = TPoint { m_pointer->x(), m_pointer->y() };
     m_status->setText(QString::fromStdString(
-        statusLine(m_viewport, m_pictures.vorher, m_pictures.nachher, pointer)));
+        statusLine(m_viewport, m_pictures.left(m_pair), m_pictures.nachher, pointer, m_pair)));
 }
 
 void Betrachter::modelChanged()
@@ -519,8 +570,9 @@ void Betrachter::modelChanged()
     // What the next paint needs below 1:1 is made off the GUI thread; till then the window
     // shows the state before.
     Viewport shown = synced();
-    shown.setPictures({ next.nachher.width(), next.nachher.height() },
-        { next.vorher.width(), next.vorher.height() });
+    const TBitmap& left = m_pair == SplitPair::GemerktAnsicht ? m_pictures.gemerkt : next.vorher;
+    shown.setPictures(
+        { next.nachher.width(), next.nachher.height() }, { left.width(), left.height() });
     shown.adjust();
     if (shown.zoom() >= 1) {
         m_job->cancel();
@@ -528,9 +580,12 @@ void Betrachter::modelChanged()
         return;
     }
     m_job->start(
-        [next = std::move(next), shown]() mutable {
+        [next = std::move(next), shown,
+            vorherShown = m_pair == SplitPair::VorherNachher]() mutable {
             prepareReduced(next.nachher, next.reduced.nachher, shown);
-            if (shown.split())
+            // The picture kept is reduced where it is painted: it does not change with the
+            // model.
+            if (shown.split() && vorherShown)
                 prepareReduced(next.vorher, next.reduced.vorher, shown);
             return next;
         },
@@ -539,6 +594,9 @@ void Betrachter::modelChanged()
 
 void Betrachter::install(Pictures pictures)
 {
+    // The picture kept is the Betrachter's own, as merken() and forgetGemerkt() left it.
+    pictures.gemerkt = std::move(m_pictures.gemerkt);
+    pictures.reduced.gemerkt = std::move(m_pictures.reduced.gemerkt);
     m_pictures = std::move(pictures);
     synced().adjust();
     viewportMoved();
@@ -575,7 +633,11 @@ void Betrachter::keyPressEvent(QKeyEvent* event)
         showActualSize();
         return;
     case Qt::Key_V:
-        setSplit(!m_viewport.split());
+        showSplit(
+            nextSplit(m_viewport.split() ? std::optional(m_pair) : std::nullopt, hasGemerkt()));
+        return;
+    case Qt::Key_M:
+        merken();
         return;
     case Qt::Key_Left:
         look(-1, 0);

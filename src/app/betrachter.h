@@ -28,7 +28,8 @@ struct ReducedPart {
 };
 
 // The tool window "Betrachter": the whole view at any zoom from 1/32 to 64, panned by dragging
-// or the arrow keys, and split by a divider into vorher (left) and nachher (right).
+// or the arrow keys, and split by a divider into vorher (left) and nachher (right), or into a
+// picture kept by "Merken" and the view, to compare two results side by side.
 class Betrachter : public ToolWindow {
     Q_OBJECT
 
@@ -37,14 +38,26 @@ public:
     static constexpr double kMaxZoom = Viewport::kMaxZoom;
 
     // What the Betrachter shows: the view ("nachher") and sicherung ("vorher") as they were at
-    // one change of the model, with the reduced parts made for them so far.
+    // one change of the model, the picture kept ("gemerkt", empty while none is), with the
+    // reduced parts made for them so far.
     struct Pictures {
         TBitmap vorher;
         TBitmap nachher;
+        TBitmap gemerkt;
         struct {
             ReducedPart vorher;
             ReducedPart nachher;
+            ReducedPart gemerkt;
         } reduced;
+        // What the split shows left of the divider.
+        const TBitmap& left(SplitPair pair) const
+        {
+            return pair == SplitPair::GemerktAnsicht ? gemerkt : vorher;
+        }
+        ReducedPart& reducedLeft(SplitPair pair)
+        {
+            return pair == SplitPair::GemerktAnsicht ? reduced.gemerkt : reduced.vorher;
+        }
     };
 
     explicit Betrachter(Model& model);
@@ -73,8 +86,16 @@ public:
     // Zooms to `zoom` (clamped) keeping the picture point under `anchor` where it is.
     void zoomAbout(double zoom, QPointF anchor);
     void panBy(QPointF delta);
+    // The split "vorher | nachher" on or off.
     void setSplit(bool on);
+    // The split with this pair, or none; "gemerkt | Ansicht" only while a picture is kept.
+    void showSplit(std::optional<SplitPair> pair);
+    // What the split shows while it is on.
+    SplitPair splitPair() const { return m_pair; }
     void setDivider(int x);
+    // "Merken": keeps the view as it is now, till another picture is loaded.
+    void merken();
+    bool hasGemerkt() const { return !m_pictures.gemerkt.empty(); }
 
     // For the canvas.
     const Pictures& pictures() const { return m_pictures; }
@@ -107,6 +128,8 @@ private:
     void viewportMoved();
     void updateStatus();
     void updateActions();
+    // Another picture came: the one kept belongs to the picture before.
+    void forgetGemerkt();
 
     Model& m_model;
     Listeners::Subscription m_modelListener;
@@ -114,6 +137,7 @@ private:
     Pictures m_pictures;
     Viewport m_viewport;
     std::optional<QPoint> m_pointer;
+    SplitPair m_pair = SplitPair::VorherNachher;
 
     QToolBar* m_tools = nullptr;
     QAction* m_fit = nullptr;
@@ -121,6 +145,8 @@ private:
     QAction* m_zoomIn = nullptr;
     QAction* m_zoomOut = nullptr;
     QAction* m_vorherNachher = nullptr;
+    QAction* m_merken = nullptr;
+    QAction* m_gemerktAnsicht = nullptr;
     Canvas* m_canvas = nullptr;
     QLabel* m_status = nullptr;
 };

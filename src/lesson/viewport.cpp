@@ -222,19 +222,39 @@ std::string values(const TBitmap& picture, std::optional<TPoint> p)
 
 } // namespace
 
-std::string statusLine(const Viewport& viewport, const TBitmap& vorher, const TBitmap& nachher,
-    std::optional<TPoint> pointer)
+const char* leftName(SplitPair pair)
+{
+    return pair == SplitPair::GemerktAnsicht ? "gemerkt" : "vorher";
+}
+
+const char* rightName(SplitPair pair)
+{
+    return pair == SplitPair::GemerktAnsicht ? "Ansicht" : "nachher";
+}
+
+std::optional<SplitPair> nextSplit(std::optional<SplitPair> shown, bool kept)
+{
+    if (!shown)
+        return SplitPair::VorherNachher;
+    if (*shown == SplitPair::VorherNachher && kept)
+        return SplitPair::GemerktAnsicht;
+    return std::nullopt;
+}
+
+std::string statusLine(const Viewport& viewport, const TBitmap& left, const TBitmap& right,
+    std::optional<TPoint> pointer, SplitPair pair)
 {
     std::string text = "Zoom " + percent(viewport.zoom());
     if (!pointer)
         return text;
     const std::optional<TPoint> p
-        = viewport.pixelAt(pointer->x, pointer->y, { nachher.width(), nachher.height() });
+        = viewport.pixelAt(pointer->x, pointer->y, { right.width(), right.height() });
     const std::optional<TPoint> q
-        = viewport.pixelAt(pointer->x, pointer->y, { vorher.width(), vorher.height() });
+        = viewport.pixelAt(pointer->x, pointer->y, { left.width(), left.height() });
     if (!p && !q)
         return text;
     const TPoint shown = p ? *p : *q;
-    return text + "   Pixel (" + std::to_string(shown.x) + ", " + std::to_string(shown.y)
-        + ")\nvorher: " + values(vorher, q) + "   nachher: " + values(nachher, p);
+    return text + "   Pixel (" + std::to_string(shown.x) + ", " + std::to_string(shown.y) + ")\n"
+        + leftName(pair) + ": " + values(left, q) + "   " + rightName(pair) + ": "
+        + values(right, p);
 }

@@ -50,7 +50,8 @@ public:
 
     // The area's size; nothing moves until adjust() or another call.
     void setArea(Size area) { m_area = area; }
-    // The sizes of nachher (the view) and vorher (sicherung); nothing moves until adjust().
+    // The sizes of nachher (the view) and of what the split shows left of it (sicherung, or the
+    // picture kept); nothing moves until adjust().
     void setPictures(Size nachher, Size vorher);
     // After the area or the pictures changed: fitted again if fitted, else kept in bounds.
     void adjust();
@@ -74,7 +75,8 @@ public:
     // The arrow keys: shows what lies `columns` eighths of the area's width to the right and
     // `rows` eighths of its height below.
     void look(int columns, int rows);
-    // The split: vorher left of the divider, nachher right of it. Turning it on or off puts the
+    // The split: vorher (or the picture kept) left of the divider, nachher right of it. Turning
+    // it on or off puts the
     // divider in the area's middle; false when it was so already.
     bool setSplit(bool on);
     // The divider's place, clamped to the area.
@@ -116,8 +118,21 @@ private:
     int m_divider = 0;
 };
 
+// What the split shows left and right of the divider: sicherung and the view, or the picture
+// kept by "Merken" and the view.
+enum class SplitPair { VorherNachher, GemerktAnsicht };
+
+// The names the split's labels and the status line give its sides: "vorher" and "nachher",
+// "gemerkt" and "Ansicht".
+const char* leftName(SplitPair pair);
+const char* rightName(SplitPair pair);
+
+// What key V shows next: no split, then "vorher | nachher", then, where a picture is kept,
+// "gemerkt | Ansicht", then no split again.
+std::optional<SplitPair> nextSplit(std::optional<SplitPair> shown, bool kept);
+
 // The Betrachter's status line: "Zoom 66,7 %" and, with the pointer over a pixel of either
-// picture, "   Pixel (x, y)" and a second line with its values vorher and nachher ("–" where the
-// pixel lies outside that picture).
-std::string statusLine(const Viewport& viewport, const TBitmap& vorher, const TBitmap& nachher,
-    std::optional<TPoint> pointer);
+// picture, "   Pixel (x, y)" and a second line with its values left and right, named as `pair`
+// names them ("–" where the pixel lies outside that picture).
+std::string statusLine(const Viewport& viewport, const TBitmap& left, const TBitmap& right,
+    std::optional<TPoint> pointer, SplitPair pair = SplitPair::VorherNachher);

@@ -211,6 +211,104 @@ TEST_F(ViewersTest, TheSplitShowsSicherungLeftAndTheViewRightOfTheDivider)
     EXPECT_EQ(betrachter.origin(), origin + QPointF(30, -10));
 }
 
+TEST_F(ViewersTest, MerkenKeepsTheViewAndVSplitsItBesideALaterResultTillAnotherPictureComes)
+{
+    loadLargePicture();
+    Betrachter& betrachter = openBetrachter();
+    QTest::keyClick(betrachter.canvas(), Qt::Key_1);
+    auto* gemerktAnsicht = betrachter.findChild<QAction*>(QStringLiteral("GemerktAnsicht"));
+    auto* vorherNachher = betrachter.findChild<QAction*>(QStringLiteral("VorherNachher"));
+    ASSERT_TRUE(gemerktAnsicht && vorherNachher);
+    EXPECT_FALSE(gemerktAnsicht->isEnabled());
+    // Without a picture kept, V switches the split on and off as it always did.
+    QTest::keyClick(betrachter.canvas(), Qt::Key_V);
+    EXPECT_TRUE(betrachter.split());
+    QTest::keyClick(betrachter.canvas(), Qt::Key_V);
+    EXPECT_FALSE(betrachter.split());
+
+    click(window->D5); // invertieren
+    QTest::keyClick(betrachter.canvas(), Qt::Key_M);
+    ASSERT_TRUE(betrachter.hasGemerkt());
+    EXPECT_TRUE(gemerktAnsicht->isEnabled());
+    const TBitmap kept = view();
+    click(window->D4); // graustufen, from sicherung
+    QTRY_VERIFY(betrachter.upToDate());
+
+    // Left of the divider the picture kept, right of it the view; vorher is neither.
+    const auto check = [&](const TBitmap& left, const char* what) {
+        SCOPED_TRACE(what);
+        const QImage image = shown(betrachter);
+        const int divider = betrachter.divider();
+        for (const int x : { divider - 20, divider + 20 }) {
+            const QPoint at(x, 200);
+            const std::optional<QPoint> p = betrachter.pixelAt(at);
+            ASSERT_TRUE(p);
+            const TBitmap& expected = x < divider ? left : view();
+            EXPECT_EQ(image.pixel(at), pixelOf(expected, p->x(), p->y())) << x;
+        }
+    };
+    QTest::keyClick(betrachter.canvas(), Qt::Key_V);
+    EXPECT_EQ(betrachter.splitPair(), SplitPair::VorherNachher);
+    EXPECT_TRUE(vorherNachher->isChecked());
+    check(window->model().sicherung(), "vorher | nachher");
+    QTest::keyClick(betrachter.canvas(), Qt::Key_V);
+    ASSERT_TRUE(betrachter.split());
+    EXPECT_EQ(betrachter.splitPair(), SplitPair::GemerktAnsicht);
+    EXPECT_TRUE(gemerktAnsicht->isChecked());
+    EXPECT_FALSE(vorherNachher->isChecked());
+    check(kept, "gemerkt | Ansicht");
+    const QPoint probe(betrachter.divider() - 20, 200);
+    const QPoint p = betrachter.pixelAt(probe).value_or(QPoint());
+    EXPECT_NE(pixelOf(kept, p.x(), p.y()), pixelOf(window->model().sicherung(), p.x(), p.y()));
+    EXPECT_NE(pixelOf(kept, p.x(), p.y()), pixelOf(view(), p.x(), p.y()));
+
+    // The value display names the sides as the split does.
+    QMouseEvent move(QEvent::MouseMove, QPointF(probe),
+        betrachter.canvas()->mapToGlobal(QPointF(probe)), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(betrachter.canvas(), &move);
+    const auto values = [&](const TBitmap& picture) {
+        const QRgb c = pixelOf(picture, p.x(), p.y());
+        return QStringLiteral("R %1, G %2, B %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+    };
+    EXPECT_EQ(betrachter.statusText(),
+        QStringLiteral("Zoom 100 %   Pixel (%1, %2)\ngemerkt: %3   Ansicht: %4")
+            .arg(p.x())
+            .arg(p.y())
+            .arg(values(kept), values(view())));
+
+    // It stays through an undo, another operation and a view taken over as the source.
+    window->undoItem->trigger();
+    QTRY_VERIFY(betrachter.upToDate());
+    check(kept, "after undo");
+    click(window->D9); // sepia
+    window->ansichtUebernehmenItem->trigger();
+    QTRY_VERIFY(betrachter.upToDate());
+    EXPECT_TRUE(betrachter.hasGemerkt());
+    check(kept, "after Ansicht übernehmen");
+    // Merken again keeps the view now, and a third V ends the split.
+    gemerktAnsicht->trigger();
+    EXPECT_FALSE(betrachter.split());
+    betrachter.findChild<QAction*>(QStringLiteral("Merken"))->trigger();
+    gemerktAnsicht->trigger();
+    ASSERT_EQ(betrachter.splitPair(), SplitPair::GemerktAnsicht);
+    check(view(), "kept again");
+    QTest::keyClick(betrachter.canvas(), Qt::Key_V);
+    EXPECT_FALSE(betrachter.split());
+
+    // Another picture loaded: the one kept goes, and the split shows vorher and nachher.
+    QTest::keyClick(betrachter.canvas(), Qt::Key_V);
+    QTest::keyClick(betrachter.canvas(), Qt::Key_V);
+    ASSERT_EQ(betrachter.splitPair(), SplitPair::GemerktAnsicht);
+    load(writePicture(QStringLiteral("klein.bmp"), 40, 30, codedColour));
+    QTRY_VERIFY(betrachter.upToDate());
+    EXPECT_FALSE(betrachter.hasGemerkt());
+    EXPECT_FALSE(gemerktAnsicht->isEnabled());
+    EXPECT_TRUE(betrachter.split());
+    EXPECT_EQ(betrachter.splitPair(), SplitPair::VorherNachher);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ViewersTest, TheStatusLineStandsWholeAtTheWindowsSizeForALargePicturesLastPixel)
 {
     // The longest the line gets: a 6000 x 4000 picture's last pixel, split, with three-digit

@@ -271,6 +271,9 @@ TEST(StatusLine, TheZoomAndThePixelUnderThePointerWithItsValuesVorherAndNachher)
         SCOPED_TRACE(c.line);
         EXPECT_EQ(statusLine(viewport, vorher, nachher, c.pointer), c.line);
     }
+    // Split as "gemerkt | Ansicht", the sides take those names.
+    EXPECT_EQ(statusLine(viewport, vorher, nachher, TPoint { 3, 4 }, SplitPair::GemerktAnsicht),
+        "Zoom 100 %   Pixel (0, 0)\ngemerkt: R 1, G 2, B 3   Ansicht: R 4, G 5, B 6");
 
     // The zoom in per cent, one decimal where it has one, with a comma.
     struct Zoom {
@@ -287,3 +290,26 @@ TEST(StatusLine, TheZoomAndThePixelUnderThePointerWithItsValuesVorherAndNachher)
 }
 
 } // namespace
+
+TEST(Split, KeyVGoesFromNoneToVorherNachherToGemerktAnsichtWhereAPictureIsKept)
+{
+    using Shown = std::optional<SplitPair>;
+    struct Case {
+        Shown shown;
+        bool kept;
+        Shown next;
+    };
+    const Case cases[] = {
+        { std::nullopt, false, SplitPair::VorherNachher },
+        { SplitPair::VorherNachher, false, std::nullopt },
+        { std::nullopt, true, SplitPair::VorherNachher },
+        { SplitPair::VorherNachher, true, SplitPair::GemerktAnsicht },
+        { SplitPair::GemerktAnsicht, true, std::nullopt },
+        // A kept picture gone meanwhile: the next V ends the split all the same.
+        { SplitPair::GemerktAnsicht, false, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown.has_value() << c.kept);
+        EXPECT_EQ(nextSplit(c.shown, c.kept), c.next);
+    }
+}
