@@ -3,6 +3,7 @@
 #include "app/latestjob.h"
 #include "model/model.h"
 #include "ops/explain.h"
+#include "ops/threshold.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -29,6 +31,7 @@ const std::array<QString, kHistogramChannels> kCurveNames { QString::fromUtf8(kC
     QStringLiteral("Helligkeit") };
 const std::array<QColor, kHistogramChannels> kChannelColours { QColor(220, 30, 30),
     QColor(30, 170, 30), QColor(30, 60, 230), QColor(60, 60, 60) };
+const QColor kSchwelleColour(230, 110, 0);
 
 QString decimal(double value)
 {
@@ -98,6 +101,8 @@ protected:
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(curve(counts.vorher.counts[std::size_t(c)]));
         }
+        if (const std::optional<int> schwelle = counts.schwelle)
+            drawSchwelle(painter, area, *schwelle);
         painter.setPen(Qt::black);
         painter.drawText(QRectF(area.left(), area.bottom() + 2, 40, kMargin), QStringLiteral("0"));
         painter.drawText(QRectF(area.right() - 40, area.bottom() + 2, 40, kMargin), Qt::AlignRight,
@@ -107,6 +112,24 @@ protected:
     }
 
 private:
+    // T between the bins T - 1 and T, where black ends and white begins; its label beside it,
+    // on the side with room, below the legend.
+    void drawSchwelle(QPainter& painter, const QRectF& area, int schwelle) const
+    {
+        const double x = area.left() + schwelle * (area.width() / 256);
+        painter.fillRect(QRectF(x - 1, area.top(), 2, area.height()), kSchwelleColour);
+        const QString text = m_owner.schwelleText();
+        const QFontMetrics metrics(painter.font());
+        QRectF box(0, area.top() + 22, metrics.horizontalAdvance(text) + 8, metrics.height() + 2);
+        if (x + 4 + box.width() <= area.right())
+            box.moveLeft(x + 4);
+        else
+            box.moveRight(x - 4);
+        painter.fillRect(box, QColor(255, 255, 255, 220));
+        painter.setPen(kSchwelleColour);
+        painter.drawText(box, Qt::AlignCenter, text);
+    }
+
     static constexpr int kMargin = 16;
     Histogramm& m_owner;
 };
@@ -236,6 +259,11 @@ Histogramm::Histogramm(Model& model)
 
 Histogramm::~Histogramm() = default;
 
+QString Histogramm::schwelleText() const
+{
+    return m_counts.schwelle ? QStringLiteral("T = %1").arg(*m_counts.schwelle) : QString();
+}
+
 bool Histogramm::upToDate() const { return !m_stale && !m_job->busy(); }
 
 bool Histogramm::channelShown(HistogramChannel channel) const
@@ -297,9 +325,21 @@ void Histogramm::modelChanged()
         if (const Histogram* counted = countsOf(m_model.madeFrom(), m_counts))
             from.emplace(operation, *counted);
     }
+    // After a threshold, its T: the one given, or Otsu's, found again on the picture it read.
+    std::optional<int> schwelle;
+    std::optional<TBitmap> otsuRead;
+    const Making& making = m_model.making();
+    if (making.operation == &thresholdOperations().front() && !making.values.empty()) {
+        if (const auto* given = std::get_if<std::int64_t>(&making.values.front()))
+            schwelle = static_cast<int>(*given);
+        else if (const TBitmap* read = m_model.madeFrom())
+            otsuRead = *read;
+    }
     m_stale = false;
     m_job->start(
-        [next = std::move(next), countVorher, from = std::move(from)]() mutable {
+        [next = std::move(next), countVorher, from = std::move(from), schwelle,
+            otsuRead = std::move(otsuRead)]() mutable {
+            next.schwelle = otsuRead ? std::optional(otsuSchwelle(*otsuRead)) : schwelle;
             std::optional<Histogram> derived;
             if (from)
                 derived = histogramAfter(*from->first, from->second, next.nachherPicture);

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class LatestJob;
 class Model;
@@ -16,12 +17,14 @@ class QTableWidget;
 class HistogrammPlot;
 
 // The distributions the Histogramm shows: of the view ("nachher") and of sicherung ("vorher"),
-// with the pictures they were counted from.
+// with the pictures they were counted from; and the threshold T where a threshold made the view
+// (the one given, or the one Otsu found on the picture it read).
 struct HistogrammCounts {
     TBitmap vorherPicture;
     TBitmap nachherPicture;
     Histogram vorher;
     Histogram nachher;
+    std::optional<int> schwelle;
 };
 
 // The tool window "Histogramm": 256 bins of red, green, blue and brightness of the view, drawn
@@ -36,6 +39,9 @@ public:
     static const ToolWindowKeys keys;
 
     const HistogrammCounts& counts() const { return m_counts; }
+    // The label of the mark on the brightness axis after a threshold, "T = 97"; empty when the
+    // view was made otherwise.
+    QString schwelleText() const;
     // False while the newest change of the model is still being counted.
     bool upToDate() const;
     bool channelShown(HistogramChannel channel) const;

@@ -3,6 +3,7 @@
 
 #include "app/betrachter.h"
 #include "app/histogramm.h"
+#include "model/model.h"
 #include "ops/measure.h"
 #include "window_fixture.h"
 
@@ -477,4 +478,69 @@ TEST_F(ViewersTest, TheHistogrammCopiesTheViewsCountsForASpreadsheet)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&histogramm));
     QTest::keyClick(&histogramm, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), histogramm.countsText());
+}
+
+TEST_F(ViewersTest, TheHistogrammMarksTheThresholdAfterASchwelleAndNoLongerAfterAnotherStep)
+{
+    // Two brightnesses, 40 and 200: Otsu takes the smallest T that parts them, 41.
+    load(writePicture(QStringLiteral("zwei.bmp"), 64, 32,
+        [](int x, int) { return x < 32 ? qRgb(40, 40, 40) : qRgb(200, 200, 200); }));
+    Histogramm& histogramm = openHistogramm();
+    auto* plot = histogramm.findChild<QWidget*>(QStringLiteral("Kurven"));
+    ASSERT_NE(plot, nullptr);
+    // The columns of the plot's middle row in the mark's colour.
+    const auto markedColumns = [&] {
+        const QImage image = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<int> columns;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, image.height() / 2) == qRgb(230, 110, 0))
+                columns.push_back(x);
+        }
+        return columns;
+    };
+    // Where the brightness axis puts the boundary below value t.
+    const auto columnOf = [&](int t) { return 16 + t * (plot->width() - 32) / 256.0; };
+    Model& model = window->model();
+    const Operation& schwelle = *findOperation("schwelle");
+    const auto threshold = [&](ParameterValue value) {
+        model.setParameterValue(schwelle, 0, std::move(value));
+        model.apply(schwelle);
+        QTRY_VERIFY(histogramm.upToDate());
+    };
+    struct Case {
+        const char* what;
+        ParameterValue value;
+        bool autoReset;
+        int t;
+    };
+    const Case cases[] = {
+        { "a T given", std::int64_t { 100 }, true, 100 },
+        { "Otsu on sicherung", Named { 0 }, true, 41 },
+        // Without the automatic reset it reads the black-and-white view: T parts 0 and 255.
+        { "Otsu on the view before", Named { 0 }, false, 1 },
+        { "T = 255", std::int64_t { 255 }, true, 255 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->CB1->setChecked(c.autoReset);
+        threshold(c.value);
+        EXPECT_EQ(histogramm.schwelleText(), QStringLiteral("T = %1").arg(c.t));
+        const std::vector<int> columns = markedColumns();
+        ASSERT_FALSE(columns.empty());
+        EXPECT_LE(std::abs(columns.front() - columnOf(c.t)), 1.5) << columns.front();
+        EXPECT_LE(columns.back() - columns.front(), 2);
+    }
+
+    // Another step takes the mark away; undo back to the threshold brings it again.
+    click(window->D4); // graustufen
+    QTRY_VERIFY(histogramm.upToDate());
+    EXPECT_TRUE(histogramm.schwelleText().isEmpty());
+    EXPECT_TRUE(markedColumns().empty());
+    window->undoItem->trigger();
+    QTRY_VERIFY(histogramm.upToDate());
+    EXPECT_EQ(histogramm.schwelleText(), QStringLiteral("T = 255"));
+    click(window->D3); // Zurücksetzen
+    QTRY_VERIFY(histogramm.upToDate());
+    EXPECT_TRUE(markedColumns().empty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
