@@ -126,6 +126,17 @@ das nächste „Filter anwenden“ liest. Ohne Fenster schreibt
 nennt die Optionen).</p>
 )";
 
+const char* const kVergleichen = R"(
+<h2>Ein Ergebnis weiterverwenden und zwei vergleichen</h2>
+<p>„Bearbeiten → Ansicht als Ausgangsbild übernehmen“ macht die Ansicht zum geladenen Bild:
+etwa ein verrauschtes Bild, von dem dann jede Operation ausgeht (auch mit Autozurücksetzen),
+und das „Zurücksetzen“ wieder zeigt. „Rückgängig“ nimmt es zurück.</p>
+<p>Im Betrachter (F3) behält „Merken“ (M) die Ansicht als drittes Bild, bis ein anderes Bild
+geladen wird. Ein zweites V teilt das Fenster dann in „gemerkt“ und „Ansicht“: so stehen zwei
+Ergebnisse nebeneinander, etwa der Mittelwert und der Median desselben verrauschten Bildes. Nach
+einem Schwellenwert zeigt das Histogramm (F4) die Schwelle T auf der Helligkeitsachse.</p>
+)";
+
 bool isGeometric(const Operation& operation) { return operation.geometric; }
 
 std::string operationsSection()
@@ -229,6 +240,6 @@ std::string htmlEscaped(std::string_view text)
 std::string kurzanleitungHtml(const TBitmap* foto, std::span<const MenuItemKeys> menuKeys,
     std::span<const ToolWindowKeys> toolKeys)
 {
-    return kIntroduction + workedExample(foto) + schrittFuerSchritt() + kArbeitsblatt
+    return kIntroduction + workedExample(foto) + schrittFuerSchritt() + kVergleichen + kArbeitsblatt
         + operationsSection() + keysSection(menuKeys, toolKeys);
 }
