@@ -344,9 +344,13 @@ Betrachter::Betrachter(Model& model)
     // Small enough that the tool windows fit beside the main window on a 1920 x 1080 screen.
     resize(440, 600);
 
+    // Two rows, so that every button stands whole at the window's width: zooming, then comparing.
     m_tools = new QToolBar(this);
-    const auto tool = [this](const QString& name, const QString& text, const QString& key) {
-        QAction* action = m_tools->addAction(text);
+    auto* compare = new QToolBar(this);
+    compare->setObjectName(QStringLiteral("Vergleichen"));
+    QToolBar* row = m_tools;
+    const auto tool = [&row](const QString& name, const QString& text, const QString& key) {
+        QAction* action = row->addAction(text);
         action->setObjectName(name);
         action->setToolTip(QStringLiteral("%1 (%2)").arg(text, key));
         return action;
@@ -357,7 +361,7 @@ Betrachter::Betrachter(Model& model)
         = tool(QStringLiteral("Verkleinern"), QStringLiteral("Verkleinern"), QStringLiteral("−"));
     m_zoomIn
         = tool(QStringLiteral("Vergroessern"), QStringLiteral("Vergrößern"), QStringLiteral("+"));
-    m_tools->addSeparator();
+    row = compare;
     m_vorherNachher = tool(
         QStringLiteral("VorherNachher"), QStringLiteral("Vorher/Nachher"), QStringLiteral("V"));
     m_vorherNachher->setCheckable(true);
@@ -390,6 +394,7 @@ Betrachter::Betrachter(Model& model)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tools);
+    layout->addWidget(compare);
     layout->addWidget(m_canvas, 1);
     layout->addWidget(m_status);
 

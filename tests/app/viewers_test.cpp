@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -210,6 +211,27 @@ TEST_F(ViewersTest, TheSplitShowsSicherungLeftAndTheViewRightOfTheDivider)
     QTest::mouseMove(betrachter.canvas(), QPoint(130, 290));
     QTest::mouseRelease(betrachter.canvas(), Qt::LeftButton, {}, QPoint(130, 290));
     EXPECT_EQ(betrachter.origin(), origin + QPointF(30, -10));
+}
+
+TEST_F(ViewersTest, EveryButtonOfTheBetrachterStandsWholeAtTheWindowsWidth)
+{
+    Betrachter& betrachter = openBetrachter();
+    const QList<QToolBar*> rows = betrachter.findChildren<QToolBar*>();
+    ASSERT_FALSE(rows.isEmpty());
+    int buttons = 0;
+    for (QToolBar* row : rows) {
+        for (QAction* action : row->actions()) {
+            if (action->isSeparator())
+                continue;
+            QWidget* button = row->widgetForAction(action);
+            ASSERT_NE(button, nullptr);
+            // Not put away behind the row's extension arrow.
+            EXPECT_TRUE(button->isVisible()) << action->text().toStdString();
+            EXPECT_TRUE(row->rect().contains(button->geometry())) << action->text().toStdString();
+            ++buttons;
+        }
+    }
+    EXPECT_EQ(buttons, 7);
 }
 
 TEST_F(ViewersTest, MerkenKeepsTheViewAndVSplitsItBesideALaterResultTillAnotherPictureComes)
