@@ -132,8 +132,9 @@ const char* const kVergleichen = R"(
 etwa ein verrauschtes Bild, von dem dann jede Operation ausgeht (auch mit Autozurücksetzen),
 und das „Zurücksetzen“ wieder zeigt. „Rückgängig“ nimmt es zurück.</p>
 <p>Im Betrachter (F3) behält „Merken“ (M) die Ansicht als drittes Bild, bis ein anderes Bild
-geladen wird. Ein zweites V teilt das Fenster dann in „gemerkt“ und „Ansicht“: so stehen zwei
-Ergebnisse nebeneinander, etwa der Mittelwert und der Median desselben verrauschten Bildes. Nach
+geladen wird. V teilt das Fenster erst in „vorher“ und „nachher“, ein zweites V dann in
+„gemerkt“ und „Ansicht“: so stehen zwei Ergebnisse nebeneinander, etwa der Mittelwert und der
+Median desselben verrauschten Bildes; ein drittes V hebt die Teilung auf. Nach
 einem Schwellenwert zeigt das Histogramm (F4) die Schwelle T auf der Helligkeitsachse.</p>
 )";
 
