@@ -71,7 +71,8 @@ TEST_P(AmountsAtLevel, TheRowsRunAndExplainTheAmountGiven)
                 for (int y = 0; y < height; ++y) {
                     for (int x = 0; x < width; ++x) {
                         const test::Pixel p = test::pixelAt(before, x, y);
-                        const test::Pixel expected { static_cast<std::uint8_t>(c.plain(p.r, c.amount)),
+                        const test::Pixel expected { static_cast<std::uint8_t>(
+                                                         c.plain(p.r, c.amount)),
                             static_cast<std::uint8_t>(c.plain(p.g, c.amount)),
                             static_cast<std::uint8_t>(c.plain(p.b, c.amount)) };
                         ASSERT_EQ(test::pixelAt(after, x, y), expected) << x << ", " << y;
@@ -85,7 +86,8 @@ TEST_P(AmountsAtLevel, TheRowsRunAndExplainTheAmountGiven)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, AmountsAtLevel, test::everyVectorLevel(), test::vectorLevelTestName);
+INSTANTIATE_TEST_SUITE_P(
+    Levels, AmountsAtLevel, test::everyVectorLevel(), test::vectorLevelTestName);
 
 TEST(Amounts, ThePlainReferencesGiveTheDefinedValues)
 {
@@ -161,8 +163,8 @@ TEST(Amounts, TheExplanationShowsTheAmountUsed)
         const Operation& row = test::operationRow(c.operation);
         EXPECT_EQ(operationText(row.explain(picture, 1, 0, { c.amount }), row.caption), c.text);
     }
-    EXPECT_THROW(test::operationRow("helligkeit").explain(picture, 2, 0, { std::int64_t { 9 } }),
-        AppError);
+    EXPECT_THROW(
+        test::operationRow("helligkeit").explain(picture, 2, 0, { std::int64_t { 9 } }), AppError);
 }
 
 } // namespace
