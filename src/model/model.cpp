@@ -211,9 +211,10 @@ void Model::reset()
     step("Zurücksetzen", [this](Changes& changes) { assignView(m_state.sicherung, changes); });
 }
 
-void Model::apply(const Operation& operation)
+void Model::apply(const Operation& operation, OwnValues own)
 {
-    step(operation.caption, [&](Changes& changes) { runOperation(operation, nullptr, changes); });
+    step(operation.caption,
+        [&](Changes& changes) { runOperation(operation, nullptr, changes, false, own); });
 }
 
 void Model::apply(const Operation& operation, const TypedSettings& typed)
@@ -315,9 +316,13 @@ void Model::uebernehmen(Changes& changes)
     centreView(changes);
 }
 
-void Model::runOperation(
-    const Operation& operation, const TypedSettings* typed, Changes& changes, bool writeEntries)
+void Model::runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes,
+    bool writeEntries, OwnValues own)
 {
+    const auto valuesNow = [&] {
+        return own == OwnValues::Kept ? parameterValues(operation)
+                                      : valuesFor(operation, m_settings, {});
+    };
     zurueck(changes);
     // What made the view that this operation reads, and so what makes its result with it.
     std::vector<const Operation*> madeBy = m_state.madeBy;
@@ -345,7 +350,7 @@ void Model::runOperation(
         TBitmap picture;
         picture.setPixelFormat(PixelFormat::Bit24);
         uebertragen(picture, view);
-        ParameterValues values = parameterValues(operation);
+        ParameterValues values = valuesNow();
         operation.run(picture, values);
         assignView(picture, changes);
         m_state.making = { &operation, settings, std::move(values), m_autoReset };
@@ -358,7 +363,7 @@ void Model::runOperation(
         if (operation.format == PixelFormat::Bit24)
             view.setPixelFormat(PixelFormat::Bit24);
         changes.pixels = true;
-        ParameterValues values = parameterValues(operation);
+        ParameterValues values = valuesNow();
         operation.run(view, values);
         m_state.making = { &operation, m_settings, std::move(values), m_autoReset };
         m_state.madeBy = std::move(madeBy);
