@@ -61,8 +61,7 @@ protected:
     {
         const QString text = plain(input);
         if (text.isEmpty() || text == QLatin1String("-"))
-            return text.isEmpty() || minimum() < 0 ? QValidator::Intermediate
-                                                   : QValidator::Invalid;
+            return text.isEmpty() || minimum() < 0 ? QValidator::Intermediate : QValidator::Invalid;
         for (qsizetype i = text.startsWith(QLatin1Char('-')) ? 1 : 0; i < text.size(); ++i) {
             if (!text[i].isDigit() || text[i].unicode() > '9')
                 return QValidator::Invalid;
@@ -102,8 +101,8 @@ constexpr std::size_t kMostRadioNames = 4;
 QString rangeText(const Parameter& parameter)
 {
     return QStringLiteral("(%1 bis %2)")
-        .arg(WholeNumberBox::written(parameter.minimum),
-            WholeNumberBox::written(parameter.maximum));
+        .arg(
+            WholeNumberBox::written(parameter.minimum), WholeNumberBox::written(parameter.maximum));
 }
 
 } // namespace
@@ -120,8 +119,10 @@ VerfahrenDialog& VerfahrenDialog::open(
     QPoint at(frame.left(), frame.top() + frame.height() * 2 / 5);
     if (const QScreen* screen = window.screen()) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - dialog->width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - dialog->height())));
+        at.setX(
+            std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - dialog->width())));
+        at.setY(
+            std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - dialog->height())));
     }
     dialog->move(at);
     dialog->show();
@@ -168,9 +169,8 @@ void VerfahrenDialog::build()
         if (parameter.kind == ParameterKind::FilterSettings)
             continue;
         QWidget* field = fieldFor(parameter, values[i], m_fields[i]);
-        auto* label = new QLabel(QStringLiteral("&") + QString::fromUtf8(parameter.caption)
-                + QLatin1Char(':'),
-            this);
+        auto* label = new QLabel(
+            QStringLiteral("&") + QString::fromUtf8(parameter.caption) + QLatin1Char(':'), this);
         label->setBuddy(field->focusProxy() ? field->focusProxy() : field);
         label->setToolTip(QString::fromUtf8(parameter.tooltip));
         form->addRow(label, field);
@@ -226,7 +226,7 @@ void VerfahrenDialog::build()
     m_ok->setDefault(true);
     m_ok->setToolTip(QStringLiteral("Wendet „%1“ an, als einen Schritt, den „Rückgängig“ "
                                     "zurücknimmt")
-            .arg(QString::fromUtf8(m_operation.caption)));
+                         .arg(QString::fromUtf8(m_operation.caption)));
     QPushButton* abbrechen
         = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     abbrechen->setObjectName(QStringLiteral("Abbrechen"));
@@ -248,11 +248,11 @@ QWidget* VerfahrenDialog::fieldFor(
         field.number = new WholeNumberBox(parameter.minimum, parameter.maximum, box);
         field.number->setObjectName(QLatin1String(parameter.id) + QStringLiteral("-zahl"));
         field.number->setToolTip(tip);
-        field.number->setValue(static_cast<double>(
-            std::holds_alternative<std::int64_t>(value) ? std::get<std::int64_t>(value)
-                                                        : parameter.defaultNumber));
-        connect(field.number, &QDoubleSpinBox::valueChanged, this,
-            &VerfahrenDialog::refreshPreview);
+        field.number->setValue(static_cast<double>(std::holds_alternative<std::int64_t>(value)
+                ? std::get<std::int64_t>(value)
+                : parameter.defaultNumber));
+        connect(
+            field.number, &QDoubleSpinBox::valueChanged, this, &VerfahrenDialog::refreshPreview);
         auto* range = new QLabel(rangeText(parameter), box);
         range->setToolTip(tip);
         return range;

@@ -2,11 +2,11 @@
 
 #include "model/operations.h"
 #include "model/preview.h"
-#include "ops/families.h"
 #include "ops/colour.h"
 #include "ops/edges.h"
 #include "ops/equalise.h"
 #include "ops/explain.h"
+#include "ops/families.h"
 #include "ops/noise.h"
 #include "ops/rank.h"
 #include "ops/threshold.h"

@@ -14,8 +14,8 @@ bool readsFilterSettings(const Operation& operation)
 bool readsKernel(const Operation& operation)
 {
     // The neighbourhood operations share the one parameter that reads the border option alone.
-    return std::any_of(operation.parameters.begin(), operation.parameters.end(),
-        [](const Parameter& p) {
+    return std::any_of(
+        operation.parameters.begin(), operation.parameters.end(), [](const Parameter& p) {
             return p.kind == ParameterKind::FilterSettings && &p != &neighbourhood::kBorderOnly[0];
         });
 }
