@@ -10,6 +10,7 @@
 #include "ops/noise.h"
 #include "ops/rank.h"
 #include "ops/threshold.h"
+#include "ops/vorzeichen.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,7 +26,7 @@ using Family = std::span<const Operation> (*)();
 const std::vector<std::vector<Family>>& familyGroups()
 {
     static const std::vector<std::vector<Family>> groups {
-        { edgeOperations },
+        { vorzeichenOperations, edgeOperations },
         { rankOperations },
         { noiseOperations },
         { thresholdOperations, equaliseOperations },

@@ -5,7 +5,9 @@
 
 #include "app/menuitems.h"
 #include "app/verfahrendialog.h"
+#include "model/preview.h"
 #include "ops/filter.h"
+#include "ops/vorzeichen.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -19,8 +21,8 @@
 
 namespace {
 
-// A row registered from this test: the filter, with a caption and no button of its own, so
-// that the menu offers it as it offers every operation that reads the grid.
+// A row registered from this test: the filter, with a caption and no button of its own, which
+// the menu offers by itself, after the families.
 void runFilter(TBitmap& picture, const ParameterValues& values)
 {
     const FilterSettings& settings = std::get<FilterSettings>(values.at(0));
@@ -29,8 +31,8 @@ void runFilter(TBitmap& picture, const ParameterValues& values)
 
 const Operation& gridOperation()
 {
-    static const Operation row { "test-matrix", "Mit der Matrix", "Filtert mit der Matrix",
-        nullptr, OperationKind::Pixels, PixelFormat::Bit24,
+    static const Operation row { "test-matrix", "Mit der Matrix", "Filtert mit der Matrix", nullptr,
+        OperationKind::Pixels, PixelFormat::Bit24,
         std::span<const Parameter>(&filterSettingsParameter(), 1), runFilter, nullptr };
     static const bool registered = [] {
         registerOperation(row);
@@ -105,9 +107,8 @@ protected:
     }
     void waitForPreview(VerfahrenDialog& dialog)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return !dialog.previewPending() && window->model().preview() != nullptr;
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !dialog.previewPending() && window->model().preview() != nullptr; }));
     }
     void loadCoded()
     {
@@ -137,7 +138,8 @@ TEST_F(VerfahrenMenuTest, EveryItemOpensADialogWithItsDeclaredFieldsAndEscCloses
     offered.sort();
     EXPECT_EQ(listed, offered);
     EXPECT_EQ(items().last()->data().toString(), QStringLiteral("test-matrix"));
-    EXPECT_TRUE(window->verfahrenMenu->actions().at(window->verfahrenMenu->actions().size() - 2)
+    EXPECT_TRUE(window->verfahrenMenu->actions()
+                    .at(window->verfahrenMenu->actions().size() - 2)
                     ->isSeparator());
 
     for (QAction* item : items()) {
@@ -189,7 +191,7 @@ TEST_F(VerfahrenMenuTest, EveryItemOpensADialogWithItsDeclaredFieldsAndEscCloses
                 << uses.text().toStdString();
         }
         EXPECT_EQ(dialog.findChild<QGroupBox*>(QStringLiteral("Kerne")) != nullptr,
-            std::string_view(operation.id) == "test-matrix");
+            readsKernel(operation));
 
         activate(dialog);
         press(Qt::Key_Escape);
@@ -328,7 +330,8 @@ TEST_F(VerfahrenMenuTest, OkIsOneStepAsAPressAndTheValuesComeBackInTheNextDialog
 TEST_F(VerfahrenMenuTest, TheKernelButtonsTypeIntoTheGridAsTheKeyboardDoes)
 {
     loadCoded();
-    VerfahrenDialog& dialog = open("test-matrix");
+    VerfahrenDialog& dialog = open("vorzeichen");
+    field<QRadioButton>(dialog, QStringLiteral("negativ-versatz")).setChecked(true);
     struct Case {
         const char* button;
         QStringList cells;
@@ -355,15 +358,16 @@ TEST_F(VerfahrenMenuTest, TheKernelButtonsTypeIntoTheGridAsTheKeyboardDoes)
     const QImage previewed = imageOf(view());
     click(&field<QPushButton>(dialog, QStringLiteral("OK")));
     EXPECT_TRUE(imageOf(view()) == previewed);
-    EXPECT_EQ(window->model().undoName(), "Mit der Matrix");
+    EXPECT_EQ(window->model().undoName(), "Filter mit Vorzeichen");
     TBitmap expected;
     expected.assign(window->savedPicture());
-    filtern(BorderOption::Ignorieren, { 0, 1, 0, 1, -4, 1, 0, 1, 0 }, 1, expected);
+    filternMitVorzeichen(BorderOption::Ignorieren, { 0, 1, 0, 1, -4, 1, 0, 1, 0 }, 1,
+        NegativeRule::Versatz, expected);
     EXPECT_TRUE(imageOf(view()) == imageOf(expected));
 
     // Typed like keys: until a step applies it, the field's own undo takes it back.
     window->model().undo();
-    VerfahrenDialog& again = open("test-matrix");
+    VerfahrenDialog& again = open("vorzeichen");
     click(&field<QPushButton>(again, QStringLiteral("Sobel y")));
     again.reject();
     activate(*window);

@@ -33,8 +33,9 @@ TEST(VerfahrenMenu, OffersEveryOperationWithoutAButtonOrWithAnItemOnceInItsGroup
     }
 
     // The families that belong together share a group, and the groups stand in teaching order.
-    ASSERT_TRUE(groupOf.count("kantenstaerke") && groupOf.count("median")
-        && groupOf.count("rauschen-salz") && groupOf.count("schwelle"));
+    ASSERT_TRUE(groupOf.count("vorzeichen") && groupOf.count("kantenstaerke")
+        && groupOf.count("median") && groupOf.count("rauschen-salz") && groupOf.count("schwelle"));
+    EXPECT_EQ(groupOf["vorzeichen"], groupOf["kantenstaerke"]);
     EXPECT_EQ(groupOf["median"], groupOf["minimum"]);
     EXPECT_EQ(groupOf["median"], groupOf["maximum"]);
     EXPECT_EQ(groupOf["rauschen-salz"], groupOf["rauschen-gauss"]);
@@ -56,6 +57,8 @@ TEST(VerfahrenMenu, TheDialogNamesWhatItTakesFromTheMainWindow)
             "Verwendet die Randoption des Hauptfensters: Spiegeln" },
         { "kantenstaerke", BorderOption::Ignorieren,
             "Verwendet die Randoption des Hauptfensters: Ignorieren" },
+        { "vorzeichen", BorderOption::Spiegeln,
+            "Verwendet die Matrix, den Faktor und die Randoption des Hauptfensters: Spiegeln" },
         { "filter", BorderOption::Erweitern,
             "Verwendet die Matrix, den Faktor und die Randoption des Hauptfensters: Erweitern" },
         { "schwelle", BorderOption::Spiegeln, "" },

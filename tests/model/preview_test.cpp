@@ -157,8 +157,8 @@ TEST_F(PreviewTest, AnEntryThatIsNoIntegerStopsOnlyWhatReadsTheGrid)
     const PreviewTask task = model.previewTask(median, model.parameterValues(median));
     EXPECT_EQ(std::get<FilterSettings>(task.values.at(0)).border, BorderOption::Erweitern);
     model.applyEntries(median);
-    EXPECT_EQ(std::get<FilterSettings>(model.making().values.at(0)).border,
-        BorderOption::Erweitern);
+    EXPECT_EQ(
+        std::get<FilterSettings>(model.making().values.at(0)).border, BorderOption::Erweitern);
     EXPECT_TRUE(test::samePixels(model.view(), task.run().view));
 }
 
