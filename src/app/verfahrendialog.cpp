@@ -113,10 +113,11 @@ VerfahrenDialog& VerfahrenDialog::open(
     auto* dialog = new VerfahrenDialog(operation, model, panel, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->adjustSize();
-    // Over the lower part of the controls, which the modal dialog blocks anyway: the view shows
-    // the preview beside it, the grid and the border option what it uses above it.
+    // Over the lower left of the window, on the buttons that the modal dialog blocks anyway: the
+    // view shows the preview beside it, the grid, the border option and "Autozurücksetzen" what
+    // it uses above it.
     const QRect frame = window.frameGeometry();
-    QPoint at(frame.left(), frame.top() + frame.height() * 2 / 5);
+    QPoint at(frame.left(), frame.bottom() - dialog->height());
     if (const QScreen* screen = window.screen()) {
         const QRect area = screen->availableGeometry();
         at.setX(
