@@ -181,9 +181,10 @@ void Model::reset()
     step("Zurücksetzen", [this](Changes& changes) { assignView(m_state.sicherung, changes); });
 }
 
-void Model::apply(const Operation& operation)
+void Model::apply(const Operation& operation, OwnValues own)
 {
-    step(operation.caption, [&](Changes& changes) { runOperation(operation, nullptr, changes); });
+    step(operation.caption,
+        [&](Changes& changes) { runOperation(operation, nullptr, changes, false, own); });
 }
 
 void Model::apply(const Operation& operation, const TypedSettings& typed)
@@ -271,9 +272,13 @@ void Model::uebernehmen(Changes& changes)
     centreView(changes);
 }
 
-void Model::runOperation(
-    const Operation& operation, const TypedSettings* typed, Changes& changes, bool writeEntries)
+void Model::runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes,
+    bool writeEntries, OwnValues own)
 {
+    const auto valuesNow = [&] {
+        return own == OwnValues::Kept ? parameterValues(operation)
+                                      : valuesFor(operation, m_settings, {});
+    };
     zurueck(changes);
     // What made the view that this operation reads, and so what makes its result with it.
     std::vector<const Operation*> madeBy = m_state.madeBy;
@@ -301,7 +306,7 @@ void Model::runOperation(
         TBitmap picture;
         picture.setPixelFormat(PixelFormat::Bit24);
         uebertragen(picture, view);
-        ParameterValues values = parameterValues(operation);
+        ParameterValues values = valuesNow();
         operation.run(picture, values);
         assignView(picture, changes);
         m_state.making = { &operation, settings, std::move(values), m_autoReset };
@@ -310,11 +315,12 @@ void Model::runOperation(
     }
     case OperationKind::Pixels:
     case OperationKind::Turn: {
-        ParameterValues values = parameterValues(operation);
+        ParameterValues values = valuesNow();
         if (typed && readsFilterSettings(operation)) {
             // With the entries: the settings they give become the model's, as the filter's do.
             const FilterSettings settings = settingsFromEntries(operation, *typed);
-            values = valuesFor(operation, settings, m_parameters);
+            values = valuesFor(operation, settings,
+                own == OwnValues::Kept ? m_parameters : std::vector<KeptValue> {});
             if (settings != m_settings) {
                 m_settings = settings;
                 changes.settings = true;

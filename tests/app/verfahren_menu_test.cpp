@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -203,21 +204,36 @@ TEST_F(VerfahrenMenuTest, EveryItemOpensADialogWithItsDeclaredFieldsAndEscCloses
 
 TEST_F(VerfahrenMenuTest, TheNumbersWriteTheirMinusAsTheLessonsDoAndKeepToTheirRange)
 {
-    // A typed digit that would leave the range is refused; no operation of the table has a
-    // negative range yet, so the seed's box is given one here to show its minus.
-    VerfahrenDialog& dialog = open("rauschen-salz");
-    QDoubleSpinBox& anteil = number(dialog, "anteil");
+    VerfahrenDialog& salz = open("rauschen-salz");
+    QDoubleSpinBox& anteil = number(salz, "anteil");
     anteil.setFocus(Qt::OtherFocusReason);
     anteil.selectAll();
     QTest::keyClicks(&anteil, QStringLiteral("250"));
     EXPECT_EQ(anteil.value(), 25.0); // the 0 that would leave the range is refused
-    QDoubleSpinBox& saat = number(dialog, "saat");
+    QDoubleSpinBox& saat = number(salz, "saat");
     saat.setValue(4294967295.0);
     EXPECT_EQ(saat.text(), QStringLiteral("4294967295"));
-    saat.setRange(-5, 5);
-    saat.setValue(-3);
-    EXPECT_EQ(saat.text(), QStringLiteral("−3"));
-    dialog.reject();
+    salz.reject();
+
+    // A minus typed either way is the lessons' "−", and the amount runs as typed.
+    VerfahrenDialog& helligkeit = open("helligkeit");
+    QDoubleSpinBox& betrag = number(helligkeit, "betrag");
+    EXPECT_EQ(betrag.minimum(), -255.0);
+    betrag.setFocus(Qt::OtherFocusReason);
+    betrag.selectAll();
+    QTest::keyClicks(&betrag, QStringLiteral("-30"));
+    EXPECT_EQ(betrag.value(), -30.0);
+    betrag.selectAll();
+    QKeyEvent minus(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("−"));
+    QApplication::sendEvent(&betrag, &minus);
+    QTest::keyClicks(&betrag, QStringLiteral("40"));
+    EXPECT_EQ(betrag.value(), -40.0);
+    EXPECT_EQ(betrag.text(), QStringLiteral("−40"));
+    QTest::keyClicks(&betrag, QStringLiteral("0"));
+    EXPECT_EQ(betrag.value(), -40.0); // −400 lies outside
+    click(&field<QPushButton>(helligkeit, QStringLiteral("OK")));
+    EXPECT_EQ(window->model().undoName(), "Helligkeit erhöhen");
+    EXPECT_EQ(std::get<std::int64_t>(window->model().making().values.at(0)), -40);
 }
 
 TEST_F(VerfahrenMenuTest, ThePreviewShowsInTheViewAndEveryWayOfCancellingTakesItBackExactly)
