@@ -68,10 +68,6 @@ QAction* addMenuItem(
     return action;
 }
 
-namespace {
-
-// The text with an access key before its first letter that is not taken yet, trying the words'
-// first letters before the others; the text as it is when every letter is taken.
 QString withAccessKey(const QString& text, QSet<QChar>& taken)
 {
     const auto free
@@ -90,8 +86,6 @@ QString withAccessKey(const QString& text, QSet<QChar>& taken)
     taken.insert(text[chosen].toLower());
     return text.left(chosen) + QLatin1Char('&') + text.mid(chosen);
 }
-
-} // namespace
 
 void addVerfahrenItems(QMenu& menu)
 {

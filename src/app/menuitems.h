@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <span>
 
@@ -45,6 +46,11 @@ void addVerfahrenItems(QMenu& menu);
 
 // The operation of an item of the menu "Verfahren"; nullptr for any other action.
 const Operation* verfahrenOperation(const QAction& item);
+
+// The text with an access key before its first letter that `taken` does not hold yet (a word's
+// first letter before the others), which it then holds; the text as it is when every letter is
+// taken.
+QString withAccessKey(const QString& text, QSet<QChar>& taken);
 
 // A caption as a reader finds it in the menu, without the access-key mark.
 QString plainCaption(const char* caption);

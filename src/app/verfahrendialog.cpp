@@ -2,6 +2,7 @@
 
 #include "app/filterpanel.h"
 #include "app/latestjob.h"
+#include "app/menuitems.h"
 #include "lesson/verfahren.h"
 #include "model/model.h"
 #include "platform/errorbox.h"
@@ -151,7 +152,9 @@ VerfahrenDialog::VerfahrenDialog(
     modelChanged();
 }
 
-VerfahrenDialog::~VerfahrenDialog() { finish(); }
+// Closed, the dialog has ended its preview already; destroyed unclosed, it goes with the window,
+// whose model may be gone by then: it touches nothing of it.
+VerfahrenDialog::~VerfahrenDialog() { m_finished = true; }
 
 void VerfahrenDialog::build()
 {
@@ -163,6 +166,8 @@ void VerfahrenDialog::build()
 
     // The operation's own parameters, each with the value its next press runs with.
     auto* form = new QFormLayout;
+    // Each field's label has a letter of its own, and "Vorschau" keeps its V.
+    QSet<QChar> accessKeys { QLatin1Char('v') };
     const ParameterValues values = m_model.parameterValues(m_operation);
     m_fields.resize(m_operation.parameters.size());
     for (std::size_t i = 0; i < m_operation.parameters.size(); ++i) {
@@ -171,13 +176,16 @@ void VerfahrenDialog::build()
             continue;
         QWidget* field = fieldFor(parameter, values[i], m_fields[i]);
         auto* label = new QLabel(
-            QStringLiteral("&") + QString::fromUtf8(parameter.caption) + QLatin1Char(':'), this);
+            withAccessKey(QString::fromUtf8(parameter.caption) + QLatin1Char(':'), accessKeys),
+            this);
         label->setBuddy(field->focusProxy() ? field->focusProxy() : field);
         label->setToolTip(QString::fromUtf8(parameter.tooltip));
         form->addRow(label, field);
     }
     if (form->rowCount() > 0)
         layout->addLayout(form);
+    else
+        delete form;
 
     // What it takes from the main window, which stays there.
     m_uses = new QLabel(this);

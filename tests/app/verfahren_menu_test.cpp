@@ -404,10 +404,21 @@ TEST_F(VerfahrenMenuTest, AltVOpensTheMenuAndTheKeyboardReachesEveryDialog)
     EXPECT_EQ(QApplication::activePopupWidget(), window->verfahrenMenu);
     press(Qt::Key_Return);
     VerfahrenDialog& dialog = shownDialog();
-    EXPECT_EQ(&dialog.operation(), verfahrenOperation(*items().first()));
+    const Operation& first = dialog.operation();
+    EXPECT_EQ(&first, verfahrenOperation(*items().first()));
     activate(dialog);
     press(Qt::Key_Return);
     EXPECT_FALSE(dialogOpen());
-    EXPECT_EQ(window->model().undoName(), dialog.operation().caption);
+    EXPECT_EQ(window->model().undoName(), first.caption);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(VerfahrenMenuTest, TheWindowGoingWithADialogOpenTakesItAlongUntouched)
+{
+    VerfahrenDialog& dialog = open("median");
+    preview(dialog);
+    // The dialog goes with the window, after the model it previewed on.
+    startWindow();
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_EQ(window->model().preview(), nullptr);
 }
