@@ -106,6 +106,19 @@ QString rangeText(const Parameter& parameter)
             WholeNumberBox::written(parameter.minimum), WholeNumberBox::written(parameter.maximum));
 }
 
+// The one job of the window's dialogs that makes their previews. It belongs to the window: a
+// preview still being made when its dialog closes runs to its end there, dropped, while the
+// window goes on answering, rather than holding up the closing.
+LatestJob* previewJob(QWidget& window)
+{
+    const QString name = QStringLiteral("VerfahrenVorschau");
+    if (QObject* job = window.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return static_cast<LatestJob*>(job);
+    auto* job = new LatestJob(&window);
+    job->setObjectName(name);
+    return job;
+}
+
 } // namespace
 
 VerfahrenDialog& VerfahrenDialog::open(
@@ -139,7 +152,7 @@ VerfahrenDialog::VerfahrenDialog(
     , m_operation(operation)
     , m_model(model)
     , m_panel(panel)
-    , m_job(new LatestJob(this))
+    , m_job(previewJob(window))
 {
     setObjectName(QStringLiteral("VerfahrenDialog"));
     setWindowTitle(QString::fromUtf8(operation.caption));
@@ -154,7 +167,12 @@ VerfahrenDialog::VerfahrenDialog(
 
 // Closed, the dialog has ended its preview already; destroyed unclosed, it goes with the window,
 // whose model may be gone by then: it touches nothing of it.
-VerfahrenDialog::~VerfahrenDialog() { m_finished = true; }
+VerfahrenDialog::~VerfahrenDialog()
+{
+    m_finished = true;
+    if (m_job)
+        m_job->cancel();
+}
 
 void VerfahrenDialog::build()
 {
@@ -365,7 +383,7 @@ ParameterValues VerfahrenDialog::values() const
     return values;
 }
 
-bool VerfahrenDialog::previewPending() const { return m_job->busy(); }
+bool VerfahrenDialog::previewPending() const { return m_job && m_job->busy(); }
 
 void VerfahrenDialog::modelChanged()
 {

@@ -4,6 +4,7 @@
 #include "ops/operation.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <vector>
 
 class FilterPanel;
@@ -71,7 +72,7 @@ private:
     QCheckBox* m_vorschau = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_ok = nullptr;
-    LatestJob* m_job = nullptr;
+    QPointer<LatestJob> m_job; // the window's, which may go first
     Listeners::Subscription m_modelListener;
     bool m_finished = false;
 };
