@@ -5,6 +5,7 @@
 #include "app/menuitems.h"
 #include "lesson/verfahren.h"
 #include "model/model.h"
+#include "model/preview.h"
 #include "platform/errorbox.h"
 #include "platform/qtext.h"
 
@@ -214,7 +215,7 @@ void VerfahrenDialog::build()
             m_uses->setToolTip(QString::fromUtf8(parameter.tooltip));
     }
     layout->addWidget(m_uses);
-    m_uses->setVisible(!usesSentence(m_operation, BorderOption::Spiegeln).empty());
+    m_uses->setVisible(readsFilterSettings(m_operation));
 
     if (readsKernel(m_operation)) {
         auto* kernels = new QGroupBox(QStringLiteral("In die Matrix eintragen"), this);
