@@ -422,3 +422,25 @@ TEST_F(VerfahrenMenuTest, TheWindowGoingWithADialogOpenTakesItAlongUntouched)
     EXPECT_FALSE(dialogOpen());
     EXPECT_EQ(window->model().preview(), nullptr);
 }
+
+TEST_F(VerfahrenMenuTest, AnEntryThatIsNoIntegerShowsNoPreviewAndOkSaysSoAsTheFilterDoes)
+{
+    loadCoded();
+    setKernel({ "-1", "zwei", "1", "-2", "0", "2", "-1", "0", "1" }, "1");
+    const std::string undoName = window->model().undoName();
+    VerfahrenDialog& dialog = open("vorzeichen");
+    field<QCheckBox>(dialog, QStringLiteral("Vorschau")).setChecked(true);
+    EXPECT_TRUE(field<QLabel>(dialog, QStringLiteral("VorschauStand"))
+                    .text()
+                    .startsWith(QStringLiteral("Keine Vorschau: ")));
+    EXPECT_EQ(window->model().preview(), nullptr);
+    click(&field<QPushButton>(dialog, QStringLiteral("OK")));
+    EXPECT_FALSE(dialogOpen());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(window->model().undoName(), undoName);
+    // The failed entry has the focus, to be typed over, as after "Filter anwenden".
+    EXPECT_EQ(window->focusWidget(), window->SG1->editor(1, 0));
+    click(window->D2);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], messages[1]);
+}
