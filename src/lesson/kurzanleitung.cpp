@@ -1,6 +1,8 @@
 #include "lesson/kurzanleitung.h"
 
+#include "lesson/verfahren.h"
 #include "model/operations.h"
+#include "model/preview.h"
 #include "model/settings.h"
 #include "ops/explain.h"
 #include "ops/presets.h"
@@ -140,6 +142,41 @@ einem Schwellenwert zeigt das Histogramm (F4) die Schwelle T auf der Helligkeits
 
 bool isGeometric(const Operation& operation) { return operation.geometric; }
 
+// What the menu "Verfahren" does, and the items it has for operations with a button.
+std::string verfahrenMenuText()
+{
+    std::string page = "<p>"
+        + htmlEscaped("Das Menü „Verfahren“ (Alt+V) öffnet zu jedem dieser Verfahren einen "
+                      "kleinen Dialog mit seinen eigenen Werten; Matrix, Faktor und Randoption "
+                      "bleiben im Hauptfenster, der Dialog nennt, welche er verwendet. „Vorschau“ "
+                      "zeigt das Ergebnis in der Ansicht, solange der Dialog offen ist; "
+                      "„Abbrechen“ (oder Esc) nimmt es zurück, „OK“ (oder die Eingabetaste) "
+                      "führt das Verfahren als ein Schritt aus, den „Rückgängig“ zurücknimmt, "
+                      "und merkt sich die Werte für das nächste Mal.");
+    std::string withButton;
+    for (const std::vector<VerfahrenItem>& group : verfahrenMenu()) {
+        for (const VerfahrenItem& item : group) {
+            if (item.operation->control) {
+                withButton.append(withButton.empty() ? "„" : ", „");
+                withButton.append(item.text).append("“");
+            }
+            if (readsKernel(*item.operation)) {
+                std::string kernels = "Im Dialog „";
+                kernels.append(item.operation->caption)
+                    .append("“ tragen Knöpfe Sobel x und y, Prewitt x und y oder Laplace in die "
+                            "Matrix ein, wie getippt.");
+                page.append(" ").append(htmlEscaped(kernels));
+            }
+        }
+    }
+    if (!withButton.empty()) {
+        std::string amounts = "Mit einem eigenen Betrag stehen dort auch ";
+        amounts.append(withButton).append(".");
+        page.append(" ").append(htmlEscaped(amounts));
+    }
+    return page + "</p>";
+}
+
 std::string operationsSection()
 {
     struct Group {
@@ -156,8 +193,9 @@ std::string operationsSection()
                 return o.kind == OperationKind::Pixels && !isGeometric(o) && o.control;
             } },
         { "Spiegeln und Drehen (Knöpfe unten links)", isGeometric },
-        // The rows without a button or a place in the list: the command line runs them.
-        { "Weitere Verfahren (auf der Befehlszeile mit --apply)",
+        // The rows without a button or a place in the list: the menu and the command line run
+        // them.
+        { "Weitere Verfahren (Menü „Verfahren“ oder auf der Befehlszeile mit --apply)",
             [](const Operation& o) {
                 return o.kind == OperationKind::Pixels && !isGeometric(o) && !o.control;
             } },
@@ -173,6 +211,7 @@ std::string operationsSection()
         }
         page += "</table>";
     }
+    page += verfahrenMenuText();
     return page;
 }
 

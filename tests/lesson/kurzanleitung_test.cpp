@@ -29,7 +29,8 @@ TEST(Kurzanleitung, DescribesEveryOperationUnderItsGroup)
     const std::size_t colours = html.find("<h3>Farben (Knöpfe)</h3>");
     const std::size_t geometric = html.find("<h3>Spiegeln und Drehen (Knöpfe unten links)</h3>");
     const std::size_t beyond
-        = html.find("<h3>Weitere Verfahren (auf der Befehlszeile mit --apply)</h3>");
+        = html.find("<h3>Weitere Verfahren (Menü „Verfahren“ oder auf der Befehlszeile mit "
+                    "--apply)</h3>");
     ASSERT_NE(colours, std::string::npos);
     ASSERT_NE(geometric, std::string::npos);
     ASSERT_NE(beyond, std::string::npos);
