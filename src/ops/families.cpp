@@ -8,9 +8,11 @@
 #include "ops/noise.h"
 #include "ops/rank.h"
 #include "ops/threshold.h"
+#include "ops/vorzeichen.h"
 
-std::array<std::span<const Operation>, 8> operationFamilies()
+std::array<std::span<const Operation>, 9> operationFamilies()
 {
-    return { filterOperations(), colourOperations(), geometryOperations(), rankOperations(),
-        edgeOperations(), thresholdOperations(), equaliseOperations(), noiseOperations() };
+    return { filterOperations(), colourOperations(), geometryOperations(), vorzeichenOperations(),
+        rankOperations(), edgeOperations(), thresholdOperations(), equaliseOperations(),
+        noiseOperations() };
 }

@@ -6,6 +6,7 @@
 #include "image/vectorlevel.h"
 #include "ops/operation.h"
 #include "ops/presets.h"
+#include "ops/vorzeichen.h"
 
 #include <algorithm>
 #include <bit>
@@ -109,6 +110,8 @@ struct Prepared {
     std::uint32_t laneMagic = 0;
     int laneShift = 0;
     WideTerms wide; // for kernels that are not narrow
+    // How the quotient becomes a value: the filter's own rule is Abschneiden.
+    NegativeRule rule = NegativeRule::Abschneiden;
 };
 
 Prepared prepare(const Kernel& kernel, std::uint16_t factor)
@@ -146,7 +149,9 @@ Prepared prepare(const Kernel& kernel, std::uint16_t factor)
     return prepared;
 }
 
-// One channel: the wrapped 32-bit sum of the weighted neighbours, divided, then limited.
+// One channel: the wrapped 32-bit sum of the weighted neighbours, divided, then made a value by
+// the rule.
+template <NegativeRule kRule>
 inline std::uint8_t channel(const Prepared& p, std::uint32_t n0, std::uint32_t n1, std::uint32_t n2,
     std::uint32_t n3, std::uint32_t n4, std::uint32_t n5, std::uint32_t n6, std::uint32_t n7,
     std::uint32_t n8)
@@ -157,10 +162,24 @@ inline std::uint8_t channel(const Prepared& p, std::uint32_t n0, std::uint32_t n
         + static_cast<std::uint32_t>(k[3]) * n3 + static_cast<std::uint32_t>(k[4]) * n4
         + static_cast<std::uint32_t>(k[5]) * n5 + static_cast<std::uint32_t>(k[6]) * n6
         + static_cast<std::uint32_t>(k[7]) * n7 + static_cast<std::uint32_t>(k[8]) * n8;
-    // begrenzen(sum / factor), without a division: a sum from 255 * factor on gives 255.
-    const std::int32_t limited = std::clamp(static_cast<std::int32_t>(sum), 0, 255 * p.factor);
-    return static_cast<std::uint8_t>(
-        (static_cast<std::uint64_t>(limited) * p.wideMagic) >> p.wideShift);
+    if constexpr (kRule == NegativeRule::Abschneiden) {
+        // begrenzen(sum / factor), without a division: a sum from 255 * factor on gives 255.
+        const std::int32_t limited = std::clamp(static_cast<std::int32_t>(sum), 0, 255 * p.factor);
+        return static_cast<std::uint8_t>(
+            (static_cast<std::uint64_t>(limited) * p.wideMagic) >> p.wideShift);
+    } else {
+        // Truncation toward zero divides the amount: |q| = |sum| / factor, where the amount of
+        // -2^31 is still a 32-bit unsigned number. From 255 * factor on |q| is at least 255.
+        const bool negative = static_cast<std::int32_t>(sum) < 0;
+        const std::uint32_t amount
+            = std::min(negative ? 0U - sum : sum, 255U * static_cast<std::uint32_t>(p.factor));
+        const auto q = static_cast<std::int32_t>(
+            (static_cast<std::uint64_t>(amount) * p.wideMagic) >> p.wideShift);
+        if constexpr (kRule == NegativeRule::Betrag)
+            return static_cast<std::uint8_t>(q);
+        else
+            return begrenzen(negative ? 128 - q : 128 + q);
+    }
 }
 
 // A whole interior span of `bytes` bytes of a row whose neighbours lie 3 bytes to either side in
@@ -168,11 +187,12 @@ inline std::uint8_t channel(const Prepared& p, std::uint32_t n0, std::uint32_t n
 using SpanFunction = void (*)(const Prepared&, const std::uint8_t*, const std::uint8_t*,
     const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);
 
+template <NegativeRule kRule>
 void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
     for (std::ptrdiff_t i = 0; i < bytes; ++i)
-        out[i] = channel(
+        out[i] = channel<kRule>(
             p, a[i - 3], a[i], a[i + 3], m[i - 3], m[i], m[i + 3], b[i - 3], b[i], b[i + 3]);
 }
 
@@ -636,6 +656,20 @@ template <typename V> SpanFunction spanOfWidth(const Prepared& p, std::ptrdiff_t
 
 #endif
 
+// The plain loop of the prepared rule.
+SpanFunction plainSpan(const Prepared& p)
+{
+    switch (p.rule) {
+    case NegativeRule::Betrag:
+        return spanPlain<NegativeRule::Betrag>;
+    case NegativeRule::Versatz:
+        return spanPlain<NegativeRule::Versatz>;
+    case NegativeRule::Abschneiden:
+        break;
+    }
+    return spanPlain<NegativeRule::Abschneiden>;
+}
+
 // The fastest loop for spans of `bytes` bytes: the widest vectors the level in use allows (SSE4.1
 // from V2, AVX2 from V3, AVX-512 from V4) and the span fills, else the plain loop.
 SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
@@ -643,6 +677,8 @@ SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
 #ifdef FARBLABOR_FILTER_X86
     const VectorLevel level = vectorLevel();
     SpanFunction span = nullptr;
+    if (p.rule != NegativeRule::Abschneiden)
+        return plainSpan(p);
     if (level >= VectorLevel::V4)
         span = spanOfWidth<Avx512Lanes>(p, bytes);
     if (!span && level >= VectorLevel::V3)
@@ -652,17 +688,30 @@ SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
     if (span)
         return span;
 #endif
-    (void)p;
     (void)bytes;
-    return spanPlain;
+    return plainSpan(p);
 }
 
 // One pixel from nine neighbour pixels given by address, k0's first.
-void pixel(const Prepared& p, const std::uint8_t* const (&n)[9], std::uint8_t* out)
+template <NegativeRule kRule>
+void pixelOf(const Prepared& p, const std::uint8_t* const (&n)[9], std::uint8_t* out)
 {
     for (int c = 0; c < 3; ++c)
-        out[c] = channel(
+        out[c] = channel<kRule>(
             p, n[0][c], n[1][c], n[2][c], n[3][c], n[4][c], n[5][c], n[6][c], n[7][c], n[8][c]);
+}
+
+void pixel(const Prepared& p, const std::uint8_t* const (&n)[9], std::uint8_t* out)
+{
+    switch (p.rule) {
+    case NegativeRule::Betrag:
+        return pixelOf<NegativeRule::Betrag>(p, n, out);
+    case NegativeRule::Versatz:
+        return pixelOf<NegativeRule::Versatz>(p, n, out);
+    case NegativeRule::Abschneiden:
+        break;
+    }
+    pixelOf<NegativeRule::Abschneiden>(p, n, out);
 }
 
 // One row of the bordered picture: a picture row and the pixels standing left and right of it.
@@ -784,7 +833,8 @@ void filterRows(const Job& job, int first, int end, std::uint8_t* held)
     }
 }
 
-void filter(BorderOption option, const Kernel& kernel, std::uint16_t factor, TBitmap& picture)
+void filter(BorderOption option, const Kernel& kernel, std::uint16_t factor, NegativeRule rule,
+    TBitmap& picture)
 {
     if (picture.pixelFormat() != PixelFormat::Bit24)
         throw AppError("Invalid pixel format");
@@ -797,6 +847,7 @@ void filter(BorderOption option, const Kernel& kernel, std::uint16_t factor, TBi
 
     Job job;
     job.prepared = prepare(kernel, factor == 0 ? std::uint16_t { 1 } : factor);
+    job.prepared.rule = rule;
     job.span = pickSpan(job.prepared, 3 * (static_cast<std::ptrdiff_t>(w) - 2));
     job.option = option;
     job.width = w;
@@ -860,22 +911,28 @@ void filter(BorderOption option, const Kernel& kernel, std::uint16_t factor, TBi
 
 void filternSpiegeln(Kernel kernel, std::uint16_t factor, TBitmap& picture)
 {
-    filter(BorderOption::Spiegeln, kernel, factor, picture);
+    filter(BorderOption::Spiegeln, kernel, factor, NegativeRule::Abschneiden, picture);
 }
 
 void filternErweitern(Kernel kernel, std::uint16_t factor, TBitmap& picture)
 {
-    filter(BorderOption::Erweitern, kernel, factor, picture);
+    filter(BorderOption::Erweitern, kernel, factor, NegativeRule::Abschneiden, picture);
 }
 
 void filternIgnorieren(Kernel kernel, std::uint16_t factor, TBitmap& picture)
 {
-    filter(BorderOption::Ignorieren, kernel, factor, picture);
+    filter(BorderOption::Ignorieren, kernel, factor, NegativeRule::Abschneiden, picture);
 }
 
 void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& picture)
 {
-    filter(option, kernel, factor, picture);
+    filter(option, kernel, factor, NegativeRule::Abschneiden, picture);
+}
+
+void filternMitVorzeichen(
+    BorderOption option, Kernel kernel, std::uint16_t factor, NegativeRule rule, TBitmap& picture)
+{
+    filter(option, kernel, factor, rule, picture);
 }
 
 namespace {

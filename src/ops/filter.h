@@ -60,6 +60,14 @@ void filternIgnorieren(Kernel kernel, std::uint16_t factor, TBitmap& picture);
 // The filter of the given border option.
 void filtern(BorderOption option, Kernel kernel, std::uint16_t factor, TBitmap& picture);
 
+enum class NegativeRule; // ops/vorzeichen.h
+
+// The filter with the quotient's sign kept: per channel the quotient exactly as the filter of
+// that border option computes it, then signedValue(q, rule) in place of begrenzen(q), in the
+// same pass. Everything else as the filter; Abschneiden gives the filter's own result.
+void filternMitVorzeichen(
+    BorderOption option, Kernel kernel, std::uint16_t factor, NegativeRule rule, TBitmap& picture);
+
 // The arithmetic of the 3x3 filter at one pixel, step by step, as the filter does it.
 
 // Where one of the nine values was read: its picture coordinates after the border rule, and

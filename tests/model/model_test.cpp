@@ -92,8 +92,8 @@ TEST(OperationTable, IdsCaptionsAndControlsAreThePublicOnes)
         "tausche-gb", "invertiere-r", "invertiere-g", "invertiere-b", "spiegeln-horizontal",
         "spiegeln-vertikal", "drehen" };
     // The rows after them are the operations beyond the window's buttons and list.
-    const std::vector<std::string> beyond { "median", "minimum", "maximum", "kantenstaerke",
-        "schwelle", "ausgleich", "rauschen-salz", "rauschen-gauss" };
+    const std::vector<std::string> beyond { "vorzeichen", "median", "minimum", "maximum",
+        "kantenstaerke", "schwelle", "ausgleich", "rauschen-salz", "rauschen-gauss" };
     ASSERT_EQ(operations().size(), ids.size() + beyond.size());
     for (std::size_t i = 0; i < beyond.size(); ++i) {
         const Operation& operation = operations()[ids.size() + i];
