@@ -114,12 +114,25 @@ void FilterPanel::press(const Operation& operation)
         m_model.applyEntries(operation);
     } catch (const AppError&) {
         const std::optional<int> entry = m_model.failedEntry();
-        if (operation.kind == OperationKind::Filter && entry) {
+        if ((operation.kind == OperationKind::Filter || readsKernel(operation)) && entry) {
             QLineEdit* failed = entryField(*entry);
             failed->setFocus(Qt::OtherFocusReason);
             failed->selectAll();
         }
         throw;
+    }
+}
+
+void FilterPanel::typeKernel(const Kernel& kernel, std::uint16_t factor)
+{
+    for (int i = 0; i <= kFactorEntry; ++i) {
+        QLineEdit* field = entryField(i);
+        const QString text = QString::number(
+            i == kFactorEntry ? std::int32_t { factor } : kernel[static_cast<std::size_t>(i)]);
+        if (field->text() == text)
+            continue;
+        field->selectAll();
+        field->insert(text);
     }
 }
 

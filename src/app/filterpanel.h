@@ -33,6 +33,10 @@ public:
     // type over it.
     void press(const Operation& operation);
 
+    // Types a kernel into the grid and a factor into its field as the keyboard would: each field
+    // that shows another number gets it as a typed edit, which the field's own undo takes back.
+    void typeKernel(const Kernel& kernel, std::uint16_t factor);
+
     // Undo and redo of the typing in the focused field, where there is typing in it that no
     // change of the picture has applied since and that is not yet undone (or redone). True when
     // the field took it; otherwise the picture's step is meant.

@@ -6,6 +6,7 @@
 #include "app/filterpanel.h"
 #include "app/menuitems.h"
 #include "app/toolwindows.h"
+#include "app/verfahrendialog.h"
 #include "platform/errorbox.h"
 #include "platform/loadpicture.h"
 #include "platform/picturedialog.h"
@@ -129,6 +130,8 @@ Tgfilter::Tgfilter(QWidget* parent)
     qApp->installEventFilter(this);
 
     m_modelListener = m_model.subscribe([this](const Changes& changes) { showModel(changes); });
+    m_previewListener
+        = m_model.subscribePreview([this](const Changes& changes) { showModel(changes); });
     // The built-in picture is part of the layout, the source before FormCreate.
     guarded([this] { m_model.setSource(loadPictureFile(FileCommands::builtInPicture())); });
     handle(&Tgfilter::FormCreate, this);
@@ -203,6 +206,10 @@ void Tgfilter::buildMenu()
     viewMenu->addSeparator();
     rearrangeItem = item(viewMenu, "WerkzeugfensterNeuAnordnen");
     new AnzeigegroesseMenu(*viewMenu, *this);
+
+    verfahrenMenu = addMenu(Menu::Verfahren, "Verfahren");
+    addVerfahrenItems(*verfahrenMenu);
+    verfahrenMenu->menuAction()->setEnabled(false);
 
     // Rightmost: built after every other menu.
     helpMenu = addMenu(Menu::Hilfe, "Hilfe");
@@ -420,6 +427,12 @@ void Tgfilter::connectHandlers()
             [&tools, &kind] { tools.show(kind); });
     }
     onTriggerDo(rearrangeItem, [&tools] { tools.rearrange(); });
+    for (QAction* item : verfahrenMenu->actions()) {
+        if (const Operation* operation = verfahrenOperation(*item))
+            onTriggerDo(item, [this, operation] {
+                VerfahrenDialog::open(*operation, m_model, *m_filterPanel, *this);
+            });
+    }
 }
 
 void Tgfilter::handle(void (Tgfilter::*handler)(QObject*), QObject* sender)
@@ -430,9 +443,11 @@ void Tgfilter::handle(void (Tgfilter::*handler)(QObject*), QObject* sender)
 void Tgfilter::showModel(const Changes& changes)
 {
     if (I1 && (changes.pixels || changes.place)) {
-        // Shares the view's pixels; the control paints the visible rows at the next paint.
-        I1->picture().assign(m_model.view());
-        const ViewPlace place = m_model.place();
+        // Shares the view's pixels, or those of the preview shown in its place; the control
+        // paints the visible rows at the next paint.
+        const Preview* preview = m_model.preview();
+        I1->picture().assign(preview ? preview->view : m_model.view());
+        const ViewPlace place = preview ? preview->place : m_model.place();
         I1->setGeometry(place.left, place.top, place.width, place.height);
     }
     if (changes.settings)
@@ -441,6 +456,7 @@ void Tgfilter::showModel(const Changes& changes)
     if (changes.source && m_model.takenOver()) {
         for (QWidget* control : m_operationControls)
             control->setEnabled(true);
+        verfahrenMenu->menuAction()->setEnabled(true);
     }
     updateEditMenu();
 }
@@ -553,6 +569,7 @@ void Tgfilter::FormShow(QObject*) { uebernehmen(); }
 void Tgfilter::FormDestroy(QObject*)
 {
     m_modelListener.reset();
+    m_previewListener.reset();
     delete I1;
     I1 = nullptr;
     delete I2;

@@ -95,6 +95,9 @@ public:
     QAction* histogrammItem = nullptr;
     QAction* schrittItem = nullptr;
     QAction* rearrangeItem = nullptr;
+    // The menu "Verfahren": an item for each operation beyond the buttons, or with an amount of
+    // its own, each opening the operation's dialog.
+    QMenu* verfahrenMenu = nullptr;
     // The menu "Hilfe", rightmost, with the Kurzanleitung (F1) and "Über Farblabor".
     QMenu* helpMenu = nullptr;
     QAction* kurzanleitungItem = nullptr;
@@ -151,6 +154,7 @@ private:
 
     Model m_model;
     Listeners::Subscription m_modelListener;
+    Listeners::Subscription m_previewListener;
     std::vector<QWidget*> m_operationControls; // enabled once a picture has been taken over
     bool m_shown = false;
     std::unique_ptr<FilterPanel> m_filterPanel;

@@ -1,7 +1,11 @@
 #include "app/menuitems.h"
 
+#include "lesson/verfahren.h"
+#include "model/operations.h"
+
 #include <QAction>
 #include <QMenu>
+#include <QSet>
 #include <stdexcept>
 #include <string_view>
 
@@ -14,6 +18,8 @@ const char* menuCaption(Menu menu)
         return "&Bearbeiten";
     case Menu::Ansicht:
         return "&Ansicht";
+    case Menu::Verfahren:
+        return "&Verfahren";
     case Menu::Hilfe:
         return "&Hilfe";
     }
@@ -60,6 +66,58 @@ QAction* addMenuItem(
     action->setObjectName(QLatin1String(name));
     action->setShortcuts(keys);
     return action;
+}
+
+namespace {
+
+// The text with an access key before its first letter that is not taken yet, trying the words'
+// first letters before the others; the text as it is when every letter is taken.
+QString withAccessKey(const QString& text, QSet<QChar>& taken)
+{
+    const auto free
+        = [&](qsizetype i) { return text[i].isLetter() && !taken.contains(text[i].toLower()); };
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < text.size() && chosen < 0; ++i) {
+        if ((i == 0 || !text[i - 1].isLetter()) && free(i))
+            chosen = i;
+    }
+    for (qsizetype i = 0; i < text.size() && chosen < 0; ++i) {
+        if (free(i))
+            chosen = i;
+    }
+    if (chosen < 0)
+        return text;
+    taken.insert(text[chosen].toLower());
+    return text.left(chosen) + QLatin1Char('&') + text.mid(chosen);
+}
+
+} // namespace
+
+void addVerfahrenItems(QMenu& menu)
+{
+    QSet<QChar> taken;
+    bool first = true;
+    for (const std::vector<VerfahrenItem>& group : verfahrenMenu()) {
+        if (!first)
+            menu.addSeparator();
+        first = false;
+        for (const VerfahrenItem& item : group) {
+            QAction* action
+                = menu.addAction(withAccessKey(QString::fromStdString(item.text), taken));
+            action->setObjectName(QStringLiteral("Verfahren-") + QLatin1String(item.operation->id));
+            action->setData(QLatin1String(item.operation->id));
+            action->setToolTip(QString::fromUtf8(item.operation->description));
+        }
+    }
+    // The operations' descriptions show as the items' tooltips.
+    menu.setToolTipsVisible(true);
+}
+
+const Operation* verfahrenOperation(const QAction& item)
+{
+    if (!item.objectName().startsWith(QStringLiteral("Verfahren-")))
+        return nullptr;
+    return findOperation(item.data().toString().toStdString());
 }
 
 QString plainCaption(const char* caption)

@@ -7,10 +7,12 @@
 
 class QAction;
 class QMenu;
+struct Operation;
 
 // The main window's menus, in the menu bar's order.
-enum class Menu { Datei, Bearbeiten, Ansicht, Hilfe };
-inline constexpr Menu kMenus[] = { Menu::Datei, Menu::Bearbeiten, Menu::Ansicht, Menu::Hilfe };
+enum class Menu { Datei, Bearbeiten, Ansicht, Verfahren, Hilfe };
+inline constexpr Menu kMenus[]
+    = { Menu::Datei, Menu::Bearbeiten, Menu::Ansicht, Menu::Verfahren, Menu::Hilfe };
 
 // A menu's caption with its access key ("&Datei").
 const char* menuCaption(Menu menu);
@@ -34,6 +36,15 @@ const MenuItem& menuItem(const char* name);
 // Adds an item to `menu` with this object name, caption and keys.
 QAction* addMenuItem(
     QMenu& menu, const char* name, const char* caption, const QList<QKeySequence>& keys);
+
+// Adds the items of the menu "Verfahren" (lesson/verfahren.h) to `menu`, a separator between two
+// groups. Each item's access key is the first letter of its text that no item before it took
+// (a word's first letter before the others); its data is the operation's id and its object name
+// "Verfahren-<id>".
+void addVerfahrenItems(QMenu& menu);
+
+// The operation of an item of the menu "Verfahren"; nullptr for any other action.
+const Operation* verfahrenOperation(const QAction& item);
 
 // A caption as a reader finds it in the menu, without the access-key mark.
 QString plainCaption(const char* caption);

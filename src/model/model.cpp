@@ -31,12 +31,12 @@ template <typename Change, typename Done> void Model::change(Change&& run, Done&
     } catch (...) {
         // What had been done stays done and is shown, but nothing more follows.
         if (changes.any())
-            m_listeners.notify(changes);
+            notify(changes);
         throw;
     }
     done();
     if (changes.any())
-        m_listeners.notify(changes);
+        notify(changes);
 }
 
 template <typename Change> void Model::change(Change&& run)
@@ -233,32 +233,18 @@ void Model::assignView(const TBitmap& picture, Changes& changes)
     takeViewSize(changes);
 }
 
-// The view control takes its picture's size after every change of the picture, unless the
-// picture has no pixels; its place stays.
 void Model::takeViewSize(Changes& changes)
 {
-    if (!m_state.view.empty()) {
-        const ViewPlace before = m_state.place;
-        m_state.place.width = m_state.view.width();
-        m_state.place.height = m_state.view.height();
-        changes.place |= m_state.place != before;
-    }
+    const ViewPlace before = m_state.place;
+    takeSize(m_state.place, m_state.view);
+    changes.place |= m_state.place != before;
 }
 
-// The control's size is read before it moves; each move makes it take its picture's size, even
-// 0 x 0. Integer division truncates toward zero, so a picture larger than the panel overhangs it
-// evenly.
 void Model::centreView(Changes& changes)
 {
     const ViewPlace before = m_state.place;
-    ViewPlace& place = m_state.place;
-    const int width = place.width;
-    const int height = place.height;
-    place.left = (m_panelWidth - width) / 2;
-    place.top = (m_panelHeight - height) / 2;
-    place.width = m_state.view.width();
-    place.height = m_state.view.height();
-    changes.place |= place != before;
+    centre(m_state.place, m_state.view, m_panelWidth, m_panelHeight);
+    changes.place |= m_state.place != before;
 }
 
 void Model::zurueck(Changes& changes)
@@ -324,11 +310,20 @@ void Model::runOperation(
     }
     case OperationKind::Pixels:
     case OperationKind::Turn: {
+        ParameterValues values = parameterValues(operation);
+        if (typed && readsFilterSettings(operation)) {
+            // With the entries: the settings they give become the model's, as the filter's do.
+            const FilterSettings settings = settingsFromEntries(operation, *typed);
+            values = valuesFor(operation, settings, m_parameters);
+            if (settings != m_settings) {
+                m_settings = settings;
+                changes.settings = true;
+            }
+        }
         // A 32-bit operation takes a 24-bit view as it is and changes the format in its own pass.
         if (operation.format == PixelFormat::Bit24)
             view.setPixelFormat(PixelFormat::Bit24);
         changes.pixels = true;
-        ParameterValues values = parameterValues(operation);
         operation.run(view, values);
         m_state.making = { &operation, m_settings, std::move(values), m_autoReset };
         m_state.madeBy = std::move(madeBy);
@@ -413,5 +408,82 @@ void Model::restore(PictureState state)
         || state.sicherung.width() != m_state.sicherung.width()
         || state.sicherung.height() != m_state.sicherung.height();
     m_state = std::move(state);
+    notify(changes);
+}
+
+void Model::notify(const Changes& changes)
+{
+    // The preview's listeners hear nothing more: the view's own listeners show the view anew.
+    if (changes.pixels || changes.place || changes.source)
+        m_preview.reset();
     m_listeners.notify(changes);
+}
+
+PreviewTask Model::previewTask(const Operation& operation, const ParameterValues& values) const
+{
+    if (values.size() != operation.parameters.size())
+        throw std::invalid_argument(std::string("no values for the parameters of ") + operation.id);
+    PreviewTask task;
+    task.operation = &operation;
+    task.panelWidth = m_panelWidth;
+    task.panelHeight = m_panelHeight;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const Parameter& parameter = operation.parameters[i];
+        if (parameter.kind == ParameterKind::FilterSettings) {
+            // A preset brings its kernel and factor and needs only the border option.
+            FilterSettings settings;
+            if (operation.kind == OperationKind::Preset) {
+                settings = withPreset(m_settings, operation.preset);
+                settings.border = m_entries.border;
+            } else {
+                settings = settingsFromEntries(operation, m_typed);
+            }
+            task.values.emplace_back(settings);
+        } else if (!takes(parameter, values[i])) {
+            throw std::invalid_argument(std::string("no value for parameter ") + parameter.id);
+        } else {
+            task.values.push_back(values[i]);
+        }
+    }
+    // What zurueck would do first.
+    task.place = m_state.place;
+    task.reads = nextOperationReads();
+    if (m_autoReset) {
+        takeSize(task.place, m_state.sicherung);
+        centre(task.place, m_state.sicherung, m_panelWidth, m_panelHeight);
+    }
+    return task;
+}
+
+void Model::showPreview(Preview preview)
+{
+    m_preview = std::move(preview);
+    Changes changes;
+    changes.pixels = true;
+    changes.place = true;
+    m_previewListeners.notify(changes);
+}
+
+void Model::endPreview()
+{
+    if (!m_preview)
+        return;
+    m_preview.reset();
+    Changes changes;
+    changes.pixels = true;
+    changes.place = true;
+    m_previewListeners.notify(changes);
+}
+
+FilterSettings Model::settingsFromEntries(
+    const Operation& operation, const TypedSettings& typed) const
+{
+    if (!typed.error)
+        return typed.settings;
+    if (readsKernel(operation) || operation.kind == OperationKind::Filter)
+        throw *typed.error;
+    // The cells do not matter to it: the settings it reads are the border option chosen.
+    FilterSettings settings = m_settings;
+    settings.border = m_entries.border;
+    return settings;
 }

@@ -5,6 +5,7 @@
 #include "model/history.h"
 #include "model/listeners.h"
 #include "model/operations.h"
+#include "model/preview.h"
 #include "model/recentfiles.h"
 #include "model/session.h"
 #include "model/settings.h"
@@ -104,9 +105,28 @@ public:
     // preset writes its kernel and factor into the settings. A failing operation records no step.
     void apply(const Operation& operation);
     void apply(const Operation& operation, const TypedSettings& typed);
-    // Runs the filter or a preset with the entries as typed; a preset first writes its kernel and
-    // factor into the entries.
+    // Runs an operation with the entries as typed: the filter and an operation that reads the
+    // grid with the settings they give (an entry that did not convert ends it after zurueck with
+    // its message), one that reads only the border option with the option chosen; a preset first
+    // writes its kernel and factor into the entries.
     void applyEntries(const Operation& operation);
+
+    // What applyEntries would make of the picture the operation reads with these values of its
+    // parameters (in the order of its declaration; its filter settings are those the entries
+    // give), as a task for any thread. Throws the entry's AppError where the operation reads the
+    // grid and an entry is no integer, std::invalid_argument for a value a parameter does not
+    // take.
+    PreviewTask previewTask(const Operation& operation, const ParameterValues& values) const;
+    // The preview the view control shows in place of the view; nullptr when there is none. Only
+    // the preview's listeners hear of it: no step, and nothing else of the work changes. A change
+    // of the view, its place or sicherung ends it.
+    const Preview* preview() const { return m_preview ? &*m_preview : nullptr; }
+    void showPreview(Preview preview);
+    void endPreview();
+    [[nodiscard]] Listeners::Subscription subscribePreview(Listeners::Function listener)
+    {
+        return m_previewListeners.subscribe(std::move(listener));
+    }
 
     // How the view came to be, also after undo and redo; and the picture that operation read
     // (sicherung, or the view before it while the history still holds that), else nullptr.
@@ -162,6 +182,11 @@ private:
     void uebernehmen(Changes& changes);
     void runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes,
         bool writeEntries = false);
+    // The filter settings applyEntries runs an operation that reads the filter panel with.
+    FilterSettings settingsFromEntries(
+        const Operation& operation, const TypedSettings& typed) const;
+    // Tells the listeners of a change; a preview ends when the view, its place or sicherung change.
+    void notify(const Changes& changes);
     // Writes settings into the entries unless the entries already give them.
     void showInEntries(const FilterSettings& settings, Changes& changes);
     void restore(PictureState state);
@@ -180,5 +205,7 @@ private:
     RecentFiles m_recentFiles;
     History m_history;
     Listeners m_listeners;
+    std::optional<Preview> m_preview;
+    Listeners m_previewListeners;
     std::uint64_t m_revision = 0;
 };

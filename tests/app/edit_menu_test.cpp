@@ -32,11 +32,12 @@ protected:
 TEST_F(EditMenuTest, BearbeitenStandsRightOfDateiAndNamesItsSteps)
 {
     const QList<QAction*> menus = window->MM1->actions();
-    ASSERT_EQ(menus.size(), 4);
+    ASSERT_EQ(menus.size(), 5);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&Datei"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Bearbeiten"));
     EXPECT_EQ(menus[2]->text(), QStringLiteral("&Ansicht"));
-    EXPECT_EQ(menus[3]->text(), QStringLiteral("&Hilfe"));
+    EXPECT_EQ(menus[3]->text(), QStringLiteral("&Verfahren"));
+    EXPECT_EQ(menus[4]->text(), QStringLiteral("&Hilfe"));
     EXPECT_EQ(
         window->editMenu->actions(), (QList<QAction*> { window->undoItem, window->redoItem }));
     EXPECT_EQ(window->undoItem->shortcuts(), QList<QKeySequence> { QKeySequence("Ctrl+Z") });
