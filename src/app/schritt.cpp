@@ -355,8 +355,7 @@ protected:
                 if (!dirty.intersects(r))
                     continue;
                 int under = -1; // the cell's place among the nine under the frame
-                if (framed && std::abs(column - stepColumn) <= 1
-                    && std::abs(row - stepRow) <= 1)
+                if (framed && std::abs(column - stepColumn) <= 1 && std::abs(row - stepRow) <= 1)
                     under = (row - stepRow + 1) * 3 + column - stepColumn + 1;
                 paintCell(painter, cellText, r, walk.cell(column, row), step, under);
             }
@@ -485,8 +484,8 @@ private:
         case WalkOperation::Kantenstaerke:
             // The value, and its weights in gx and gy.
             if (m_channel)
-                cellText.drawFitted(head,
-                    { QString::number(cell.rgb[static_cast<std::size_t>(*m_channel)]) }, ink);
+                cellText.drawFitted(
+                    head, { QString::number(cell.rgb[static_cast<std::size_t>(*m_channel)]) }, ink);
             below << QStringLiteral("x") + weightText(kSobelX[i])
                   << QStringLiteral("y") + weightText(kSobelY[i]);
             cellText.drawFitted(plate, below, Qt::black);
@@ -505,8 +504,8 @@ private:
                 below << (place == chosen ? QLatin1Char('[') + number + QLatin1Char(']') : number);
             }
             if (m_channel) {
-                cellText.drawFitted(head,
-                    { QString::number(cell.rgb[static_cast<std::size_t>(*m_channel)]) }, ink);
+                cellText.drawFitted(
+                    head, { QString::number(cell.rgb[static_cast<std::size_t>(*m_channel)]) }, ink);
                 below.front().prepend(QStringLiteral("Platz "));
             }
             cellText.drawFitted(plate, below, Qt::black);
@@ -520,8 +519,7 @@ private:
             for (const ChannelArithmetic& c : filterStep->channels)
                 below << QString::number(c.products[i]);
         } else {
-            const ChannelArithmetic& c
-                = filterStep->channels[static_cast<std::size_t>(*m_channel)];
+            const ChannelArithmetic& c = filterStep->channels[static_cast<std::size_t>(*m_channel)];
             cellText.drawFitted(head, { QString::number(c.values[i]) }, ink);
             below << weightText(weight) << QStringLiteral("=%1").arg(c.products[i]);
         }

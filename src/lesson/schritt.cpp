@@ -146,8 +146,8 @@ std::string WalkController::header() const
         text += " – ";
     }
     text += "Pixel " + pixelName(walk.left, walk.top) + " bis "
-        + pixelName(walk.left + walk.width - 1, walk.top + walk.height - 1) + " – Rand: "
-        + borderName(walk.border);
+        + pixelName(walk.left + walk.width - 1, walk.top + walk.height - 1)
+        + " – Rand: " + borderName(walk.border);
     if (readsKernel(walk.operation))
         text += " – Faktor " + std::to_string(walk.factor);
     // The operation's own choices, as its dialog names them.
@@ -197,8 +197,7 @@ std::string WalkController::stepText(std::optional<Channel> channel) const
             text += line(1 + c);
         }
     }
-    if (m_done == count())
-    {
+    if (m_done == count()) {
         text += "\nFertig: alle " + std::to_string(count()) + " Pixel berechnet, so wie „";
         text += walk.walked ? walk.walked->caption : "Filter anwenden";
         text += "“ sie berechnet.";

@@ -1,6 +1,7 @@
 #include "ops/walk.h"
 
 #include "image/error.h"
+#include "ops/vorzeichen.h"
 
 #include <algorithm>
 #include <string_view>
@@ -102,6 +103,16 @@ FilterWalk startWalk(const TBitmap& picture, const TRect& region, BorderOption b
     return walk;
 }
 
+// The rule for negative quotients among the filter with a sign's values: its only choice.
+NegativeRule negativeRuleOf(const ParameterValues& values)
+{
+    for (const ParameterValue& value : values) {
+        if (const auto* named = std::get_if<Named>(&value))
+            return static_cast<NegativeRule>(named->index);
+    }
+    return NegativeRule::Betrag;
+}
+
 // Calls `each(x, y)` for the region's pixels in reading order.
 template <class Each> void forEachPixel(const FilterWalk& walk, Each each)
 {
@@ -195,6 +206,11 @@ FilterWalk walkOperation(const TBitmap& picture, const TRect& region, const Oper
     if (readsKernel(*operation)) {
         walk.kernel = settings.kernel;
         walk.factor = settings.factor;
+    } else {
+        for (ParameterValue& value : walk.values) {
+            if (auto* given = std::get_if<FilterSettings>(&value))
+                *given = FilterSettings { {}, 1, given->border };
+        }
     }
     const auto count = static_cast<std::size_t>(walk.count());
     walk.explained.reserve(count);
@@ -204,8 +220,8 @@ FilterWalk walkOperation(const TBitmap& picture, const TRect& region, const Oper
         case WalkOperation::Filter:
             break;
         case WalkOperation::Vorzeichen:
-            walk.steps.push_back(
-                explainFilter(picture, x, y, settings.kernel, settings.factor, settings.border));
+            walk.steps.push_back(explainVorzeichen(picture, x, y, settings.kernel, settings.factor,
+                settings.border, negativeRuleOf(values)));
             break;
         case WalkOperation::Kantenstaerke:
             walk.edges.push_back(explainEdges(picture, x, y, settings.border));

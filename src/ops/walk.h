@@ -1,8 +1,8 @@
 #pragma once
 
 #include "image/bitmap.h"
-#include "ops/explain.h"
 #include "ops/edges.h"
+#include "ops/explain.h"
 #include "ops/filter.h"
 #include "ops/operation.h"
 #include "ops/rank.h"
@@ -63,14 +63,15 @@ struct FilterWalk {
     std::uint16_t factor = 1;
     BorderOption border = BorderOption::Ignorieren;
     WalkOperation operation = WalkOperation::Filter;
-    // Beyond the filter: the row walked and the values it runs with.
+    // Beyond the filter: the row walked and the values it runs with (of the filter settings only
+    // the border option where it reads no grid).
     const Operation* walked = nullptr;
     ParameterValues values;
     // The region with its ring, (width + 2) x (height + 2) cells row by row from the top-left
     // ring cell.
     std::vector<WalkCell> cells;
     // One per region pixel in reading order: what the filter computes there; for the filter
-    // with a sign its quotient before the rule. Empty for the other operations.
+    // with a sign the same with each result made by its rule. Empty for the other operations.
     std::vector<FilterExplanation> steps;
     // Beyond the filter, one per region pixel: the row's own explanation, whose results are the
     // walk's; and the sorted values of a rank or the gradients of the edge strength.
