@@ -17,8 +17,9 @@ constexpr const char* kUsage
       "                  (-o AUSGABE | --out-dir ORDNER) [--force] [--sync] [--jobs N]\n"
       "                  [--verbose] EINGABE…\n"
       "       farblabor --arbeitsblatt BLATT.pdf [--pixel X,Y]… [--kanal KANAL] [--titel TEXT]\n"
-      "                  [--ohne-loesungen] [--apply OP …] [--kernel a,…,i] [--factor N]\n"
-      "                  [--border RAND] [--force] [--sync] EINGABE\n"
+      "                  [--aufgaben VERFAHREN] [--ohne-loesungen] [--apply OP …]\n"
+      "                  [--kernel a,…,i] [--factor N] [--border RAND] [--force] [--sync]\n"
+      "                  EINGABE\n"
       "       farblabor --list | --help | --version\n";
 
 constexpr const char* kHelpBefore
@@ -66,8 +67,11 @@ constexpr const char* kHelpAfter
       "  --pixel X,Y       ein Pixel als Aufgabe, gezählt von links oben, bis zu 8-mal; ohne\n"
       "                    die Option drei Vorschläge: eines im Inneren, eines am Rand, eine Ecke\n"
       "  --kanal KANAL     der Farbkanal der Aufgaben: rot, gruen oder blau; ohne die Option rot\n"
+      "  --aufgaben VERFAHREN\n"
+      "                    wozu die Aufgaben fragen: filter, vorzeichen (mit der Regel aus\n"
+      "                    --negativ), kantenstaerke oder median; ohne die Option filter\n"
       "  --titel TEXT      der Titel des Arbeitsblatts; ohne die Option „Arbeitsblatt: “ und der\n"
-      "                    Name der Vorgabe oder „eigener Filter“\n"
+      "                    Name der Vorgabe oder „eigener Filter“ (oder des Verfahrens)\n"
       "  --ohne-loesungen  das Arbeitsblatt ohne die Seite mit den Lösungen\n"
       "  --list            listet die Operationen: Kennung, Tabulator, Beschriftung\n"
       "  --help            diese Hilfe\n"
@@ -392,6 +396,18 @@ const Option kOptions[] = {
         } },
     { "--kanal", nullptr, true, true,
         [](Request& r, const std::string& v) { r.channel = parseChannel(v); } },
+    { "--aufgaben", nullptr, true, true,
+        [](Request& r, const std::string& v) {
+            for (const WalkOperation operation : Arbeitsblatt::operations()) {
+                if (lowerCase(v) == walkOperationId(operation)) {
+                    r.worksheetOperation = operation;
+                    return;
+                }
+            }
+            throw UsageError { "--aufgaben nimmt filter, vorzeichen, kantenstaerke oder median, "
+                               "nicht „"
+                + v + "“" };
+        } },
     { "--titel", nullptr, true, true, [](Request& r, const std::string& v) { r.title = v; } },
     { "--ohne-loesungen", nullptr, false, true,
         [](Request& r, const std::string&) { r.withoutSolutions = true; } },
