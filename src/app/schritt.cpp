@@ -506,7 +506,7 @@ private:
             if (m_channel) {
                 cellText.drawFitted(
                     head, { QString::number(cell.rgb[static_cast<std::size_t>(*m_channel)]) }, ink);
-                below.front().prepend(QStringLiteral("Platz "));
+                below.prepend(QStringLiteral("Platz"));
             }
             cellText.drawFitted(plate, below, Qt::black);
             return;
@@ -590,6 +590,8 @@ SchrittFuerSchritt::SchrittFuerSchritt(
 
     m_kopf = new QLabel(this);
     m_kopf->setObjectName(QStringLiteral("Kopf"));
+    // The header of an operation with choices is longer than the window is wide.
+    m_kopf->setWordWrap(true);
     m_verfahren = new QComboBox(this);
     m_verfahren->setObjectName(QStringLiteral("Verfahren"));
     for (const WalkOperation operation : WalkController::offered())

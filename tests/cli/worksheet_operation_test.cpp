@@ -64,9 +64,9 @@ TEST(WorksheetOperation, AufgabenChoosesTheOperationWhoseLupeLinesAreTheSolution
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
-        const Finished run = runProgram({ "--force", "--arbeitsblatt", blatt, "--aufgaben", c.given,
-            "--border", "spiegeln", "--kanal", "gruen", "--pixel", "0,0", "--pixel", "3,2",
-            input });
+        const Finished run
+            = runProgram({ "--force", "--arbeitsblatt", blatt, "--aufgaben", c.given, "--border",
+                "spiegeln", "--kanal", "gruen", "--pixel", "0,0", "--pixel", "3,2", input });
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QString text = test::pdfText(blatt);
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.title))) << text.left(100).toStdString();
@@ -82,8 +82,8 @@ TEST(WorksheetOperation, AufgabenChoosesTheOperationWhoseLupeLinesAreTheSolution
         }
     }
 
-    const Finished wrong = runProgram({ "--arbeitsblatt", folder.filePath(QStringLiteral("neu.pdf")),
-        "--aufgaben", "maximum", input });
+    const Finished wrong = runProgram({ "--arbeitsblatt",
+        folder.filePath(QStringLiteral("neu.pdf")), "--aufgaben", "maximum", input });
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.startsWith(QStringLiteral(
         "farblabor: --aufgaben nimmt filter, vorzeichen, kantenstaerke oder median, nicht "

@@ -25,7 +25,8 @@ TEST(WorksheetRequest, AufgabenTakesTheOperationsAWorksheetAsksForAndOnlyWithAWo
         EXPECT_NO_THROW(checkUse(request));
         EXPECT_EQ(request.worksheetOperation, c.operation) << c.given;
     }
-    EXPECT_EQ(parseRequest({ "farblabor", "--arbeitsblatt", "blatt.pdf", "a.bmp" }).worksheetOperation,
+    EXPECT_EQ(
+        parseRequest({ "farblabor", "--arbeitsblatt", "blatt.pdf", "a.bmp" }).worksheetOperation,
         WalkOperation::Filter);
 
     const std::vector<std::vector<std::string>> wrong {
