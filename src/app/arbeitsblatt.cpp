@@ -329,7 +329,7 @@ Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
             paintPicture(sh, QRectF(half + 6, y, half, kPictures - 2), after,
                 blatt.operation == WalkOperation::Filter
                     ? QStringLiteral("nachher (mit dem Filter)")
-                    : QStringLiteral("nachher (%1)")
+                    : QStringLiteral("nachher – %1")
                           .arg(QString::fromStdString(WalkController::caption(blatt.operation))),
                 tasks);
             y += kPictures + 4;

@@ -400,7 +400,9 @@ std::vector<std::string> filterParagraphs(const Arbeitsblatt& blatt, const std::
             "neun Produkte addieren (gx), ebenso mit Sobel y (gy); das Ergebnis ist die Wurzel aus "
             "gx² + gy² ohne Nachkommastellen, höchstens 255.");
         break;
-    default:
+    case WalkOperation::Median:
+    case WalkOperation::Minimum:
+    case WalkOperation::Maximum:
         paragraphs.push_back(
             "Rechenweg: die neun Werte der Größe nach ordnen; der fünfte, der mittlere, ist das "
             "Ergebnis (Median).");

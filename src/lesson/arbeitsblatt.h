@@ -89,7 +89,8 @@ struct Task {
 };
 
 // The tasks in the order of the pixels, numbered from 1. Throws AppError for a number of pixels
-// outside 1 to kMaxTasks or a pixel outside `before`, before anything is made.
+// outside 1 to kMaxTasks, a pixel outside `before` or an operation not among operations(), before
+// anything is made.
 std::vector<Task> makeTasks(const Arbeitsblatt& blatt);
 
 // The picture after the operation with the filter as typed, 24 bits: the worksheet's "nachher".
