@@ -283,17 +283,11 @@ int writeWorksheet(const Request& options)
     blatt.channel = options.channel;
     blatt.pixels
         = options.pixels.empty() ? proposePixels(blatt.before, options.channel) : options.pixels;
-    blatt.operation = options.worksheetOperation;
+    blatt.operation = options.tasks.operation;
+    blatt.rule = options.tasks.rule.value_or(NegativeRule::Betrag);
     blatt.title = options.title ? *options.title
                                 : Arbeitsblatt::defaultTitle(blatt.settings, blatt.operation);
     blatt.solutions = !options.withoutSolutions;
-    // The filter with a sign's rule as the run's values give it.
-    if (const Operation* vorzeichen = findOperation("vorzeichen")) {
-        for (const ParameterValue& value : model.parameterValues(*vorzeichen)) {
-            if (const auto* named = std::get_if<Named>(&value))
-                blatt.rule = static_cast<NegativeRule>(named->index);
-        }
-    }
     try {
         writePdf(blatt, output, options.sync ? SaveSync::ToDisk : SaveSync::BySystem);
     } catch (const AppError& error) {

@@ -58,6 +58,28 @@ std::string number(std::int64_t value) { return std::to_string(value); }
 
 } // namespace
 
+std::optional<WorksheetChoice> worksheetChoice(std::string_view text)
+{
+    std::string name(text);
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (const WalkOperation operation : Arbeitsblatt::operations()) {
+        const std::string id = walkOperationId(operation);
+        if (name == id)
+            return WorksheetChoice { operation, std::nullopt };
+        if (operation != WalkOperation::Vorzeichen)
+            continue;
+        for (const NegativeRule rule :
+            { NegativeRule::Abschneiden, NegativeRule::Betrag, NegativeRule::Versatz }) {
+            if (name == id + "-" + negativeRuleName(rule))
+                return WorksheetChoice { operation, rule };
+        }
+    }
+    return std::nullopt;
+}
+
 std::span<const WalkOperation> Arbeitsblatt::operations()
 {
     static constexpr WalkOperation kOffered[] = { WalkOperation::Filter, WalkOperation::Vorzeichen,

@@ -7,8 +7,10 @@
 #include "ops/walk.h"
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The worksheet's content: the 3x3 filter (or the filter with a sign, the edge strength, the
@@ -44,6 +46,17 @@ struct Arbeitsblatt {
     // Filter>"; else "Arbeitsblatt: " and the operation's caption.
     static std::string defaultTitle(const FilterSettings& settings, WalkOperation operation);
 };
+
+// What the tasks ask for, as the command line names it: the operation, and for the filter with a
+// sign the rule where one is named.
+struct WorksheetChoice {
+    WalkOperation operation = WalkOperation::Filter;
+    std::optional<NegativeRule> rule;
+    bool operator==(const WorksheetChoice&) const = default;
+};
+// "filter", "vorzeichen", "vorzeichen-abschneiden", "vorzeichen-betrag", "vorzeichen-versatz",
+// "kantenstaerke" or "median", in any case of ASCII letters; nothing for another text.
+std::optional<WorksheetChoice> worksheetChoice(std::string_view text);
 
 // Where a pixel lies, as a task names it: "im Inneren", "am oberen Rand", "in der Ecke oben links".
 std::string placeName(const TBitmap& picture, TPoint pixel);

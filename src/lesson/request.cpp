@@ -68,8 +68,9 @@ constexpr const char* kHelpAfter
       "                    die Option drei Vorschläge: eines im Inneren, eines am Rand, eine Ecke\n"
       "  --kanal KANAL     der Farbkanal der Aufgaben: rot, gruen oder blau; ohne die Option rot\n"
       "  --aufgaben VERFAHREN\n"
-      "                    wozu die Aufgaben fragen: filter, vorzeichen (mit der Regel aus\n"
-      "                    --negativ), kantenstaerke oder median; ohne die Option filter\n"
+      "                    wozu die Aufgaben fragen: filter, vorzeichen (mit der Regel\n"
+      "                    betrag, oder mit -abschneiden, -betrag oder -versatz dahinter),\n"
+      "                    kantenstaerke oder median; ohne die Option filter\n"
       "  --titel TEXT      der Titel des Arbeitsblatts; ohne die Option „Arbeitsblatt: “ und der\n"
       "                    Name der Vorgabe oder „eigener Filter“ (oder des Verfahrens)\n"
       "  --ohne-loesungen  das Arbeitsblatt ohne die Seite mit den Lösungen\n"
@@ -398,15 +399,12 @@ const Option kOptions[] = {
         [](Request& r, const std::string& v) { r.channel = parseChannel(v); } },
     { "--aufgaben", nullptr, true, true,
         [](Request& r, const std::string& v) {
-            for (const WalkOperation operation : Arbeitsblatt::operations()) {
-                if (lowerCase(v) == walkOperationId(operation)) {
-                    r.worksheetOperation = operation;
-                    return;
-                }
-            }
-            throw UsageError { "--aufgaben nimmt filter, vorzeichen, kantenstaerke oder median, "
-                               "nicht „"
-                + v + "“" };
+            const auto choice = worksheetChoice(v);
+            if (!choice)
+                throw UsageError { "--aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|"
+                                   "-versatz], kantenstaerke oder median, nicht „"
+                    + v + "“" };
+            r.tasks = *choice;
         } },
     { "--titel", nullptr, true, true, [](Request& r, const std::string& v) { r.title = v; } },
     { "--ohne-loesungen", nullptr, false, true,

@@ -54,12 +54,16 @@ TEST(WorksheetOperation, AufgabenChoosesTheOperationWhoseLupeLinesAreTheSolution
     struct Case {
         const char* given;
         WalkOperation operation;
+        NegativeRule rule;
         const char* title;
     };
     const Case cases[] = {
-        { "kantenstaerke", WalkOperation::Kantenstaerke, "Arbeitsblatt: Kantenstärke (Sobel)" },
-        { "Median", WalkOperation::Median, "Arbeitsblatt: Median" },
-        { "vorzeichen", WalkOperation::Vorzeichen,
+        { "kantenstaerke", WalkOperation::Kantenstaerke, NegativeRule::Betrag,
+            "Arbeitsblatt: Kantenstärke (Sobel)" },
+        { "Median", WalkOperation::Median, NegativeRule::Betrag, "Arbeitsblatt: Median" },
+        { "vorzeichen", WalkOperation::Vorzeichen, NegativeRule::Betrag,
+            "Arbeitsblatt: Filter mit Vorzeichen – Hipass-Verfahren" },
+        { "vorzeichen-versatz", WalkOperation::Vorzeichen, NegativeRule::Versatz,
             "Arbeitsblatt: Filter mit Vorzeichen – Hipass-Verfahren" },
     };
     for (const Case& c : cases) {
@@ -74,6 +78,7 @@ TEST(WorksheetOperation, AufgabenChoosesTheOperationWhoseLupeLinesAreTheSolution
         expected.before = picture;
         expected.settings.border = BorderOption::Spiegeln;
         expected.operation = c.operation;
+        expected.rule = c.rule;
         expected.channel = Channel::Gruen;
         expected.pixels = { { 0, 0 }, { 3, 2 } };
         for (const Task& task : makeTasks(expected)) {
@@ -86,8 +91,8 @@ TEST(WorksheetOperation, AufgabenChoosesTheOperationWhoseLupeLinesAreTheSolution
         folder.filePath(QStringLiteral("neu.pdf")), "--aufgaben", "maximum", input });
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.startsWith(QStringLiteral(
-        "farblabor: --aufgaben nimmt filter, vorzeichen, kantenstaerke oder median, nicht "
-        "„maximum“")))
+        "farblabor: --aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], "
+        "kantenstaerke oder median, nicht „maximum“")))
         << wrong.err.toStdString();
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("neu.pdf"))));
 }
