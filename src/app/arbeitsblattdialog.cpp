@@ -106,7 +106,7 @@ ArbeitsblattDialog::ArbeitsblattDialog(
     tasks->addLayout(taskButtons);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Titel:"), m_title);
-    form->addRow(QStringLiteral("&Verfahren:"), m_verfahren);
+    form->addRow(QStringLiteral("Verf&ahren:"), m_verfahren);
     form->addRow(QStringLiteral("Aufgaben:"), tasks);
     form->addRow(QString(), m_hint);
     form->addRow(QStringLiteral("&Kanal:"), m_kanal);
