@@ -1,6 +1,7 @@
 #include "app/arbeitsblatt.h"
 
 #include "image/error.h"
+#include "lesson/schritt.h"
 #include "ops/explain.h"
 #include "ops/measure.h"
 
@@ -170,10 +171,10 @@ public:
             for (int col = 0; col < 3; ++col) {
                 const Cell& c = cells[static_cast<std::size_t>(row * 3 + col)];
                 const QRectF box(x + col * cell, y + row * kRowHeight, cell, kRowHeight);
-                frame(box, 0.25, c.shaded ? kShade : Qt::transparent);
+                frame(box, c.marked ? 0.6 : 0.25, c.shaded ? kShade : Qt::transparent);
                 const double textHeight = noted ? kRowHeight * 0.62 : kRowHeight;
                 text(QRectF(box.x(), box.y() + (noted ? 0.4 : 0), cell, textHeight),
-                    QString::fromStdString(c.text), points, Qt::AlignCenter);
+                    QString::fromStdString(c.text), points, Qt::AlignCenter, c.marked);
                 if (!c.note.empty())
                     text(QRectF(box.x(), box.y() + kRowHeight * 0.56, cell, kRowHeight * 0.4),
                         QString::fromStdString(c.note), 6.5, Qt::AlignCenter, false,
@@ -239,19 +240,20 @@ void paintPicture(Sheet& sheet, QRectF box, const TBitmap& picture, const QStrin
     }
 }
 
-// The three fields right of the tables, empty or filled.
-void paintFields(Sheet& sheet, double y, const Task* filled)
+// The three fields right of the tables, empty or filled; one without a label is left out.
+void paintFields(Sheet& sheet, double y, const Task& task, bool filled)
 {
-    const QString labels[3]
-        = { QStringLiteral("Summe"), QStringLiteral("÷ Faktor"), QStringLiteral("Ergebnis") };
-    const QString values[3] = { filled ? QString::fromStdString(filled->sum) : QString(),
-        filled ? QString::fromStdString(filled->quotient) : QString(),
-        filled ? QString::fromStdString(filled->result) : QString() };
+    const QString values[3] = { filled ? QString::fromStdString(task.sum) : QString(),
+        filled ? QString::fromStdString(task.quotient) : QString(),
+        filled ? QString::fromStdString(task.result) : QString() };
     const double gap = (3 * kRowHeight - 3 * kFieldHeight) / 2;
     for (int i = 0; i < 3; ++i) {
+        const QString label = QString::fromStdString(task.fieldLabels[static_cast<std::size_t>(i)]);
+        if (label.isEmpty())
+            continue;
         const double top = y + i * (kFieldHeight + gap);
-        sheet.text(QRectF(kFieldLabelX, top, kFieldX - kFieldLabelX - 2, kFieldHeight), labels[i],
-            10, Qt::AlignRight | Qt::AlignVCenter, i == 2);
+        sheet.text(QRectF(kFieldLabelX, top, kFieldX - kFieldLabelX - 2, kFieldHeight), label, 10,
+            Qt::AlignRight | Qt::AlignVCenter, i == 2);
         const QRectF field(kFieldX, top, kWidth - kFieldX, kFieldHeight);
         sheet.frame(field, i == 2 ? 0.5 : 0.25);
         if (!values[i].isEmpty())
@@ -268,16 +270,16 @@ void paintTables(Sheet& sheet, double y, const Task& task, Channel channel, bool
     sheet.text(QRectF(0, y, kProductX - 2, kTableCaption),
         QString::fromStdString(valuesCaption(channel)), 9, Qt::AlignLeft | Qt::AlignVCenter);
     sheet.text(QRectF(kProductX, y, 3 * kProductCell, kTableCaption),
-        QStringLiteral("Matrix · Wert"), 9, Qt::AlignLeft | Qt::AlignVCenter);
+        QString::fromStdString(task.productsCaption), 9, Qt::AlignLeft | Qt::AlignVCenter);
     y += kTableCaption;
     sheet.table(0, y, kValueCell, task.values, 10);
     Table products = task.products;
     if (!solved) {
         for (Cell& cell : products)
-            cell = Cell { {}, {}, cell.shaded };
+            cell = Cell { {}, {}, cell.shaded, false };
     }
     sheet.table(kProductX, y, kProductCell, products, 10);
-    paintFields(sheet, y, solved ? &task : nullptr);
+    paintFields(sheet, y, task, solved);
 }
 
 // Page 1's head: title, name and date, the pictures, the filter.
@@ -290,8 +292,11 @@ Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
     for (const std::string& p : filterParagraphs(blatt, tasks))
         paragraphs << QString::fromStdString(p);
 
-    constexpr double kTextX = 40;
-    constexpr double kTextWidth = kWidth - kTextX;
+    // The median has no matrix beside its text; the edge strength two, Sobel x and y.
+    const double kTextX = blatt.operation == WalkOperation::Median ? 0
+        : blatt.operation == WalkOperation::Kantenstaerke          ? 46
+                                                                   : 40;
+    const double kTextWidth = kWidth - kTextX;
     constexpr double kTextPoints = 9;
     constexpr double kParagraphGap = 0.8;
     double textHeight = 0;
@@ -303,7 +308,8 @@ Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
     const double height = titleHeight + 2 + kNameLine + kPictures + 4 + filterHeight + 4;
 
     return Block { height, false,
-        [&blatt, &tasks, &after, title, titleHeight, paragraphs, s](Sheet& sh, double y) {
+        [&blatt, &tasks, &after, title, titleHeight, paragraphs, s, kTextX, kTextWidth](
+            Sheet& sh, double y) {
             sh.paragraph(0, y, kWidth, title, 16, true);
             y += titleHeight + 2;
             sh.text(
@@ -321,15 +327,28 @@ Block headBlock(Sheet& sheet, const Arbeitsblatt& blatt, const QString& title,
                     .arg(blatt.before.height()),
                 tasks);
             paintPicture(sh, QRectF(half + 6, y, half, kPictures - 2), after,
-                QStringLiteral("nachher (mit dem Filter)"), tasks);
+                blatt.operation == WalkOperation::Filter
+                    ? QStringLiteral("nachher (mit dem Filter)")
+                    : QStringLiteral("nachher – %1")
+                          .arg(QString::fromStdString(WalkController::caption(blatt.operation))),
+                tasks);
             y += kPictures + 4;
 
-            sh.text(QRectF(0, y, 33, 5), QStringLiteral("Matrix"), 9.5,
-                Qt::AlignLeft | Qt::AlignVCenter, true);
-            Table kernel;
-            for (std::size_t i = 0; i < 9; ++i)
-                kernel[i].text = std::to_string(s.kernel[i]);
-            sh.table(0, y + 5, 11, kernel, 10);
+            const auto matrix
+                = [&sh, y](double x, double cell, const QString& caption, const Kernel& weights) {
+                      sh.text(QRectF(x, y, 3 * cell, 5), caption, 9.5,
+                          Qt::AlignLeft | Qt::AlignVCenter, true);
+                      Table kernel;
+                      for (std::size_t i = 0; i < 9; ++i)
+                          kernel[i].text = std::to_string(weights[i]);
+                      sh.table(x, y + 5, cell, kernel, 10);
+                  };
+            if (readsKernel(blatt.operation)) {
+                matrix(0, 11, QStringLiteral("Matrix"), s.kernel);
+            } else if (blatt.operation == WalkOperation::Kantenstaerke) {
+                matrix(0, 7, QStringLiteral("Sobel x"), kSobelX);
+                matrix(22, 7, QStringLiteral("Sobel y"), kSobelY);
+            }
             double ty = y;
             for (const QString& p : paragraphs)
                 ty += sh.paragraph(kTextX, ty, kTextWidth, p, kTextPoints) + kParagraphGap;

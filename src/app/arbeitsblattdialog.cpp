@@ -2,7 +2,9 @@
 
 #include "app/lupe.h"
 #include "app/toolwindows.h"
+#include "lesson/schritt.h"
 #include "model/model.h"
+#include "model/operations.h"
 #include "platform/errorbox.h"
 #include "platform/picturedialog.h"
 #include "platform/timage.h"
@@ -70,6 +72,14 @@ ArbeitsblattDialog::ArbeitsblattDialog(
     m_entfernen = new QPushButton(QStringLiteral("&Entfernen"), this);
     m_entfernen->setObjectName(QStringLiteral("Entfernen"));
     m_entfernen->setToolTip(QStringLiteral("Die gewählte Aufgabe streichen"));
+    m_verfahren = new QComboBox(this);
+    m_verfahren->setObjectName(QStringLiteral("Verfahren"));
+    for (const WalkOperation operation : Arbeitsblatt::operations())
+        m_verfahren->addItem(QString::fromStdString(WalkController::caption(operation)),
+            static_cast<int>(operation));
+    m_verfahren->setToolTip(
+        QStringLiteral("Wozu die Aufgaben fragen; gerechnet wird mit dem Rand (und der Matrix und "
+                       "dem Faktor, wo das Verfahren sie liest) aus dem Filterfeld"));
     m_kanal = new QComboBox(this);
     m_kanal->setObjectName(QStringLiteral("Kanal"));
     for (const Channel c : { Channel::Rot, Channel::Gruen, Channel::Blau })
@@ -96,6 +106,7 @@ ArbeitsblattDialog::ArbeitsblattDialog(
     tasks->addLayout(taskButtons);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Titel:"), m_title);
+    form->addRow(QStringLiteral("Verf&ahren:"), m_verfahren);
     form->addRow(QStringLiteral("Aufgaben:"), tasks);
     form->addRow(QString(), m_hint);
     form->addRow(QStringLiteral("&Kanal:"), m_kanal);
@@ -113,6 +124,7 @@ ArbeitsblattDialog::ArbeitsblattDialog(
         }
     });
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { showPixels(); });
+    connect(m_verfahren, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(m_erstellen, &QPushButton::clicked, this, [this] { guarded([this] { create(); }); });
     connect(abbrechen, &QPushButton::clicked, this, &QDialog::reject);
     m_modelListener = m_model.subscribe([this](const Changes&) { refresh(); });
@@ -132,6 +144,16 @@ ArbeitsblattDialog::~ArbeitsblattDialog()
 }
 
 const TBitmap& ArbeitsblattDialog::before() const { return m_model.nextOperationReads(); }
+
+WalkOperation ArbeitsblattDialog::operation() const
+{
+    return static_cast<WalkOperation>(m_verfahren->currentData().toInt());
+}
+
+void ArbeitsblattDialog::chooseOperation(WalkOperation operation)
+{
+    m_verfahren->setCurrentIndex(m_verfahren->findData(static_cast<int>(operation)));
+}
 
 Channel ArbeitsblattDialog::channel() const
 {
@@ -165,9 +187,10 @@ void ArbeitsblattDialog::create()
 {
     if (m_pixels.empty())
         return;
-    // The entries as typed; one that is no integer is reported with the grid's message.
+    // The entries as typed; one that is no integer is reported with the grid's message where the
+    // operation reads the grid.
     const TypedSettings& typed = m_model.typedSettings();
-    if (typed.error)
+    if (typed.error && readsKernel(operation()))
         throw *typed.error;
     const FilterSettings settings = typed.settings;
 
@@ -194,6 +217,14 @@ void ArbeitsblattDialog::create()
         blatt.pixels.push_back({ p.x(), p.y() });
     blatt.channel = channel();
     blatt.solutions = m_loesungen->isChecked();
+    blatt.operation = operation();
+    if (const Operation* vorzeichen = findOperation(walkOperationId(WalkOperation::Vorzeichen))) {
+        // Its rule as its dialog or the session left it.
+        for (const ParameterValue& value : m_model.parameterValues(*vorzeichen)) {
+            if (const auto* named = std::get_if<Named>(&value))
+                blatt.rule = static_cast<NegativeRule>(named->index);
+        }
+    }
     writePdf(blatt, dialog.fileName(), SaveSync::ToDisk);
     accept();
 }
@@ -219,9 +250,11 @@ void ArbeitsblattDialog::refresh()
     showPixels();
     // An entry that is no integer: no preset's settings; "Erstellen" will say why.
     const TypedSettings& typed = m_model.typedSettings();
-    const QString title = typed.error
+    const FilterSettings shown
+        = typed.error ? FilterSettings { {}, 1, typed.settings.border } : typed.settings;
+    const QString title = typed.error && operation() == WalkOperation::Filter
         ? QStringLiteral("Arbeitsblatt: eigener Filter")
-        : QString::fromStdString(Arbeitsblatt::defaultTitle(typed.settings));
+        : QString::fromStdString(Arbeitsblatt::defaultTitle(shown, operation()));
     if (m_title->text() == m_defaultTitle)
         m_title->setText(title);
     m_defaultTitle = title;

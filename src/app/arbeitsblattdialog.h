@@ -17,11 +17,12 @@ class QPushButton;
 class TImage;
 class ToolWindows;
 
-// "Datei → Arbeitsblatt erstellen …": the title, the task pixels (the Pixel-Lupe's pinned one
+// "Datei → Arbeitsblatt erstellen …": the title, the operation the tasks ask for (the filter, the
+// filter with a sign, the edge strength, the median), the task pixels (the Pixel-Lupe's pinned one
 // first, more by a click in the view while the dialog is open or by "Vorschlagen"), the channel
 // and whether the solutions follow; "Erstellen …" asks where to save the PDF and writes it for
-// the filter as typed (the model's entries) and the picture the next "Filter anwenden" reads.
-// Not modal, so that the view stays clickable.
+// the filter as typed (the model's entries; for the filter with a sign its rule as last given) and
+// the picture the next "Filter anwenden" reads. Not modal, so that the view stays clickable.
 class ArbeitsblattDialog : public QDialog {
     Q_OBJECT
 
@@ -35,6 +36,9 @@ public:
     ~ArbeitsblattDialog() override;
 
     const std::vector<QPoint>& pixels() const { return m_pixels; }
+    // The operation the tasks ask for; choosing one lets the title follow it until typed in.
+    WalkOperation operation() const;
+    void chooseOperation(WalkOperation operation);
     // Adds a pixel of the picture as the next task; one already chosen is taken out again.
     void choosePixel(QPoint pixel);
     // Adds the proposed inner, edge and corner pixels that are not chosen yet, up to eight.
@@ -65,6 +69,7 @@ private:
     QLabel* m_hint = nullptr;
     QPushButton* m_vorschlagen = nullptr;
     QPushButton* m_entfernen = nullptr;
+    QComboBox* m_verfahren = nullptr;
     QComboBox* m_kanal = nullptr;
     QCheckBox* m_loesungen = nullptr;
     QPushButton* m_erstellen = nullptr;

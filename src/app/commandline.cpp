@@ -283,7 +283,10 @@ int writeWorksheet(const Request& options)
     blatt.channel = options.channel;
     blatt.pixels
         = options.pixels.empty() ? proposePixels(blatt.before, options.channel) : options.pixels;
-    blatt.title = options.title ? *options.title : Arbeitsblatt::defaultTitle(blatt.settings);
+    blatt.operation = options.tasks.operation;
+    blatt.rule = options.tasks.rule.value_or(NegativeRule::Betrag);
+    blatt.title = options.title ? *options.title
+                                : Arbeitsblatt::defaultTitle(blatt.settings, blatt.operation);
     blatt.solutions = !options.withoutSolutions;
     try {
         writePdf(blatt, output, options.sync ? SaveSync::ToDisk : SaveSync::BySystem);

@@ -119,6 +119,25 @@ QStringList valueLines(const std::array<std::uint8_t, 3>& rgb, std::optional<Cha
     return { QString::number(rgb[static_cast<std::size_t>(*channel)]) };
 }
 
+// The place (from 0) of value i among the nine sorted, equal values in reading order, as a
+// stable sort puts them.
+std::size_t placeAmongSorted(const std::array<std::uint8_t, 9>& values, std::size_t i)
+{
+    std::size_t place = 0;
+    for (std::size_t j = 0; j < 9; ++j) {
+        if (values[j] < values[i] || (values[j] == values[i] && j < i))
+            ++place;
+    }
+    return place;
+}
+
+Rank rankOf(WalkOperation operation)
+{
+    return operation == WalkOperation::Minimum ? Rank::Minimum
+        : operation == WalkOperation::Maximum  ? Rank::Maximum
+                                               : Rank::Median;
+}
+
 QString weightText(std::int32_t weight)
 {
     return weight < 0 ? QStringLiteral("·(%1)").arg(weight) : QStringLiteral("·%1").arg(weight);
@@ -325,8 +344,8 @@ protected:
         m_valueSize = cellText.fit(QStringLiteral("888"), layout.cell - 6, band);
 
         // The step shown: the frame over the cell computed last.
-        const FilterExplanation* step
-            = m_done > 0 ? &walk.steps[static_cast<std::size_t>(m_done - 1)] : nullptr;
+        const int step = m_done - 1; // -1 before the first
+        const bool framed = step >= 0 && !walk.unchanged(step);
         const int stepColumn = m_done > 0 ? (m_done - 1) % walk.width : 0;
         const int stepRow = m_done > 0 ? (m_done - 1) / walk.width : 0;
 
@@ -336,8 +355,7 @@ protected:
                 if (!dirty.intersects(r))
                     continue;
                 int under = -1; // the cell's place among the nine under the frame
-                if (step && !step->unchanged && std::abs(column - stepColumn) <= 1
-                    && std::abs(row - stepRow) <= 1)
+                if (framed && std::abs(column - stepColumn) <= 1 && std::abs(row - stepRow) <= 1)
                     under = (row - stepRow + 1) * 3 + column - stepColumn + 1;
                 paintCell(painter, cellText, r, walk.cell(column, row), step, under);
             }
@@ -349,7 +367,7 @@ protected:
             layout.beforeCell(walk.width - 1, walk.height - 1).bottomRight())
                              .adjusted(0, 0, 1, 1));
 
-        for (int i = 0; i < static_cast<int>(walk.steps.size()); ++i) {
+        for (int i = 0; i < walk.count(); ++i) {
             const QRect r = layout.afterCell(i % walk.width, i / walk.width);
             if (!dirty.intersects(r))
                 continue;
@@ -360,16 +378,15 @@ protected:
                 painter.drawRect(inner.adjusted(0, 0, -1, -1));
                 continue;
             }
-            const auto& c = walk.steps[static_cast<std::size_t>(i)].channels;
-            const std::array<std::uint8_t, 3> rgb { c[0].result, c[1].result, c[2].result };
+            const std::array<std::uint8_t, 3> rgb = walk.result(i);
             painter.fillRect(inner, colourOf(rgb));
             cellText.draw(
                 inner.adjusted(1, 1, -1, -1), valueLines(rgb, m_channel), inkFor(rgb), m_valueSize);
         }
 
-        if (step) {
-            const QRect frame = step->unchanged ? layout.beforeCell(stepColumn, stepRow)
-                                                : layout.frame(stepColumn, stepRow);
+        if (step >= 0) {
+            const QRect frame = framed ? layout.frame(stepColumn, stepRow)
+                                       : layout.beforeCell(stepColumn, stepRow);
             drawFrame(painter, frame);
             drawFrame(painter, layout.afterCell(stepColumn, stepRow));
         }
@@ -419,10 +436,11 @@ private:
         painter.drawRect(area.adjusted(0, 0, -1, -1));
     }
 
-    // A cell of the region or ring; `under` >= 0 for one of the nine under the frame, which shows
-    // its weight and product below its value.
+    // A cell of the region or ring; `under` >= 0 for one of the nine under the frame of step
+    // `step`, which shows below its value what the operation does with it: the filter's weight
+    // and product, a rank's place among the nine sorted, the edge strength's two weights.
     void paintCell(QPainter& painter, CellText& cellText, const QRect& r, const WalkCell& cell,
-        const FilterExplanation* step, int under) const
+        int step, int under) const
     {
         QRect inner = r.adjusted(0, 0, -1, -1);
         if (cell.kind != WalkCellKind::Picture) {
@@ -453,18 +471,55 @@ private:
         // Under the frame: the value (or the weight, for all three channels) on its colour, the
         // weight and the product on a plate below.
         const auto i = static_cast<std::size_t>(under);
-        const std::int32_t weight = m_walk->kernel[i];
         const int top = inner.height() / 3;
         const QRect head(inner.left(), inner.top(), inner.width(), top);
         const QRect plate = inner.adjusted(1, top, -1, -1);
         painter.fillRect(plate, QColor(255, 255, 255, 235));
+        const auto at = static_cast<std::size_t>(step);
         QStringList below;
+        switch (m_walk->operation) {
+        case WalkOperation::Filter:
+        case WalkOperation::Vorzeichen:
+            break;
+        case WalkOperation::Kantenstaerke:
+            // The value, and its weights in gx and gy.
+            if (m_channel)
+                cellText.drawFitted(
+                    head, { QString::number(cell.rgb[static_cast<std::size_t>(*m_channel)]) }, ink);
+            below << QStringLiteral("x") + weightText(kSobelX[i])
+                  << QStringLiteral("y") + weightText(kSobelY[i]);
+            cellText.drawFitted(plate, below, Qt::black);
+            return;
+        case WalkOperation::Median:
+        case WalkOperation::Minimum:
+        case WalkOperation::Maximum: {
+            // The value, and its place among the nine sorted; the chosen place in brackets.
+            const RankExplanation& rank = m_walk->ranks[at];
+            const auto chosen = static_cast<std::size_t>(rankOf(m_walk->operation));
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (m_channel && static_cast<std::size_t>(*m_channel) != c)
+                    continue;
+                const std::size_t place = placeAmongSorted(rank.channels[c].values, i);
+                const QString number = QString::number(place + 1) + QLatin1Char('.');
+                below << (place == chosen ? QLatin1Char('[') + number + QLatin1Char(']') : number);
+            }
+            if (m_channel) {
+                cellText.drawFitted(
+                    head, { QString::number(cell.rgb[static_cast<std::size_t>(*m_channel)]) }, ink);
+                below.prepend(QStringLiteral("Platz"));
+            }
+            cellText.drawFitted(plate, below, Qt::black);
+            return;
+        }
+        }
+        const FilterExplanation* filterStep = &m_walk->steps[at];
+        const std::int32_t weight = m_walk->kernel[i];
         if (!m_channel) {
             cellText.drawFitted(head, { weightText(weight) }, ink);
-            for (const ChannelArithmetic& c : step->channels)
+            for (const ChannelArithmetic& c : filterStep->channels)
                 below << QString::number(c.products[i]);
         } else {
-            const ChannelArithmetic& c = step->channels[static_cast<std::size_t>(*m_channel)];
+            const ChannelArithmetic& c = filterStep->channels[static_cast<std::size_t>(*m_channel)];
             cellText.drawFitted(head, { QString::number(c.values[i]) }, ink);
             below << weightText(weight) << QStringLiteral("=%1").arg(c.products[i]);
         }
@@ -535,6 +590,14 @@ SchrittFuerSchritt::SchrittFuerSchritt(
 
     m_kopf = new QLabel(this);
     m_kopf->setObjectName(QStringLiteral("Kopf"));
+    // The header of an operation with choices is longer than the window is wide.
+    m_kopf->setWordWrap(true);
+    m_verfahren = new QComboBox(this);
+    m_verfahren->setObjectName(QStringLiteral("Verfahren"));
+    for (const WalkOperation operation : WalkController::offered())
+        m_verfahren->addItem(QString::fromStdString(WalkController::caption(operation)),
+            static_cast<int>(operation));
+    m_verfahren->setCurrentIndex(m_verfahren->findData(static_cast<int>(operation())));
     m_groesse = new QComboBox(this);
     m_groesse->setObjectName(QStringLiteral("Groesse"));
     for (const RegionSize size : kRegionSizes)
@@ -573,6 +636,7 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     m_toEndButton = button("Ende", "Ende", "Alle Pixel auf einmal (Ende)");
     m_kopieren = button("Kopieren", "Kopieren",
         "Ausschnitt und Ergebnis als Text in die Zwischenablage, für die Tafel (Ctrl+C)");
+    noFocus(m_verfahren);
     noFocus(m_groesse);
     noFocus(m_channelList);
     noFocus(m_tempo);
@@ -580,6 +644,9 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     noFocus(m_canvas);
 
     auto* settings = new QHBoxLayout;
+    settings->addWidget(new QLabel(QStringLiteral("Verfahren:"), this));
+    settings->addWidget(m_verfahren);
+    settings->addSpacing(12);
     settings->addWidget(new QLabel(QStringLiteral("Ausschnitt:"), this));
     settings->addWidget(m_groesse);
     settings->addSpacing(12);
@@ -609,6 +676,9 @@ SchrittFuerSchritt::SchrittFuerSchritt(
     connect(m_timer, &QTimer::timeout, this, &SchrittFuerSchritt::advance);
     connect(m_tempo, &QSpinBox::valueChanged, this,
         [this](int stepsPerSecond) { m_timer->setInterval(1000 / stepsPerSecond); });
+    connect(m_verfahren, &QComboBox::activated, this, [this](int index) {
+        chooseOperation(static_cast<WalkOperation>(m_verfahren->itemData(index).toInt()));
+    });
     connect(m_groesse, &QComboBox::currentIndexChanged, this, &SchrittFuerSchritt::setRegionSize);
     connect(m_channelList, &QComboBox::currentIndexChanged, this, [this](int index) {
         setChannel(index >= 0 && index < kAllChannels ? std::optional(static_cast<Channel>(index))
@@ -646,6 +716,12 @@ QString SchrittFuerSchritt::tafelText() const
 std::vector<CoordinateLabel> SchrittFuerSchritt::coordinateLabels() const
 {
     return m_canvas->labels();
+}
+
+void SchrittFuerSchritt::chooseOperation(WalkOperation operation)
+{
+    m_controller.choose(operation);
+    rebuild();
 }
 
 void SchrittFuerSchritt::moveRegionTo(QPoint topLeft)
@@ -842,6 +918,10 @@ void SchrittFuerSchritt::showState(bool everything)
     m_kopieren->setEnabled(walk != nullptr);
     if (everything || !walk) {
         m_kopf->setText(QString::fromStdString(m_controller.header()));
+        // A step of another operation may have chosen it.
+        const int chosen = m_verfahren->findData(static_cast<int>(operation()));
+        if (m_verfahren->currentIndex() != chosen)
+            m_verfahren->setCurrentIndex(chosen);
     }
     m_stand->setText(QString::fromStdString(m_controller.progress()));
     m_text->setPlainText(QString::fromStdString(m_controller.stepText(m_channel)));

@@ -25,9 +25,10 @@ class SchrittCanvas;
 class TImage;
 
 // The tool window "Schritt für Schritt": the 3x3 frame sliding over a small region of the picture
-// the next "Filter anwenden" reads, one output pixel a step in reading order, with the ring the
-// kernel reads around the region, the nine products under the frame, the step's arithmetic and
-// the result filling in beside it. Reads only the region; never copies the picture.
+// the next "Filter anwenden" (or the operation chosen under "Verfahren") reads, one output pixel a
+// step in reading order, with the ring the frame reads around the region, what the operation does
+// with the nine under the frame, the step's arithmetic and the result filling in beside it. Reads
+// only the region; never copies the picture.
 class SchrittFuerSchritt : public ToolWindow {
     Q_OBJECT
 
@@ -70,6 +71,10 @@ public:
     };
     std::vector<CoordinateLabel> coordinateLabels() const;
 
+    // The operation walked; choosing one walks it from its start.
+    WalkOperation operation() const { return m_controller.operation(); }
+    void chooseOperation(WalkOperation operation);
+
     // Puts the region's top-left at a pixel of the picture read, kept inside the picture.
     void moveRegionTo(QPoint topLeft);
     void setRegionSize(int index); // into kRegionSizes
@@ -109,6 +114,7 @@ private:
     bool m_stale = true; // changes came while hidden
 
     QLabel* m_kopf = nullptr;
+    QComboBox* m_verfahren = nullptr;
     QComboBox* m_groesse = nullptr;
     QComboBox* m_channelList = nullptr;
     QSpinBox* m_tempo = nullptr;

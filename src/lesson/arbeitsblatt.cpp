@@ -3,6 +3,7 @@
 #include "image/error.h"
 #include "image/uebertragen.h"
 #include "lesson/borders.h"
+#include "model/operations.h"
 #include "ops/presets.h"
 
 #include <algorithm>
@@ -56,6 +57,49 @@ std::vector<int> samples(int from, int to, int count)
 std::string number(std::int64_t value) { return std::to_string(value); }
 
 } // namespace
+
+std::optional<WorksheetChoice> worksheetChoice(std::string_view text)
+{
+    std::string name(text);
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (const WalkOperation operation : Arbeitsblatt::operations()) {
+        const std::string id = walkOperationId(operation);
+        if (name == id)
+            return WorksheetChoice { operation, std::nullopt };
+        if (operation != WalkOperation::Vorzeichen)
+            continue;
+        for (const NegativeRule rule :
+            { NegativeRule::Abschneiden, NegativeRule::Betrag, NegativeRule::Versatz }) {
+            if (name == id + "-" + negativeRuleName(rule))
+                return WorksheetChoice { operation, rule };
+        }
+    }
+    return std::nullopt;
+}
+
+std::span<const WalkOperation> Arbeitsblatt::operations()
+{
+    static constexpr WalkOperation kOffered[] = { WalkOperation::Filter, WalkOperation::Vorzeichen,
+        WalkOperation::Kantenstaerke, WalkOperation::Median };
+    return kOffered;
+}
+
+std::string Arbeitsblatt::defaultTitle(const FilterSettings& settings, WalkOperation operation)
+{
+    if (operation == WalkOperation::Filter)
+        return defaultTitle(settings);
+    const Operation* row = findOperation(walkOperationId(operation));
+    const std::string caption = row ? row->caption : walkOperationId(operation);
+    if (operation == WalkOperation::Vorzeichen) {
+        // The kernel's name after the operation's: "… – Laplace".
+        const std::string filter = defaultTitle(settings);
+        return "Arbeitsblatt: " + caption + " – " + filter.substr(filter.find(": ") + 2);
+    }
+    return "Arbeitsblatt: " + caption;
+}
 
 std::string Arbeitsblatt::defaultTitle(const FilterSettings& settings)
 {
@@ -147,6 +191,50 @@ std::vector<TPoint> proposePixels(
 
 namespace {
 
+// The row of the operation table the tasks ask for, and the values it runs with.
+const Operation& rowOf(const Arbeitsblatt& blatt)
+{
+    const Operation* row = findOperation(walkOperationId(blatt.operation));
+    if (!row
+        || std::find(Arbeitsblatt::operations().begin(), Arbeitsblatt::operations().end(),
+               blatt.operation)
+            == Arbeitsblatt::operations().end())
+        throw AppError(std::string("No worksheet for ") + walkOperationId(blatt.operation));
+    return *row;
+}
+
+ParameterValues valuesOf(const Arbeitsblatt& blatt)
+{
+    ParameterValues values { blatt.settings };
+    if (blatt.operation == WalkOperation::Vorzeichen)
+        values.emplace_back(Named { static_cast<int>(blatt.rule) });
+    return values;
+}
+
+// The first line and the channel's of a text in the Lupe's words.
+std::string lupeLinesOf(const std::string& lines, std::size_t channel)
+{
+    std::size_t start = 0;
+    std::vector<std::string> split;
+    for (std::size_t end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1)
+        split.push_back(lines.substr(start, end - start));
+    split.push_back(lines.substr(start));
+    return split[0] + '\n' + split[1 + channel];
+}
+
+// The filter's products, sum and quotient of one channel, as its tasks and those of the filter
+// with a sign show them.
+void fillFilterArithmetic(Task& task, const ChannelArithmetic& channel, const Kernel& kernel)
+{
+    for (std::size_t i = 0; i < 9; ++i) {
+        Cell& product = task.products[i];
+        product.text = ::number(channel.products[i]);
+        product.note = ::number(kernel[i]) + "·" + ::number(channel.values[i]);
+    }
+    task.sum = ::number(channel.sum) + (channel.wrapped ? " (Überlauf)" : "");
+    task.quotient = ::number(channel.quotient) + " Rest " + ::number(channel.remainder);
+}
+
 Task makeTask(const Arbeitsblatt& blatt, int number, TPoint p)
 {
     const FilterSettings& s = blatt.settings;
@@ -156,6 +244,9 @@ Task makeTask(const Arbeitsblatt& blatt, int number, TPoint p)
     task.pixel = p;
     task.heading = "Aufgabe " + ::number(number) + ": Pixel (" + ::number(p.x) + ", "
         + ::number(p.y) + ") – " + placeName(blatt.before, p);
+    task.productsCaption = "Matrix · Wert";
+    task.fieldLabels = { "Summe", "÷ Faktor", "Ergebnis" };
+    // The neighbourhood as the filter reads it; every operation here reads the same nine.
     const FilterExplanation e = explainFilter(blatt.before, p.x, p.y, s.kernel, s.factor, s.border);
     const ChannelArithmetic& channel = e.channels[c];
     for (std::size_t i = 0; i < 9; ++i) {
@@ -178,24 +269,68 @@ Task makeTask(const Arbeitsblatt& blatt, int number, TPoint p)
         value.shaded = product.shaded = source.fromElsewhere;
         if (source.fromElsewhere)
             value.note = "aus (" + ::number(source.x) + ", " + ::number(source.y) + ")";
-        product.text = ::number(channel.products[i]);
-        product.note = ::number(s.kernel[i]) + "·" + ::number(channel.values[i]);
     }
-    if (e.unchanged) {
-        task.sum = task.quotient = "–";
-    } else {
-        task.sum = ::number(channel.sum) + (channel.wrapped ? " (Überlauf)" : "");
-        task.quotient = ::number(channel.quotient) + " Rest " + ::number(channel.remainder);
+    if (blatt.operation == WalkOperation::Filter) {
+        if (e.unchanged) {
+            task.sum = task.quotient = "–";
+        } else {
+            fillFilterArithmetic(task, channel, s.kernel);
+        }
+        task.result = ::number(channel.result);
+        // The Lupe's header and the channel's line: its first line and the channel's after it.
+        task.lupeLines = lupeLinesOf(filterText(e, s.kernel, s.factor, s.border), c);
+        return task;
     }
-    task.result = ::number(channel.result);
-    // The Lupe's header and the channel's line: its first line and the channel's after it.
-    const std::string lines = filterText(e, s.kernel, s.factor, s.border);
-    std::size_t start = 0;
-    std::vector<std::string> split;
-    for (std::size_t end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1)
-        split.push_back(lines.substr(start, end - start));
-    split.push_back(lines.substr(start));
-    task.lupeLines = split[0] + '\n' + split[1 + c];
+
+    // The other operations: their own arithmetic, and the Lupe's words for the step they make.
+    const Operation& row = rowOf(blatt);
+    const OperationExplanation explained = row.explain(blatt.before, p.x, p.y, valuesOf(blatt));
+    task.result = ::number(explained.results[c]);
+    task.lupeLines = lupeLinesOf(operationText(explained, row.caption), c);
+    switch (blatt.operation) {
+    case WalkOperation::Vorzeichen:
+        if (e.unchanged)
+            task.sum = task.quotient = "–";
+        else
+            fillFilterArithmetic(task, channel, s.kernel);
+        break;
+    case WalkOperation::Kantenstaerke: {
+        task.productsCaption = "Sobel x | y · Wert";
+        task.fieldLabels = { "gx", "gy", "Ergebnis" };
+        if (e.unchanged) {
+            task.sum = task.quotient = "–";
+            break;
+        }
+        const EdgeChannel edge = explainEdges(blatt.before, p.x, p.y, s.border).channels[c];
+        for (std::size_t i = 0; i < 9; ++i) {
+            const int v = edge.values[i];
+            task.products[i].text = ::number(kSobelX[i] * v) + " | " + ::number(kSobelY[i] * v);
+            task.products[i].note
+                = "(" + ::number(kSobelX[i]) + " | " + ::number(kSobelY[i]) + ")·" + ::number(v);
+        }
+        task.sum = ::number(edge.gx);
+        task.quotient = ::number(edge.gy);
+        break;
+    }
+    case WalkOperation::Median: {
+        // The nine sorted, row by row; their place says nothing of the border, so no shade.
+        task.productsCaption = "der Größe nach";
+        task.fieldLabels = { "", "", "Ergebnis" };
+        if (e.unchanged)
+            break;
+        const RankChannel rank
+            = explainRank(blatt.before, p.x, p.y, Rank::Median, s.border).channels[c];
+        for (std::size_t i = 0; i < 9; ++i) {
+            task.products[i] = Cell { ::number(rank.sorted[i]), {}, false,
+                i == static_cast<std::size_t>(Rank::Median) };
+        }
+        break;
+    }
+    case WalkOperation::Filter:
+    case WalkOperation::Minimum:
+    case WalkOperation::Maximum:
+        break;
+    }
     return task;
 }
 
@@ -210,6 +345,8 @@ std::vector<Task> makeTasks(const Arbeitsblatt& blatt)
         if (!inside(blatt.before, p.x, p.y))
             throw AppError("Pixel (" + number(p.x) + ", " + number(p.y) + ") outside the picture");
     }
+    if (blatt.operation != WalkOperation::Filter)
+        rowOf(blatt);
     std::vector<Task> tasks;
     for (std::size_t i = 0; i < blatt.pixels.size(); ++i)
         tasks.push_back(makeTask(blatt, static_cast<int>(i) + 1, blatt.pixels[i]));
@@ -221,13 +358,17 @@ TBitmap filtered(const Arbeitsblatt& blatt)
     TBitmap after;
     after.setPixelFormat(PixelFormat::Bit24);
     uebertragen(after, blatt.before);
-    filtern(blatt.settings.border, blatt.settings.kernel, blatt.settings.factor, after);
+    if (blatt.operation == WalkOperation::Filter)
+        filtern(blatt.settings.border, blatt.settings.kernel, blatt.settings.factor, after);
+    else
+        rowOf(blatt).run(after, valuesOf(blatt));
     return after;
 }
 
 std::string titleOf(const Arbeitsblatt& blatt)
 {
-    return blatt.title.empty() ? Arbeitsblatt::defaultTitle(blatt.settings) : blatt.title;
+    return blatt.title.empty() ? Arbeitsblatt::defaultTitle(blatt.settings, blatt.operation)
+                               : blatt.title;
 }
 
 std::string valuesCaption(Channel channel)
@@ -243,15 +384,52 @@ std::vector<std::string> filterParagraphs(const Arbeitsblatt& blatt, const std::
         for (const Cell& cell : task.values)
             fromBorder |= cell.shaded;
     }
-    std::vector<std::string> paragraphs {
-        "Faktor: " + number(s.factor),
-        std::string("Rand: ") + borderName(s.border) + " – " + borderSentence(s.border),
-        std::string("Kanal: ") + kChannelNames[static_cast<std::size_t>(blatt.channel)]
-            + " – gerechnet wird nur mit diesen Werten (0 bis 255).",
-        "Rechenweg: jeden Wert mit der Zahl an derselben Stelle der Matrix malnehmen, die neun "
-        "Produkte addieren (Summe), durch den Faktor teilen (Nachkommastellen fallen weg: -7 / 2 "
-        "ergibt -3 Rest -1) und auf 0 bis 255 begrenzen (Ergebnis).",
-    };
+    std::vector<std::string> paragraphs;
+    if (readsKernel(blatt.operation))
+        paragraphs.push_back("Faktor: " + number(s.factor));
+    if (blatt.operation == WalkOperation::Vorzeichen)
+        paragraphs.push_back(std::string("Negative Werte: ") + negativeRuleName(blatt.rule) + " – "
+            + (blatt.rule == NegativeRule::Abschneiden
+                    ? "unter 0 wird 0, über 255 wird 255, wie beim Filter."
+                    : blatt.rule == NegativeRule::Betrag
+                    ? "der Betrag zählt: aus -37 wird 37; höchstens 255."
+                    : "128 wird addiert: aus -37 wird 91, aus 0 wird 128; dann auf 0 bis 255 "
+                      "begrenzt."));
+    paragraphs.push_back(
+        std::string("Rand: ") + borderName(s.border) + " – " + borderSentence(s.border));
+    paragraphs.push_back(std::string("Kanal: ")
+        + kChannelNames[static_cast<std::size_t>(blatt.channel)]
+        + " – gerechnet wird nur mit diesen Werten (0 bis 255).");
+    switch (blatt.operation) {
+    case WalkOperation::Filter:
+        paragraphs.push_back(
+            "Rechenweg: jeden Wert mit der Zahl an derselben Stelle der Matrix malnehmen, die neun "
+            "Produkte addieren (Summe), durch den Faktor teilen (Nachkommastellen fallen weg: -7 / "
+            "2 "
+            "ergibt -3 Rest -1) und auf 0 bis 255 begrenzen (Ergebnis).");
+        break;
+    case WalkOperation::Vorzeichen:
+        paragraphs.push_back(
+            "Rechenweg: jeden Wert mit der Zahl an derselben Stelle der Matrix malnehmen, die neun "
+            "Produkte addieren (Summe), durch den Faktor teilen (Nachkommastellen fallen weg: -7 / "
+            "2 "
+            "ergibt -3 Rest -1) und den Quotienten nach der Regel für negative Werte zu 0 bis 255 "
+            "machen (Ergebnis).");
+        break;
+    case WalkOperation::Kantenstaerke:
+        paragraphs.push_back(
+            "Rechenweg: jeden Wert mit der Zahl an derselben Stelle von Sobel x malnehmen und die "
+            "neun Produkte addieren (gx), ebenso mit Sobel y (gy); das Ergebnis ist die Wurzel aus "
+            "gx² + gy² ohne Nachkommastellen, höchstens 255.");
+        break;
+    case WalkOperation::Median:
+    case WalkOperation::Minimum:
+    case WalkOperation::Maximum:
+        paragraphs.push_back(
+            "Rechenweg: die neun Werte der Größe nach ordnen; der fünfte, der mittlere, ist das "
+            "Ergebnis (Median).");
+        break;
+    }
     // "Ignorieren" takes no value from elsewhere: its grey cells only lie outside.
     if (fromBorder && s.border == BorderOption::Ignorieren)
         paragraphs.push_back("Grau: ein Nachbar außerhalb des Bildes.");

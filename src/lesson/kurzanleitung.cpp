@@ -108,6 +108,10 @@ std::string schrittFuerSchritt()
             "in die Ansicht oder den Betrachter setzt die linke obere Ecke des Ausschnitts; "
             "jede Änderung an Matrix, Faktor oder Randoption beginnt von vorn. „Kopieren“ "
             "legt Ausschnitt und Ergebnis als Tabelle für die Tafel in die Zwischenablage. "
+            "Unter „Verfahren“ geht der Rahmen statt mit dem Filter mit dem Filter mit "
+            "Vorzeichen, der Kantenstärke (gx, gy und die Wurzel), dem Median, dem Minimum "
+            "oder dem Maximum (die neun Werte sortiert, der gewählte in Klammern); es beginnt "
+            "mit dem Verfahren, das die Ansicht gemacht hat. "
             "Die Tasten des Fensters stehen unten unter „Tasten“.")
         + "</p>";
 }
@@ -119,7 +123,9 @@ Arbeitsblatt zum Ausdrucken (PDF, A4): oben das Bild vorher und nachher, die Mat
 und die Randoption; dann zu jedem gewählten Pixel eine Aufgabe mit den Werten seiner
 Nachbarschaft in einem Farbkanal und leeren Feldern für die neun Produkte, die Summe,
 „÷ Faktor“ und das Ergebnis. Die Lösungen folgen auf einer eigenen Seite, mit den Zeilen, die
-die Pixel-Lupe kopiert.</p>
+die Pixel-Lupe kopiert. Unter „Verfahren“ fragen die Aufgaben stattdessen nach dem Filter mit
+Vorzeichen, der Kantenstärke (gx, gy und das Ergebnis) oder dem Median (die neun Werte der Größe
+nach).</p>
 <p>Das in der Pixel-Lupe festgehaltene Pixel ist die erste Aufgabe. Weitere nimmt ein Klick in
 die Ansicht auf, solange der Dialog offen ist (bis zu acht), oder „Vorschlagen“: ein Pixel im
 Inneren, eines am Rand und eine Ecke, damit die Randoption vorkommt. „Vorher“ ist das Bild, das

@@ -17,8 +17,9 @@ constexpr const char* kUsage
       "                  (-o AUSGABE | --out-dir ORDNER) [--force] [--sync] [--jobs N]\n"
       "                  [--verbose] EINGABE…\n"
       "       farblabor --arbeitsblatt BLATT.pdf [--pixel X,Y]… [--kanal KANAL] [--titel TEXT]\n"
-      "                  [--ohne-loesungen] [--apply OP …] [--kernel a,…,i] [--factor N]\n"
-      "                  [--border RAND] [--force] [--sync] EINGABE\n"
+      "                  [--aufgaben VERFAHREN] [--ohne-loesungen] [--apply OP …]\n"
+      "                  [--kernel a,…,i] [--factor N] [--border RAND] [--force] [--sync]\n"
+      "                  EINGABE\n"
       "       farblabor --list | --help | --version\n";
 
 constexpr const char* kHelpBefore
@@ -66,8 +67,12 @@ constexpr const char* kHelpAfter
       "  --pixel X,Y       ein Pixel als Aufgabe, gezählt von links oben, bis zu 8-mal; ohne\n"
       "                    die Option drei Vorschläge: eines im Inneren, eines am Rand, eine Ecke\n"
       "  --kanal KANAL     der Farbkanal der Aufgaben: rot, gruen oder blau; ohne die Option rot\n"
+      "  --aufgaben VERFAHREN\n"
+      "                    wozu die Aufgaben fragen: filter, vorzeichen (mit der Regel\n"
+      "                    betrag, oder mit -abschneiden, -betrag oder -versatz dahinter),\n"
+      "                    kantenstaerke oder median; ohne die Option filter\n"
       "  --titel TEXT      der Titel des Arbeitsblatts; ohne die Option „Arbeitsblatt: “ und der\n"
-      "                    Name der Vorgabe oder „eigener Filter“\n"
+      "                    Name der Vorgabe oder „eigener Filter“ (oder des Verfahrens)\n"
       "  --ohne-loesungen  das Arbeitsblatt ohne die Seite mit den Lösungen\n"
       "  --list            listet die Operationen: Kennung, Tabulator, Beschriftung\n"
       "  --help            diese Hilfe\n"
@@ -475,6 +480,15 @@ const Option kOptions[] = {
         } },
     { "--kanal", nullptr, true, true,
         [](Request& r, const std::string& v) { r.channel = parseChannel(v); } },
+    { "--aufgaben", nullptr, true, true,
+        [](Request& r, const std::string& v) {
+            const auto choice = worksheetChoice(v);
+            if (!choice)
+                throw UsageError { "--aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|"
+                                   "-versatz], kantenstaerke oder median, nicht „"
+                    + v + "“" };
+            r.tasks = *choice;
+        } },
     { "--titel", nullptr, true, true, [](Request& r, const std::string& v) { r.title = v; } },
     { "--ohne-loesungen", nullptr, false, true,
         [](Request& r, const std::string&) { r.withoutSolutions = true; } },

@@ -51,6 +51,7 @@ struct Request {
     std::string worksheet;
     std::vector<TPoint> pixels;
     Channel channel = Channel::Rot;
+    WorksheetChoice tasks; // --aufgaben
     std::optional<std::string> title;
     bool withoutSolutions = false;
     std::string worksheetOption; // the first of those given, for the message without --arbeitsblatt

@@ -2,6 +2,7 @@
 
 #include "lesson/pixelname.h"
 #include "model/model.h"
+#include "model/operations.h"
 
 #include <algorithm>
 #include <sstream>
@@ -26,9 +27,41 @@ WalkController::WalkController(const Model& model, int left, int top)
     , m_left(left)
     , m_top(top)
 {
+    followMaking();
 }
 
-int WalkController::count() const { return m_walk ? static_cast<int>(m_walk->steps.size()) : 0; }
+std::vector<WalkOperation> WalkController::offered()
+{
+    std::vector<WalkOperation> offered;
+    for (const WalkOperation operation : kWalkOperations) {
+        if (findOperation(walkOperationId(operation)))
+            offered.push_back(operation);
+    }
+    return offered;
+}
+
+std::string WalkController::caption(WalkOperation operation)
+{
+    const Operation* row = findOperation(walkOperationId(operation));
+    return row ? row->caption : walkOperationId(operation);
+}
+
+void WalkController::followMaking()
+{
+    const Operation* madeBy = m_model.making().operation;
+    const TBitmap& view = m_model.view();
+    const void* pixels = view.empty() ? nullptr : view.constScanLine(0);
+    if (madeBy == m_madeBy && pixels == m_madeView)
+        return;
+    m_madeBy = madeBy;
+    m_madeView = pixels;
+    if (madeBy) {
+        if (const auto walked = walkOperationOf(*madeBy))
+            m_operation = *walked;
+    }
+}
+
+int WalkController::count() const { return m_walk ? m_walk->count() : 0; }
 
 void WalkController::moveRegionTo(int left, int top)
 {
@@ -43,10 +76,14 @@ void WalkController::setRegionSize(int index)
 
 void WalkController::rebuild()
 {
+    followMaking();
     const TBitmap& picture = m_model.nextOperationReads();
     std::optional<FilterWalk> next;
     const TypedSettings& typed = m_model.typedSettings();
-    if (typed.error) {
+    const Operation* row = m_operation == WalkOperation::Filter
+        ? nullptr
+        : findOperation(walkOperationId(m_operation));
+    if (typed.error && readsKernel(m_operation)) {
         m_message = std::string(typed.error->what()) + ".";
     } else {
         const FilterSettings& settings = typed.settings;
@@ -54,7 +91,24 @@ void WalkController::rebuild()
         const TRect region = placeRegion(
             m_left, m_top, size.width, size.height, picture.width(), picture.height());
         if (region.right > region.left) {
-            next = walkFilter(picture, region, settings.kernel, settings.factor, settings.border);
+            if (row) {
+                // The values the operation's next press runs with, the border option (and the
+                // grid where it reads it) as the filter panel holds them now.
+                ParameterValues values = m_model.parameterValues(*row);
+                for (ParameterValue& value : values) {
+                    if (auto* given = std::get_if<FilterSettings>(&value)) {
+                        given->border = settings.border;
+                        if (!typed.error) {
+                            given->kernel = settings.kernel;
+                            given->factor = settings.factor;
+                        }
+                    }
+                }
+                next = walkOperation(picture, region, *row, values);
+            } else {
+                next = walkFilter(
+                    picture, region, settings.kernel, settings.factor, settings.border);
+            }
             m_left = region.left;
             m_top = region.top;
             m_message.clear();
@@ -86,9 +140,26 @@ std::string WalkController::header() const
     if (!m_walk)
         return {};
     const FilterWalk& walk = *m_walk;
-    return "Pixel " + pixelName(walk.left, walk.top) + " bis "
-        + pixelName(walk.left + walk.width - 1, walk.top + walk.height - 1) + " – Rand: "
-        + borderName(walk.border) + " – Faktor " + std::to_string(walk.factor) + " – liest "
+    std::string text;
+    if (walk.walked) {
+        text += walk.walked->caption;
+        text += " – ";
+    }
+    text += "Pixel " + pixelName(walk.left, walk.top) + " bis "
+        + pixelName(walk.left + walk.width - 1, walk.top + walk.height - 1)
+        + " – Rand: " + borderName(walk.border);
+    if (readsKernel(walk.operation))
+        text += " – Faktor " + std::to_string(walk.factor);
+    // The operation's own choices, as its dialog names them.
+    if (walk.walked) {
+        for (std::size_t i = 0; i < walk.walked->parameters.size() && i < walk.values.size(); ++i) {
+            const Parameter& parameter = walk.walked->parameters[i];
+            if (const auto* named = std::get_if<Named>(&walk.values[i]))
+                text += std::string(" – ") + parameter.caption + ": "
+                    + parameter.names[static_cast<std::size_t>(named->index)];
+        }
+    }
+    return text + " – liest "
         + (m_model.autoReset() ? "das geladene Bild (Autozurücksetzen)" : "die Ansicht");
 }
 
@@ -108,9 +179,11 @@ std::string WalkController::stepText(std::optional<Channel> channel) const
                "(N) setzt ihn auf das erste Pixel oben links.";
     // The Lupe's words for the cell computed last, the chosen channel's line.
     const FilterWalk& walk = *m_walk;
-    const FilterExplanation& step = walk.steps[static_cast<std::size_t>(m_done - 1)];
+    const auto index = static_cast<std::size_t>(m_done - 1);
     std::vector<std::string> lines;
-    std::istringstream in(filterText(step, walk.kernel, walk.factor, walk.border));
+    std::istringstream in(walk.walked
+            ? operationText(walk.explained[index], walk.walked->caption)
+            : filterText(walk.steps[index], walk.kernel, walk.factor, walk.border));
     for (std::string line; std::getline(in, line);) {
         if (!line.empty())
             lines.push_back(line);
@@ -124,9 +197,11 @@ std::string WalkController::stepText(std::optional<Channel> channel) const
             text += line(1 + c);
         }
     }
-    if (m_done == count())
-        text += "\nFertig: alle " + std::to_string(count())
-            + " Pixel berechnet, so wie „Filter anwenden“ sie berechnet.";
+    if (m_done == count()) {
+        text += "\nFertig: alle " + std::to_string(count()) + " Pixel berechnet, so wie „";
+        text += walk.walked ? walk.walked->caption : "Filter anwenden";
+        text += "“ sie berechnet.";
+    }
     return text;
 }
 
@@ -168,6 +243,5 @@ std::string walkResultText(const FilterWalk& walk, int done, int x, int y)
     const std::string where = "Ergebnis bei " + pixelName(walk.left + x, walk.top + y) + ": ";
     if (index >= done)
         return where + "noch nicht berechnet";
-    const auto& c = walk.steps[static_cast<std::size_t>(index)].channels;
-    return where + rgbText({ c[0].result, c[1].result, c[2].result });
+    return where + rgbText(walk.result(index));
 }

@@ -6,13 +6,15 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Model;
 
 // "Schritt für Schritt" without its window: the region of the picture the next "Filter anwenden"
-// reads, the walk of the 3x3 frame over it with the entries as typed, how far it has gone, and
-// every text the window shows or copies (UTF-8). Every change of the grid, the factor, the border
-// option or the picture read starts the walk again; the channel shown is no change of the walk.
+// (or the operation walked) reads, the walk of the 3x3 frame over it with the entries as typed,
+// how far it has gone, and every text the window shows or copies (UTF-8). Every change of what
+// the operation walked reads (the grid and the factor where it reads them, the border option, its
+// own values, the picture) starts the walk again; the channel shown is no change of the walk.
 class WalkController {
 public:
     struct RegionSize {
@@ -26,6 +28,15 @@ public:
 
     // The region's top-left as first asked for (kept inside the picture once it is read).
     WalkController(const Model& model, int left, int top);
+
+    // The operations offered (those the operation table has), and each one's caption.
+    static std::vector<WalkOperation> offered();
+    static std::string caption(WalkOperation operation);
+    // The operation walked: at first, and whenever a step of one of those offered makes the
+    // view, that one (the filter for its presets); else the one chosen last. The next rebuild()
+    // walks it.
+    WalkOperation operation() const { return m_operation; }
+    void choose(WalkOperation operation) { m_operation = operation; }
 
     // Reads the picture and the entries again; starts the walk again when what it reads changed.
     void rebuild();
@@ -68,8 +79,13 @@ public:
 
 private:
     void goTo(int done);
+    void followMaking();
 
     const Model& m_model;
+    WalkOperation m_operation = WalkOperation::Filter;
+    // The step followed last: what made the view, and the view's pixels then.
+    const Operation* m_madeBy = nullptr;
+    const void* m_madeView = nullptr;
     int m_left;
     int m_top;
     int m_regionSize = kDefaultRegionSize;

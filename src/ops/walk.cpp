@@ -1,10 +1,25 @@
 #include "ops/walk.h"
 
 #include "image/error.h"
+#include "ops/vorzeichen.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
+
+struct WalkRow {
+    WalkOperation operation;
+    const char* id;
+};
+constexpr WalkRow kWalkRows[] = {
+    { WalkOperation::Filter, "filter" },
+    { WalkOperation::Vorzeichen, "vorzeichen" },
+    { WalkOperation::Kantenstaerke, "kantenstaerke" },
+    { WalkOperation::Median, "median" },
+    { WalkOperation::Minimum, "minimum" },
+    { WalkOperation::Maximum, "maximum" },
+};
 
 constexpr int kByteOf[3] = { 2, 1, 0 }; // red, green, blue in a stored pixel
 
@@ -26,8 +41,7 @@ void appendRows(
             if (!results)
                 text += std::to_string(walk.cell(column, row).rgb[channel]);
             else if (index < done)
-                text += std::to_string(
-                    walk.steps[static_cast<std::size_t>(index)].channels[channel].result);
+                text += std::to_string(walk.result(index)[channel]);
         }
         text += '\n';
     }
@@ -46,8 +60,11 @@ TRect placeRegion(int x, int y, int width, int height, int pictureWidth, int pic
     return { left, top, left + w, top + h };
 }
 
-FilterWalk walkFilter(const TBitmap& picture, const TRect& region, const Kernel& kernel,
-    std::uint16_t factor, BorderOption border)
+namespace {
+
+// The walk's frame and its cells, without its steps: the ring first, each cell as the filter's
+// bordered copy holds it.
+FilterWalk startWalk(const TBitmap& picture, const TRect& region, BorderOption border)
 {
     const int pictureWidth = picture.width();
     const int pictureHeight = picture.height();
@@ -62,11 +79,8 @@ FilterWalk walkFilter(const TBitmap& picture, const TRect& region, const Kernel&
     walk.top = region.top;
     walk.width = region.right - region.left;
     walk.height = region.bottom - region.top;
-    walk.kernel = kernel;
-    walk.factor = factor;
     walk.border = border;
 
-    // The ring first: each cell as the filter's bordered copy holds it.
     walk.cells.reserve(static_cast<std::size_t>((walk.width + 2) * (walk.height + 2)));
     for (int y = walk.top - 1; y <= walk.top + walk.height; ++y) {
         for (int x = walk.left - 1; x <= walk.left + walk.width; ++x) {
@@ -86,13 +100,143 @@ FilterWalk walkFilter(const TBitmap& picture, const TRect& region, const Kernel&
             walk.cells.push_back(cell);
         }
     }
+    return walk;
+}
 
-    // Then the steps, each the filter's own arithmetic at that pixel.
-    walk.steps.reserve(static_cast<std::size_t>(walk.width * walk.height));
+// The rule for negative quotients among the filter with a sign's values: its only choice.
+NegativeRule negativeRuleOf(const ParameterValues& values)
+{
+    for (const ParameterValue& value : values) {
+        if (const auto* named = std::get_if<Named>(&value))
+            return static_cast<NegativeRule>(named->index);
+    }
+    return NegativeRule::Betrag;
+}
+
+// Calls `each(x, y)` for the region's pixels in reading order.
+template <class Each> void forEachPixel(const FilterWalk& walk, Each each)
+{
     for (int y = walk.top; y < walk.top + walk.height; ++y) {
         for (int x = walk.left; x < walk.left + walk.width; ++x)
-            walk.steps.push_back(explainFilter(picture, x, y, kernel, factor, border));
+            each(x, y);
     }
+}
+
+} // namespace
+
+const char* walkOperationId(WalkOperation operation)
+{
+    return kWalkRows[static_cast<std::size_t>(operation)].id;
+}
+
+std::optional<WalkOperation> walkOperationOf(const Operation& row)
+{
+    if (row.kind == OperationKind::Filter || row.kind == OperationKind::Preset)
+        return WalkOperation::Filter;
+    for (const WalkRow& walked : kWalkRows) {
+        if (walked.operation != WalkOperation::Filter && std::string_view(row.id) == walked.id)
+            return walked.operation;
+    }
+    return std::nullopt;
+}
+
+bool readsKernel(WalkOperation operation)
+{
+    return operation == WalkOperation::Filter || operation == WalkOperation::Vorzeichen;
+}
+
+std::array<std::uint8_t, 3> FilterWalk::result(int i) const
+{
+    const auto at = static_cast<std::size_t>(i);
+    if (operation == WalkOperation::Filter) {
+        const auto& c = steps[at].channels;
+        return { c[0].result, c[1].result, c[2].result };
+    }
+    return explained[at].results;
+}
+
+bool FilterWalk::unchanged(int i) const
+{
+    const auto at = static_cast<std::size_t>(i);
+    switch (operation) {
+    case WalkOperation::Filter:
+    case WalkOperation::Vorzeichen:
+        return steps[at].unchanged;
+    case WalkOperation::Kantenstaerke:
+        return edges[at].unchanged;
+    case WalkOperation::Median:
+    case WalkOperation::Minimum:
+    case WalkOperation::Maximum:
+        return ranks[at].unchanged;
+    }
+    return false;
+}
+
+FilterWalk walkFilter(const TBitmap& picture, const TRect& region, const Kernel& kernel,
+    std::uint16_t factor, BorderOption border)
+{
+    FilterWalk walk = startWalk(picture, region, border);
+    walk.kernel = kernel;
+    walk.factor = factor;
+    // Each step the filter's own arithmetic at that pixel.
+    walk.steps.reserve(static_cast<std::size_t>(walk.count()));
+    forEachPixel(walk, [&](int x, int y) {
+        walk.steps.push_back(explainFilter(picture, x, y, kernel, factor, border));
+    });
+    return walk;
+}
+
+FilterWalk walkOperation(const TBitmap& picture, const TRect& region, const Operation& row,
+    const ParameterValues& values)
+{
+    const std::optional<WalkOperation> operation = walkOperationOf(row);
+    if (!operation || *operation == WalkOperation::Filter || !row.explain)
+        throw AppError(std::string("No walk of ") + row.id);
+    FilterSettings settings;
+    for (const ParameterValue& value : values) {
+        if (const auto* given = std::get_if<FilterSettings>(&value))
+            settings = *given;
+    }
+    FilterWalk walk = startWalk(picture, region, settings.border);
+    walk.operation = *operation;
+    walk.walked = &row;
+    walk.values = values;
+    // The grid and the factor belong to the walk only where it reads them, so that typing in the
+    // grid does not start another operation's walk again.
+    if (readsKernel(*operation)) {
+        walk.kernel = settings.kernel;
+        walk.factor = settings.factor;
+    } else {
+        for (ParameterValue& value : walk.values) {
+            if (auto* given = std::get_if<FilterSettings>(&value))
+                *given = FilterSettings { {}, 1, given->border };
+        }
+    }
+    const auto count = static_cast<std::size_t>(walk.count());
+    walk.explained.reserve(count);
+    forEachPixel(walk, [&](int x, int y) {
+        walk.explained.push_back(row.explain(picture, x, y, values));
+        switch (*operation) {
+        case WalkOperation::Filter:
+            break;
+        case WalkOperation::Vorzeichen:
+            walk.steps.push_back(explainVorzeichen(picture, x, y, settings.kernel, settings.factor,
+                settings.border, negativeRuleOf(values)));
+            break;
+        case WalkOperation::Kantenstaerke:
+            walk.edges.push_back(explainEdges(picture, x, y, settings.border));
+            break;
+        case WalkOperation::Median:
+            walk.ranks.push_back(explainRank(picture, x, y, Rank::Median, settings.border));
+            break;
+        case WalkOperation::Minimum:
+            walk.ranks.push_back(explainRank(picture, x, y, Rank::Minimum, settings.border));
+            break;
+        case WalkOperation::Maximum:
+            walk.ranks.push_back(explainRank(picture, x, y, Rank::Maximum, settings.border));
+            break;
+        }
+    });
     return walk;
 }
 
@@ -100,7 +244,8 @@ bool sameWalk(const FilterWalk& a, const FilterWalk& b)
 {
     if (a.pictureWidth != b.pictureWidth || a.pictureHeight != b.pictureHeight || a.left != b.left
         || a.top != b.top || a.width != b.width || a.height != b.height || a.kernel != b.kernel
-        || a.factor != b.factor || a.border != b.border || a.cells.size() != b.cells.size())
+        || a.factor != b.factor || a.border != b.border || a.operation != b.operation
+        || a.walked != b.walked || a.values != b.values || a.cells.size() != b.cells.size())
         return false;
     // Each step reads only cells of the region and its ring: equal cells, equal steps.
     return std::equal(
@@ -112,7 +257,12 @@ bool sameWalk(const FilterWalk& a, const FilterWalk& b)
 
 std::string walkText(const FilterWalk& walk, int done)
 {
-    std::string text = "Schritt für Schritt: Pixel (";
+    std::string text = "Schritt für Schritt: ";
+    if (walk.walked) {
+        text += walk.walked->caption;
+        text += ": ";
+    }
+    text += "Pixel (";
     text += std::to_string(walk.left);
     text += ", ";
     text += std::to_string(walk.top);
@@ -122,8 +272,10 @@ std::string walkText(const FilterWalk& walk, int done)
     text += std::to_string(walk.top + walk.height - 1);
     text += ") – Rand: ";
     text += borderName(walk.border);
-    text += " – Faktor ";
-    text += std::to_string(walk.factor == 0 ? 1 : walk.factor);
+    if (readsKernel(walk.operation)) {
+        text += " – Faktor ";
+        text += std::to_string(walk.factor == 0 ? 1 : walk.factor);
+    }
     text += '\n';
     for (std::size_t c = 0; c < 3; ++c) {
         text += kChannelNames[c];

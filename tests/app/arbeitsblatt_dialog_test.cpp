@@ -129,3 +129,34 @@ TEST_F(
     // Opening it again brings up the same dialog.
     EXPECT_EQ(&openDialog(), &dialog);
 }
+
+TEST_F(ArbeitsblattDialogTest, ItsChoiceOfOperationNamesTheSheetAndItsTasksAskForThatOperation)
+{
+    if (!test::havePdfText())
+        GTEST_SKIP() << test::kNoPdfText;
+    load(writePicture(QStringLiteral("bild.bmp"), 9, 7, varied));
+    ArbeitsblattDialog& dialog = openDialog();
+    QComboBox& verfahren = part<QComboBox>(dialog, "Verfahren");
+    QStringList offered;
+    for (int i = 0; i < verfahren.count(); ++i)
+        offered << verfahren.itemText(i);
+    EXPECT_EQ(offered,
+        (QStringList { QStringLiteral("Filter anwenden"), QStringLiteral("Filter mit Vorzeichen"),
+            QStringLiteral("Kantenstärke (Sobel)"), QStringLiteral("Median") }));
+    EXPECT_EQ(dialog.operation(), WalkOperation::Filter);
+    QLineEdit& title = part<QLineEdit>(dialog, "Titel");
+    EXPECT_EQ(title.text(), QStringLiteral("Arbeitsblatt: Hipass-Verfahren"));
+    verfahren.setCurrentIndex(verfahren.findText(QStringLiteral("Median")));
+    EXPECT_EQ(title.text(), QStringLiteral("Arbeitsblatt: Median"));
+
+    // The median reads no grid: an entry that is no integer does not stop its sheet.
+    window->Edit1->setText(QStringLiteral("x"));
+    clickView(QPoint(4, 3));
+    saveAnswer = SaveDialogAnswer { files.filePath(QStringLiteral("median")), 0 };
+    click(&part<QPushButton>(dialog, "Erstellen"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+    const QString text = test::pdfText(files.filePath(QStringLiteral("median.pdf")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Arbeitsblatt: Median")));
+    EXPECT_TRUE(text.contains(QStringLiteral("der Größe nach")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Pixel (4, 3) – Median")));
+}

@@ -253,3 +253,63 @@ TEST_F(ArbeitsblattTest, AFileThatCannotBeWrittenOrAPixelOutsideIsAnErrorAndLeav
 }
 
 } // namespace
+
+TEST_F(ArbeitsblattTest, TheSheetOfAnotherOperationShowsItsStepsAndTheSolutionsItsResults)
+{
+    if (!test::havePdfText())
+        GTEST_SKIP() << test::kNoPdfText;
+    struct Case {
+        WalkOperation operation;
+        const char* title;
+        const char* steps; // a word of its way to calculate on the first page
+        const char* caption; // above its second table
+    };
+    const Case cases[] = {
+        { WalkOperation::Vorzeichen, "Arbeitsblatt: Filter mit Vorzeichen – eigener Filter",
+            "Negative Werte: versatz", "Matrix · Wert" },
+        { WalkOperation::Kantenstaerke, "Arbeitsblatt: Kantenstärke (Sobel)", "Sobel y",
+            "Sobel x | y · Wert" },
+        { WalkOperation::Median, "Arbeitsblatt: Median", "der mittlere", "der Größe nach" },
+    };
+    const std::vector<TPoint> pixels { { 2, 2 }, { 0, 0 }, { 5, 3 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Arbeitsblatt blatt;
+        blatt.before = test::scatteredPicture(6, 5, PixelFormat::Bit24);
+        blatt.settings
+            = FilterSettings { { -1, 0, 1, -2, 0, 2, -1, 0, 1 }, 1, BorderOption::Spiegeln };
+        blatt.operation = c.operation;
+        blatt.rule = NegativeRule::Versatz;
+        blatt.pixels = pixels;
+        const QString text = test::pdfText(write(blatt, QStringLiteral("blatt.pdf")));
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.title))) << text.left(200).toStdString();
+        const qsizetype solutions = text.indexOf(QStringLiteral("Lösungen"));
+        ASSERT_GT(solutions, 0);
+        EXPECT_TRUE(text.left(solutions).contains(QString::fromUtf8(c.steps)));
+        EXPECT_TRUE(text.left(solutions).contains(QString::fromUtf8(c.caption)));
+
+        const std::vector<Task> tasks = makeTasks(blatt);
+        const TBitmap after = filtered(blatt);
+        const QString solutionText = text.mid(solutions).simplified();
+        for (const Task& task : tasks) {
+            SCOPED_TRACE(task.heading);
+            // The exercise's neighbourhood is the one the filter reads.
+            const test::TaskCells expected
+                = expectedCells(blatt.before, task.pixel, BorderOption::Spiegeln, Channel::Rot);
+            const test::TaskCells cells = test::taskCells(text.left(solutions),
+                QStringLiteral("Aufgabe %1: Pixel (%2, %3)")
+                    .arg(task.number)
+                    .arg(task.pixel.x)
+                    .arg(task.pixel.y));
+            EXPECT_EQ(
+                cells.entries.join(' ').toStdString(), expected.entries.join(' ').toStdString());
+            // The solution: the Lupe's lines, whose result is the operation's pixel.
+            const QString lines = QString::fromStdString(task.lupeLines).simplified();
+            EXPECT_TRUE(solutionText.contains(lines)) << lines.toStdString();
+            EXPECT_TRUE(
+                lines.endsWith(QStringLiteral("Ergebnis %1")
+                                   .arg(test::pixelAt(after, task.pixel.x, task.pixel.y).r)))
+                << lines.toStdString();
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "app/betrachter.h"
 #include "app/hilfe.h"
 #include "app/schritt.h"
+#include "model/operations.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -387,4 +388,48 @@ TEST_F(SchrittTest, TheKurzanleitungDescribesTheWindowAndListsItsKeys)
         EXPECT_TRUE(text.contains(QString::fromUtf8(key.keys)));
         EXPECT_TRUE(text.contains(QString::fromUtf8(key.meaning)));
     }
+}
+
+TEST_F(SchrittTest, ItsChoiceOfOperationStartsAtTheOneThatMadeTheViewAndWalksTheOneChosen)
+{
+    loadRandomPicture(20, 12, 6);
+    SchrittFuerSchritt& schritt = openSchritt();
+    auto* verfahren = schritt.findChild<QComboBox*>(QStringLiteral("Verfahren"));
+    ASSERT_NE(verfahren, nullptr);
+    QStringList offered;
+    for (int i = 0; i < verfahren->count(); ++i)
+        offered << verfahren->itemText(i);
+    EXPECT_EQ(offered,
+        (QStringList { QStringLiteral("Filter anwenden"), QStringLiteral("Filter mit Vorzeichen"),
+            QStringLiteral("Kantenstärke (Sobel)"), QStringLiteral("Median"),
+            QStringLiteral("Minimum"), QStringLiteral("Maximum") }));
+    EXPECT_EQ(verfahren->currentText(), QStringLiteral("Filter anwenden"));
+    EXPECT_EQ(schritt.operation(), WalkOperation::Filter);
+
+    // A median makes the view: the window walks the median, in the Lupe's words.
+    window->model().applyEntries(*findOperation("median"));
+    EXPECT_EQ(verfahren->currentText(), QStringLiteral("Median"));
+    schritt.step();
+    EXPECT_TRUE(schritt.rechenweg().contains(QStringLiteral("sortiert ")))
+        << schritt.rechenweg().toStdString();
+    auto* kopf = schritt.findChild<QLabel*>(QStringLiteral("Kopf"));
+    ASSERT_NE(kopf, nullptr);
+    EXPECT_TRUE(kopf->text().startsWith(QStringLiteral("Median – Pixel ")));
+
+    // Chosen in the list: the walk starts again with the strength.
+    emit verfahren->activated(verfahren->findText(QStringLiteral("Kantenstärke (Sobel)")));
+    EXPECT_EQ(schritt.operation(), WalkOperation::Kantenstaerke);
+    EXPECT_EQ(schritt.done(), 0);
+    schritt.step(); // inside the picture, away from the ring "Ignorieren" keeps
+    EXPECT_TRUE(schritt.rechenweg().contains(QStringLiteral("gx = ")))
+        << schritt.rechenweg().toStdString();
+    schritt.toEnd();
+    EXPECT_TRUE(schritt.rechenweg().endsWith(
+        QStringLiteral("so wie „Kantenstärke (Sobel)“ sie berechnet.")));
+    // Each channel shown, and all three, paint without complaint.
+    schritt.setChannel(std::nullopt);
+    schritt.grab();
+    schritt.setChannel(Channel::Blau);
+    schritt.grab();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }

@@ -3,11 +3,16 @@
 
 #include "image/error.h"
 #include "lesson/arbeitsblatt.h"
+#include "lesson/lupe.h"
+#include "model/model.h"
+#include "model/operations.h"
 #include "ops/presets.h"
 #include "test_support.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -293,3 +298,138 @@ TEST(ArbeitsblattTasks, NoPixelTooManyOrOneOutsideIsAnError)
 }
 
 } // namespace
+
+namespace {
+
+// The number after "Ergebnis" at the end of the channel's line of the Lupe's words.
+int lupeResult(const std::string& lines)
+{
+    const std::size_t at = lines.rfind("; Ergebnis ");
+    return at == std::string::npos ? -1 : std::stoi(lines.substr(at + 11));
+}
+
+} // namespace
+
+TEST(ArbeitsblattTasks, TheSolutionOfEachOperationIsThePixelItsPressMakes)
+{
+    std::mt19937 random(17);
+    const TBitmap picture = test::randomPicture(9, 6, PixelFormat::Bit24, random);
+    // Sobel x: negative quotients for every rule of the filter with a sign.
+    const Kernel sobelX { -1, 0, 1, -2, 0, 2, -1, 0, 1 };
+    struct Case {
+        WalkOperation operation;
+        NegativeRule rule;
+    };
+    const Case cases[] = {
+        { WalkOperation::Filter, NegativeRule::Betrag },
+        { WalkOperation::Vorzeichen, NegativeRule::Abschneiden },
+        { WalkOperation::Vorzeichen, NegativeRule::Betrag },
+        { WalkOperation::Vorzeichen, NegativeRule::Versatz },
+        { WalkOperation::Kantenstaerke, NegativeRule::Betrag },
+        { WalkOperation::Median, NegativeRule::Betrag },
+    };
+    for (const Case& c : cases) {
+        const Operation& row = *findOperation(walkOperationId(c.operation));
+        for (const BorderOption border : kBorderOptions) {
+            for (const Channel channel : { Channel::Rot, Channel::Blau }) {
+                SCOPED_TRACE(std::string(row.id) + " " + negativeRuleName(c.rule) + " "
+                    + borderName(border) + " " + kChannelNames[static_cast<int>(channel)]);
+                Arbeitsblatt blatt;
+                blatt.before = picture;
+                blatt.settings = { sobelX, 1, border };
+                blatt.operation = c.operation;
+                blatt.rule = c.rule;
+                blatt.channel = channel;
+                // Corners, edges and inside.
+                blatt.pixels = { { 0, 0 }, { 8, 5 }, { 4, 0 }, { 0, 3 }, { 4, 2 }, { 7, 4 } };
+                const std::vector<Task> tasks = makeTasks(blatt);
+
+                // What the press makes: the model with the same settings and values.
+                Model model(100, 100);
+                model.load(std::make_shared<TBitmap>(picture));
+                model.setFilterSettings(blatt.settings);
+                if (c.operation == WalkOperation::Vorzeichen)
+                    model.setParameterValue(row, 1, Named { static_cast<int>(c.rule) });
+                model.apply(row);
+                const TBitmap& pressed = model.view();
+                ASSERT_TRUE(test::samePixels(filtered(blatt), pressed));
+                for (const Task& task : tasks) {
+                    const int expected
+                        = channelOf(test::pixelAt(pressed, task.pixel.x, task.pixel.y), channel);
+                    EXPECT_EQ(task.result, std::to_string(expected)) << task.heading;
+                    EXPECT_EQ(lupeResult(task.lupeLines), expected) << task.lupeLines;
+                    // The Lupe's words for the step, as it shows them once the press is made.
+                    const std::string origin
+                        = lupeTexts(model, task.pixel.x, task.pixel.y, true).origin;
+                    const std::string header = task.lupeLines.substr(0, task.lupeLines.find('\n'));
+                    const std::string line = task.lupeLines.substr(task.lupeLines.find('\n') + 1);
+                    if (c.operation != WalkOperation::Filter) {
+                        EXPECT_EQ(origin.rfind(header + "\n", 0), 0U) << origin;
+                    }
+                    EXPECT_NE(origin.find(line), std::string::npos) << origin << "\n" << line;
+                }
+            }
+        }
+    }
+}
+
+TEST(ArbeitsblattTasks, EachOperationsTablesAndFieldsShowItsOwnSteps)
+{
+    // Red 10 * (y * 3 + x + 1) on a 3 x 3 picture: the middle pixel's nine are 10 … 90.
+    TBitmap picture = test::marked(3, 3, PixelFormat::Bit24);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x)
+            test::setPixel(
+                picture, x, y, test::gray(static_cast<std::uint8_t>(10 * (y * 3 + x + 1))));
+    }
+    Arbeitsblatt blatt;
+    blatt.before = picture;
+    blatt.settings = { { 1, 0, -1, 2, 0, -2, 1, 0, -1 }, 1, BorderOption::Ignorieren };
+    blatt.pixels = { { 1, 1 }, { 0, 0 } };
+
+    // The filter with a sign: the filter's fields, the quotient -80 made 80 by its amount.
+    blatt.operation = WalkOperation::Vorzeichen;
+    std::vector<Task> tasks = makeTasks(blatt);
+    EXPECT_EQ(tasks[0].productsCaption, "Matrix · Wert");
+    EXPECT_EQ(
+        tasks[0].fieldLabels, (std::array<std::string, 3> { "Summe", "÷ Faktor", "Ergebnis" }));
+    EXPECT_EQ(tasks[0].sum, "-80");
+    EXPECT_EQ(tasks[0].quotient, "-80 Rest 0");
+    EXPECT_EQ(tasks[0].result, "80");
+    EXPECT_EQ(tasks[0].products[5].text, "-120");
+    EXPECT_EQ(tasks[0].products[5].note, "-2·60");
+    EXPECT_EQ(titleOf(blatt), "Arbeitsblatt: Filter mit Vorzeichen – eigener Filter");
+    // The kept corner under "Ignorieren": nothing to compute, the value stays.
+    EXPECT_EQ(tasks[1].sum, "–");
+    EXPECT_EQ(tasks[1].result, "10");
+
+    // The edge strength: gx = 80, gy = 240, the root of 64000 is 252 and a remainder.
+    blatt.operation = WalkOperation::Kantenstaerke;
+    tasks = makeTasks(blatt);
+    EXPECT_EQ(tasks[0].fieldLabels, (std::array<std::string, 3> { "gx", "gy", "Ergebnis" }));
+    EXPECT_EQ(tasks[0].sum, "80");
+    EXPECT_EQ(tasks[0].quotient, "240");
+    EXPECT_EQ(tasks[0].result, "252");
+    EXPECT_EQ(tasks[0].products[0].text, "-10 | -10");
+    EXPECT_EQ(tasks[0].products[0].note, "(-1 | -1)·10");
+    EXPECT_EQ(tasks[0].products[7].text, "0 | 160");
+    EXPECT_EQ(titleOf(blatt), "Arbeitsblatt: Kantenstärke (Sobel)");
+
+    // The median: the nine sorted, the fifth marked.
+    blatt.operation = WalkOperation::Median;
+    tasks = makeTasks(blatt);
+    EXPECT_EQ(tasks[0].fieldLabels[0], "");
+    EXPECT_EQ(tasks[0].result, "50");
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(tasks[0].products[i].text, std::to_string(10 * (i + 1)));
+        EXPECT_EQ(tasks[0].products[i].marked, i == 4);
+    }
+    EXPECT_EQ(titleOf(blatt), "Arbeitsblatt: Median");
+    const std::vector<std::string> paragraphs = filterParagraphs(blatt, tasks);
+    EXPECT_EQ(paragraphs[0].rfind("Rand: Ignorieren", 0), 0U); // no factor: it reads none
+    EXPECT_NE(paragraphs.back().find("Grau"), std::string::npos);
+
+    // An operation the worksheet does not offer is an error before anything is made.
+    blatt.operation = WalkOperation::Maximum;
+    EXPECT_THROW(makeTasks(blatt), AppError);
+}

@@ -3,10 +3,12 @@
 
 #include "lesson/lupe.h"
 #include "model/model.h"
+#include "ops/explain.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -264,3 +266,54 @@ TEST(FullNumber, ThreeSignificantDigitsInGermanNotationRoundedHalfAwayFromZero)
 }
 
 } // namespace
+
+TEST_F(LupeTextsTest, HowTheViewCameToBeIsThePixelEveryOperationBeyondTheButtonsMade)
+{
+    std::mt19937 random(21);
+    const TBitmap picture = test::randomPicture(7, 5, PixelFormat::Bit24, random);
+    load(7, 5, [&picture](int x, int y) { return test::pixelAt(picture, x, y); });
+    setKernel({ "-1", "0", "1", "-2", "0", "2", "-1", "0", "1" }, "1");
+    struct Case {
+        const char* id;
+        std::size_t parameter; // the one set, with `value`; none where `value` is empty
+        std::optional<ParameterValue> value;
+    };
+    const Case cases[] = {
+        { "median", 0, std::nullopt },
+        { "minimum", 0, std::nullopt },
+        { "maximum", 0, std::nullopt },
+        { "kantenstaerke", 0, std::nullopt },
+        { "vorzeichen", 1, Named { 0 } },
+        { "vorzeichen", 1, Named { 1 } },
+        { "vorzeichen", 1, Named { 2 } },
+        { "schwelle", 0, std::int64_t { 100 } },
+        { "schwelle", 0, Named { 0 } }, // Otsu
+        { "ausgleich", 0, std::nullopt },
+        { "rauschen-salz", 0, std::int64_t { 40 } },
+        { "rauschen-gauss", 0, std::int64_t { 60 } },
+    };
+    for (const Case& c : cases) {
+        const Operation& row = op(c.id);
+        if (c.value)
+            model.setParameterValue(row, c.parameter, *c.value);
+        for (const BorderOption border : kBorderOptions) {
+            setBorder(border);
+            model.applyEntries(row);
+            // Every pixel of the small picture: its corners, its edges and inside.
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < 7; ++x) {
+                    SCOPED_TRACE(std::string(c.id) + ", " + borderName(border) + " at "
+                        + std::to_string(x) + ", " + std::to_string(y));
+                    const std::string origin = lupeTexts(model, x, y, true).origin;
+                    EXPECT_EQ(linesOf(origin).at(0),
+                        "Pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") – "
+                            + row.caption);
+                    const test::Pixel p = test::pixelAt(model.view(), x, y);
+                    EXPECT_EQ(resultOf(origin, "Rot"), p.r) << origin;
+                    EXPECT_EQ(resultOf(origin, "Grün"), p.g) << origin;
+                    EXPECT_EQ(resultOf(origin, "Blau"), p.b) << origin;
+                }
+            }
+        }
+    }
+}

@@ -1,8 +1,10 @@
 // "Schritt für Schritt" without its window: the walk over the region of what the next "Filter
 // anwenden" reads, its steps, the restart rule, the texts and the rows it copies for the board.
 
+#include "lesson/lupe.h"
 #include "lesson/schritt.h"
 #include "model/model.h"
+#include "model/operations.h"
 #include "test_support.h"
 
 #include <functional>
@@ -417,3 +419,149 @@ TEST_F(WalkControllerTest, AChangeOfWhatItReadsStartsTheWalkAgain)
 }
 
 } // namespace
+
+TEST_F(WalkControllerTest, EachOperationWalkedEndsWithThePixelsItsPressMakesInTheLupesWords)
+{
+    loadRandomPicture(13, 9, 8);
+    struct Walked {
+        WalkOperation operation;
+        int rule; // the filter with a sign's rule for negative quotients; -1 for none
+    };
+    const Walked walked[] = {
+        { WalkOperation::Vorzeichen, 0 },
+        { WalkOperation::Vorzeichen, 1 },
+        { WalkOperation::Vorzeichen, 2 },
+        { WalkOperation::Kantenstaerke, -1 },
+        { WalkOperation::Median, -1 },
+        { WalkOperation::Minimum, -1 },
+        { WalkOperation::Maximum, -1 },
+    };
+    struct Place {
+        const char* name;
+        int x, y;
+    };
+    const Place places[] = {
+        { "top-left", 0, 0 },
+        { "bottom-right", 12, 8 },
+        { "top edge", 4, 0 },
+        { "inside", 3, 2 },
+    };
+    // Sobel x, whose results below 0 each rule makes another value.
+    setKernel({ "-1", "0", "1", "-2", "0", "2", "-1", "0", "1" }, "1");
+    for (const Walked& w : walked) {
+        const Operation& row = op(walkOperationId(w.operation));
+        if (w.rule >= 0)
+            model.setParameterValue(row, 1, Named { w.rule });
+        for (const BorderOption border : kBorderOptions) {
+            for (const Place& place : places) {
+                SCOPED_TRACE(std::string(row.id) + " rule " + std::to_string(w.rule) + ", "
+                    + borderName(border) + ", " + place.name);
+                setBorder(border);
+                walk.choose(w.operation);
+                moveRegionTo(place.x, place.y);
+                walk.toEnd();
+                ASSERT_NE(walk.walk(), nullptr);
+                const FilterWalk region = *walk.walk();
+                const std::string text = walk.boardText();
+
+                model.applyEntries(row);
+                ASSERT_EQ(walk.operation(), w.operation);
+                const TBitmap& after = model.view();
+                int c = 0;
+                for (const char* channel : { "Rot", "Grün", "Blau" }) {
+                    const auto rows = block(text, std::string(channel) + " nachher");
+                    ASSERT_EQ(static_cast<int>(rows.size()), region.height);
+                    for (int y = 0; y < region.height; ++y) {
+                        for (int x = 0; x < region.width; ++x) {
+                            const test::Pixel p
+                                = test::pixelAt(after, region.left + x, region.top + y);
+                            ASSERT_EQ(
+                                std::stoi(
+                                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]),
+                                c == 0       ? p.r
+                                    : c == 1 ? p.g
+                                             : p.b)
+                                << channel << " at " << region.left + x << ", " << region.top + y;
+                        }
+                    }
+                    ++c;
+                }
+                // The press read what the walk read: it stays where it was, and each step says
+                // what the Lupe says of the pixel the press made.
+                ASSERT_EQ(walk.done(), walk.count());
+                walk.toStart();
+                for (int i = 0; i < walk.count(); ++i) {
+                    walk.stepForward();
+                    const int x = region.left + i % region.width;
+                    const int y = region.top + i / region.width;
+                    const std::vector<std::string> origin
+                        = split(lupeTexts(model, x, y, true).origin, '\n');
+                    const std::vector<std::string> step = split(walk.stepText(std::nullopt), '\n');
+                    ASSERT_GE(origin.size(), 4U);
+                    ASSERT_GE(step.size(), 4U);
+                    for (std::size_t line = 0; line < 4; ++line)
+                        ASSERT_EQ(step[line], origin[line]) << x << ", " << y;
+                }
+                EXPECT_TRUE(endsWith(walk.stepText(Channel::Gruen),
+                    std::string("so wie „") + row.caption + "“ sie berechnet."));
+            }
+        }
+    }
+}
+
+TEST_F(WalkControllerTest, ItWalksTheOperationThatMadeTheViewUntilAnotherIsChosen)
+{
+    loadRandomPicture(20, 12, 9);
+    moveRegionTo(0, 0);
+    EXPECT_EQ(walk.operation(), WalkOperation::Filter);
+    const std::vector<WalkOperation> offered = WalkController::offered();
+    EXPECT_EQ(offered, std::vector<WalkOperation>(kWalkOperations.begin(), kWalkOperations.end()));
+    EXPECT_EQ(WalkController::caption(WalkOperation::Kantenstaerke), "Kantenstärke (Sobel)");
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        WalkOperation walked;
+    };
+    const Step steps[] = {
+        { "a median", [&] { model.applyEntries(op("median")); }, WalkOperation::Median },
+        { "a colour operation", [&] { model.apply(op("invertieren")); }, WalkOperation::Median },
+        { "the strength chosen", [&] { walk.choose(WalkOperation::Kantenstaerke); },
+            WalkOperation::Kantenstaerke },
+        { "typing in the grid", [&] { setCell(0, "5"); }, WalkOperation::Kantenstaerke },
+        { "a preset", [&] { model.applyEntries(*presetOperation(3)); }, WalkOperation::Filter },
+        { "a maximum", [&] { model.applyEntries(op("maximum")); }, WalkOperation::Maximum },
+        { "undo to the preset", [&] { model.undo(); }, WalkOperation::Filter },
+        { "redo", [&] { model.redo(); }, WalkOperation::Maximum },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        walk.rebuild();
+        EXPECT_EQ(walk.operation(), step.walked);
+        ASSERT_NE(walk.walk(), nullptr);
+        EXPECT_EQ(walk.walk()->operation, step.walked);
+    }
+
+    // The header names the operation, the factor only where it reads the grid, and its choices.
+    setBorder(BorderOption::Erweitern);
+    EXPECT_EQ(walk.header(),
+        "Maximum – Pixel (0, 0) bis (7, 5) – Rand: Erweitern – liest das geladene Bild "
+        "(Autozurücksetzen)");
+    const Operation& vorzeichen = op("vorzeichen");
+    model.setParameterValue(vorzeichen, 1, Named { 2 });
+    walk.choose(WalkOperation::Vorzeichen);
+    walk.rebuild();
+    EXPECT_EQ(walk.header(),
+        "Filter mit Vorzeichen – Pixel (0, 0) bis (7, 5) – Rand: Erweitern – Faktor "
+            + model.entries().factor
+            + " – Negative Werte: versatz – liest das geladene Bild (Autozurücksetzen)");
+
+    // An entry that does not convert stops the walks that read the grid, not the others.
+    setCell(4, "x");
+    EXPECT_EQ(walk.walk(), nullptr);
+    walk.choose(WalkOperation::Median);
+    walk.rebuild();
+    ASSERT_NE(walk.walk(), nullptr);
+    EXPECT_EQ(walk.walk()->border, BorderOption::Erweitern);
+}

@@ -1,13 +1,16 @@
-// The filter walked over a region: each step's result must be the byte the filter writes there,
-// at the picture's corners and edges under every border option, and the ring around the region
-// must hold what the kernel reads there.
+// The filter and the operations of its neighbourhood walked over a region: each step's result
+// must be the byte the operation writes there, at the picture's corners and edges under every
+// border option, and the ring around the region must hold what the frame reads there.
 
 #include "image/error.h"
 #include "image/uebertragen.h"
+#include "operation_rows.h"
+#include "ops/vorzeichen.h"
 #include "ops/walk.h"
 #include "random_kernel.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -238,4 +241,168 @@ TEST(WalkFilter, AWalkStandsForAnotherOnlyWhenItReadsTheSame)
     EXPECT_FALSE(sameWalk(walk, walkFilter(picture, region, kernel, 16, BorderOption::Spiegeln)));
     EXPECT_FALSE(
         sameWalk(walk, walkFilter(picture, { 6, 3, 10, 6 }, kernel, 16, BorderOption::Erweitern)));
+}
+
+TEST(WalkOperation, EveryStepIsTheOperationsPixelAndShowsWhatItMadeOfTheCellsUnderTheFrame)
+{
+    std::mt19937 random(43);
+    struct Walked {
+        const char* id;
+        WalkOperation operation;
+        int rule; // the filter with a sign's rule for negative quotients; -1 for no rule
+    };
+    const Walked walked[] = {
+        { "vorzeichen", WalkOperation::Vorzeichen, static_cast<int>(NegativeRule::Abschneiden) },
+        { "vorzeichen", WalkOperation::Vorzeichen, static_cast<int>(NegativeRule::Betrag) },
+        { "vorzeichen", WalkOperation::Vorzeichen, static_cast<int>(NegativeRule::Versatz) },
+        { "kantenstaerke", WalkOperation::Kantenstaerke, -1 },
+        { "median", WalkOperation::Median, -1 },
+        { "minimum", WalkOperation::Minimum, -1 },
+        { "maximum", WalkOperation::Maximum, -1 },
+    };
+    struct Place {
+        const char* name;
+        int x, y;
+    };
+    const Place places[] = {
+        { "top-left", 0, 0 },
+        { "bottom-right", 1000, 1000 },
+        { "top edge", 5, 0 },
+        { "right edge", 1000, 4 },
+        { "inside", 4, 3 },
+    };
+    struct Size {
+        int width, height;
+    };
+    const Size pictures[] = { { 23, 17 }, { 8, 6 }, { 3, 5 }, { 2, 2 }, { 1, 4 } };
+    for (const Walked& w : walked) {
+        const Operation& row = test::operationRow(w.id);
+        ASSERT_EQ(walkOperationOf(row), w.operation);
+        for (const PixelFormat format : { PixelFormat::Bit24, PixelFormat::Bit32 }) {
+            for (const Size size : pictures) {
+                TBitmap picture = test::randomPicture(size.width, size.height, format, random);
+                // Few values on the smaller ones, so that the ranks meet equal values.
+                if (size.width < 8)
+                    test::mapPixelBytes(picture, [](int v) { return v % 3 * 100; });
+                for (const BorderOption border : kBorderOptions) {
+                    ParameterValues values { FilterSettings {
+                        test::randomKernel(random), 7, border } };
+                    if (w.rule >= 0)
+                        values.emplace_back(Named { w.rule });
+                    const TBitmap expected = test::runOn24(row, picture, values);
+                    for (const Place place : places) {
+                        SCOPED_TRACE(std::string(w.id) + " rule " + std::to_string(w.rule) + " "
+                            + std::to_string(size.width) + " x " + std::to_string(size.height)
+                            + (format == PixelFormat::Bit32 ? " 32 bits " : " 24 bits ")
+                            + borderName(border) + " " + place.name);
+                        const TRect region
+                            = placeRegion(place.x, place.y, 8, 6, size.width, size.height);
+                        const FilterWalk walk = walkOperation(picture, region, row, values);
+                        ASSERT_EQ(walk.operation, w.operation);
+                        ASSERT_EQ(walk.count(), walk.width * walk.height);
+                        for (int i = 0; i < walk.count(); ++i) {
+                            const int column = i % walk.width;
+                            const int line = i / walk.width;
+                            const int x = walk.left + column;
+                            const int y = walk.top + line;
+                            ASSERT_EQ(walk.result(i), rgbOf(expected, x, y)) << x << ", " << y;
+                            if (walk.unchanged(i))
+                                continue;
+                            // What the window shows under the frame, from the cells there.
+                            for (std::size_t c = 0; c < 3; ++c) {
+                                std::array<std::uint8_t, 9> under {};
+                                for (int k = 0; k < 9; ++k) {
+                                    const WalkCell& cell
+                                        = walk.cell(column + k % 3 - 1, line + k / 3 - 1);
+                                    ASSERT_NE(cell.kind, WalkCellKind::NotRead);
+                                    under[static_cast<std::size_t>(k)] = cell.rgb[c];
+                                }
+                                const auto at = static_cast<std::size_t>(i);
+                                if (w.operation == WalkOperation::Kantenstaerke) {
+                                    const EdgeChannel& e = walk.edges[at].channels[c];
+                                    std::int32_t gx = 0;
+                                    std::int32_t gy = 0;
+                                    for (std::size_t k = 0; k < 9; ++k) {
+                                        gx += kSobelX[k] * under[k];
+                                        gy += kSobelY[k] * under[k];
+                                    }
+                                    EXPECT_EQ(e.values, under);
+                                    EXPECT_EQ(e.gx, gx);
+                                    EXPECT_EQ(e.gy, gy);
+                                } else if (w.operation == WalkOperation::Vorzeichen) {
+                                    EXPECT_EQ(walk.steps[at].channels[c].values, under);
+                                    EXPECT_EQ(walk.steps[at].channels[c].result, walk.result(i)[c]);
+                                } else {
+                                    const RankChannel& r = walk.ranks[at].channels[c];
+                                    std::array<std::uint8_t, 9> sorted = under;
+                                    std::sort(sorted.begin(), sorted.end());
+                                    EXPECT_EQ(r.values, under);
+                                    EXPECT_EQ(r.sorted, sorted);
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(WalkOperation, ItsBoardTextNamesTheOperationAndTheGridOnlyWhereItIsRead)
+{
+    // Red 10 * (y * 4 + x + 1), green 100, blue 7 at the 4 x 3 picture's pixel (x, y).
+    TBitmap picture = test::marked(4, 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x)
+            test::setPixel(
+                picture, x, y, { static_cast<std::uint8_t>(10 * (y * 4 + x + 1)), 100, 7 });
+    }
+    const Kernel kernel { 1, 2, 1, 2, 4, 2, 1, 2, 1 };
+    const ParameterValues border { FilterSettings { kernel, 16, BorderOption::Erweitern } };
+    const FilterWalk median
+        = walkOperation(picture, { 1, 1, 3, 3 }, test::operationRow("median"), border);
+    // The median of a pixel's neighbourhood under "Erweitern": (1, 1) reads 10 … 110.
+    EXPECT_EQ(walkText(median, 2),
+        "Schritt für Schritt: Median: Pixel (1, 1) bis (2, 2) – Rand: Erweitern\n"
+        "Rot vorher\n"
+        "60\t70\n"
+        "100\t110\n"
+        "Rot nachher\n"
+        "60\t70\n"
+        "\t\n"
+        "Grün vorher\n"
+        "100\t100\n"
+        "100\t100\n"
+        "Grün nachher\n"
+        "100\t100\n"
+        "\t\n"
+        "Blau vorher\n"
+        "7\t7\n"
+        "7\t7\n"
+        "Blau nachher\n"
+        "7\t7\n"
+        "\t\n");
+    const ParameterValues signedValues { border[0], Named { 2 } };
+    const FilterWalk withSign
+        = walkOperation(picture, { 1, 1, 3, 3 }, test::operationRow("vorzeichen"), signedValues);
+    EXPECT_EQ(walkText(withSign, 0).substr(0, walkText(withSign, 0).find('\n')),
+        "Schritt für Schritt: Filter mit Vorzeichen: Pixel (1, 1) bis (2, 2) – Rand: Erweitern – "
+        "Faktor 16");
+
+    // A walk that does not read the grid stands for one with another grid; not for another
+    // operation's, nor for the filter with a sign under another rule.
+    Kernel other = kernel;
+    other[0] = -5;
+    const ParameterValues otherGrid { FilterSettings { other, 3, BorderOption::Erweitern } };
+    EXPECT_TRUE(sameWalk(
+        median, walkOperation(picture, { 1, 1, 3, 3 }, test::operationRow("median"), otherGrid)));
+    EXPECT_FALSE(sameWalk(
+        median, walkOperation(picture, { 1, 1, 3, 3 }, test::operationRow("maximum"), border)));
+    EXPECT_FALSE(
+        sameWalk(median, walkFilter(picture, { 1, 1, 3, 3 }, kernel, 16, BorderOption::Erweitern)));
+    EXPECT_FALSE(sameWalk(withSign,
+        walkOperation(picture, { 1, 1, 3, 3 }, test::operationRow("vorzeichen"),
+            { border[0], Named { 1 } })));
+    EXPECT_THROW(
+        walkOperation(picture, { 1, 1, 3, 3 }, test::operationRow("schwelle"), {}), AppError);
 }

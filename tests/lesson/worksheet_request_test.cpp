@@ -1,0 +1,59 @@
+// The worksheet's choice of operation on the command line: --aufgaben and its wrong uses.
+
+#include "image/error.h"
+#include "lesson/request.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+TEST(WorksheetRequest, AufgabenTakesTheOperationsAWorksheetAsksForAndOnlyWithAWorksheet)
+{
+    struct Case {
+        const char* given;
+        WorksheetChoice choice;
+    };
+    const Case cases[] = {
+        { "filter", { WalkOperation::Filter, std::nullopt } },
+        { "vorzeichen", { WalkOperation::Vorzeichen, std::nullopt } },
+        { "vorzeichen-abschneiden", { WalkOperation::Vorzeichen, NegativeRule::Abschneiden } },
+        { "Vorzeichen-Versatz", { WalkOperation::Vorzeichen, NegativeRule::Versatz } },
+        { "vorzeichen-betrag", { WalkOperation::Vorzeichen, NegativeRule::Betrag } },
+        { "Kantenstaerke", { WalkOperation::Kantenstaerke, std::nullopt } },
+        { "median", { WalkOperation::Median, std::nullopt } },
+    };
+    for (const Case& c : cases) {
+        const Request request = parseRequest(
+            { "farblabor", "--arbeitsblatt", "blatt.pdf", "--aufgaben", c.given, "a.bmp" });
+        EXPECT_NO_THROW(checkUse(request));
+        EXPECT_EQ(request.tasks, c.choice) << c.given;
+    }
+    EXPECT_EQ(parseRequest({ "farblabor", "--arbeitsblatt", "blatt.pdf", "a.bmp" }).tasks,
+        WorksheetChoice {});
+
+    const std::vector<std::vector<std::string>> wrong {
+        { "farblabor", "--arbeitsblatt", "blatt.pdf", "--aufgaben", "maximum", "a.bmp" },
+        { "farblabor", "--arbeitsblatt", "blatt.pdf", "--aufgaben", "", "a.bmp" },
+        { "farblabor", "--arbeitsblatt", "blatt.pdf", "--aufgaben", "median-betrag", "a.bmp" },
+        { "farblabor", "--aufgaben", "median", "-o", "neu.bmp", "a.bmp" },
+    };
+    const std::string messages[] = {
+        "--aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], kantenstaerke oder "
+        "median, nicht „maximum“",
+        "--aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], kantenstaerke oder "
+        "median, nicht „“",
+        "--aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], kantenstaerke oder "
+        "median, nicht „median-betrag“",
+        "--aufgaben gehört zu --arbeitsblatt",
+    };
+    for (std::size_t i = 0; i < wrong.size(); ++i) {
+        std::string message;
+        try {
+            checkUse(parseRequest(wrong[i]));
+        } catch (const UsageError& error) {
+            message = error.message;
+        }
+        EXPECT_EQ(message, messages[i]);
+    }
+}
