@@ -17,7 +17,7 @@ constexpr const char* kUsage
       "                  (-o AUSGABE | --out-dir ORDNER) [--force] [--sync] [--jobs N]\n"
       "                  [--verbose] EINGABE…\n"
       "       farblabor --arbeitsblatt BLATT.pdf [--pixel X,Y]… [--kanal KANAL] [--titel TEXT]\n"
-      "                  [--aufgaben VERFAHREN] [--ohne-loesungen] [--apply OP …]\n"
+      "                  [--verfahren VERFAHREN] [--ohne-loesungen] [--apply OP …]\n"
       "                  [--kernel a,…,i] [--factor N] [--border RAND] [--force] [--sync]\n"
       "                  EINGABE\n"
       "       farblabor --list | --help | --version\n";
@@ -67,7 +67,7 @@ constexpr const char* kHelpAfter
       "  --pixel X,Y       ein Pixel als Aufgabe, gezählt von links oben, bis zu 8-mal; ohne\n"
       "                    die Option drei Vorschläge: eines im Inneren, eines am Rand, eine Ecke\n"
       "  --kanal KANAL     der Farbkanal der Aufgaben: rot, gruen oder blau; ohne die Option rot\n"
-      "  --aufgaben VERFAHREN\n"
+      "  --verfahren VERFAHREN\n"
       "                    wozu die Aufgaben fragen: filter, vorzeichen (mit der Regel\n"
       "                    betrag, oder mit -abschneiden, -betrag oder -versatz dahinter),\n"
       "                    kantenstaerke oder median; ohne die Option filter\n"
@@ -480,11 +480,11 @@ const Option kOptions[] = {
         } },
     { "--kanal", nullptr, true, true,
         [](Request& r, const std::string& v) { r.channel = parseChannel(v); } },
-    { "--aufgaben", nullptr, true, true,
+    { "--verfahren", nullptr, true, true,
         [](Request& r, const std::string& v) {
             const auto choice = worksheetChoice(v);
             if (!choice)
-                throw UsageError { "--aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|"
+                throw UsageError { "--verfahren nimmt filter, vorzeichen[-abschneiden|-betrag|"
                                    "-versatz], kantenstaerke oder median, nicht „"
                     + v + "“" };
             r.tasks = *choice;

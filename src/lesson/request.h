@@ -51,7 +51,7 @@ struct Request {
     std::string worksheet;
     std::vector<TPoint> pixels;
     Channel channel = Channel::Rot;
-    WorksheetChoice tasks; // --aufgaben
+    WorksheetChoice tasks; // --verfahren
     std::optional<std::string> title;
     bool withoutSolutions = false;
     std::string worksheetOption; // the first of those given, for the message without --arbeitsblatt

@@ -1,4 +1,4 @@
-// The worksheet of another operation than the filter from the command line: --aufgaben chooses
+// The worksheet of another operation than the filter from the command line: --verfahren chooses
 // it, the solutions are its Lupe lines on the picture read, and an operation it does not offer is
 // a wrong use.
 
@@ -69,7 +69,7 @@ TEST(WorksheetOperation, AufgabenChoosesTheOperationWhoseLupeLinesAreTheSolution
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         const Finished run
-            = runProgram({ "--force", "--arbeitsblatt", blatt, "--aufgaben", c.given, "--border",
+            = runProgram({ "--force", "--arbeitsblatt", blatt, "--verfahren", c.given, "--border",
                 "spiegeln", "--kanal", "gruen", "--pixel", "0,0", "--pixel", "3,2", input });
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QString text = test::pdfText(blatt);
@@ -88,10 +88,10 @@ TEST(WorksheetOperation, AufgabenChoosesTheOperationWhoseLupeLinesAreTheSolution
     }
 
     const Finished wrong = runProgram({ "--arbeitsblatt",
-        folder.filePath(QStringLiteral("neu.pdf")), "--aufgaben", "maximum", input });
+        folder.filePath(QStringLiteral("neu.pdf")), "--verfahren", "maximum", input });
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.startsWith(QStringLiteral(
-        "farblabor: --aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], "
+        "farblabor: --verfahren nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], "
         "kantenstaerke oder median, nicht „maximum“")))
         << wrong.err.toStdString();
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("neu.pdf"))));

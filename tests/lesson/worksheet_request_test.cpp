@@ -1,4 +1,4 @@
-// The worksheet's choice of operation on the command line: --aufgaben and its wrong uses.
+// The worksheet's choice of operation on the command line: --verfahren and its wrong uses.
 
 #include "image/error.h"
 #include "lesson/request.h"
@@ -25,7 +25,7 @@ TEST(WorksheetRequest, AufgabenTakesTheOperationsAWorksheetAsksForAndOnlyWithAWo
     };
     for (const Case& c : cases) {
         const Request request = parseRequest(
-            { "farblabor", "--arbeitsblatt", "blatt.pdf", "--aufgaben", c.given, "a.bmp" });
+            { "farblabor", "--arbeitsblatt", "blatt.pdf", "--verfahren", c.given, "a.bmp" });
         EXPECT_NO_THROW(checkUse(request));
         EXPECT_EQ(request.tasks, c.choice) << c.given;
     }
@@ -33,19 +33,19 @@ TEST(WorksheetRequest, AufgabenTakesTheOperationsAWorksheetAsksForAndOnlyWithAWo
         WorksheetChoice {});
 
     const std::vector<std::vector<std::string>> wrong {
-        { "farblabor", "--arbeitsblatt", "blatt.pdf", "--aufgaben", "maximum", "a.bmp" },
-        { "farblabor", "--arbeitsblatt", "blatt.pdf", "--aufgaben", "", "a.bmp" },
-        { "farblabor", "--arbeitsblatt", "blatt.pdf", "--aufgaben", "median-betrag", "a.bmp" },
-        { "farblabor", "--aufgaben", "median", "-o", "neu.bmp", "a.bmp" },
+        { "farblabor", "--arbeitsblatt", "blatt.pdf", "--verfahren", "maximum", "a.bmp" },
+        { "farblabor", "--arbeitsblatt", "blatt.pdf", "--verfahren", "", "a.bmp" },
+        { "farblabor", "--arbeitsblatt", "blatt.pdf", "--verfahren", "median-betrag", "a.bmp" },
+        { "farblabor", "--verfahren", "median", "-o", "neu.bmp", "a.bmp" },
     };
     const std::string messages[] = {
-        "--aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], kantenstaerke oder "
+        "--verfahren nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], kantenstaerke oder "
         "median, nicht „maximum“",
-        "--aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], kantenstaerke oder "
+        "--verfahren nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], kantenstaerke oder "
         "median, nicht „“",
-        "--aufgaben nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], kantenstaerke oder "
+        "--verfahren nimmt filter, vorzeichen[-abschneiden|-betrag|-versatz], kantenstaerke oder "
         "median, nicht „median-betrag“",
-        "--aufgaben gehört zu --arbeitsblatt",
+        "--verfahren gehört zu --arbeitsblatt",
     };
     for (std::size_t i = 0; i < wrong.size(); ++i) {
         std::string message;
