@@ -100,9 +100,8 @@ ZahlenbildDialog::ZahlenbildDialog(Model& model, QWidget& window)
     size->addWidget(m_breite);
     size->addWidget(new QLabel(QStringLiteral("×"), this));
     size->addWidget(m_hoehe);
-    size->addWidget(new QLabel(QStringLiteral("Pixel (höchstens %1 × %1)")
-                                   .arg(Zahlenbild::kMaxExtent),
-        this));
+    size->addWidget(
+        new QLabel(QStringLiteral("Pixel (höchstens %1 × %1)").arg(Zahlenbild::kMaxExtent), this));
     size->addStretch();
     auto* fill = new QHBoxLayout;
     fill->addWidget(m_fuellung);
@@ -139,10 +138,14 @@ ZahlenbildDialog::ZahlenbildDialog(Model& model, QWidget& window)
     connect(m_wert, &QSpinBox::valueChanged, this, [this] { guarded([this] { takeFill(); }); });
     connect(m_ok, &QPushButton::clicked, this, [this] { guarded([this] { take(); }); });
     connect(abbrechen, &QPushButton::clicked, this, &QDialog::reject);
-    // A cell reached by the keyboard is scrolled into sight where the grid is larger.
+    // A cell reached by the keyboard is scrolled wholly into sight where the grid is larger
+    // than the screen (ensureWidgetVisible would bring only the text cursor).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && m_grid && m_grid->isAncestorOf(now))
-            m_scroll->ensureWidgetVisible(now, 0, 0);
+        if (!now || !m_grid || !m_grid->isAncestorOf(now))
+            return;
+        const QRect cell(now->mapTo(m_scroll->widget(), QPoint(0, 0)), now->size());
+        m_scroll->ensureVisible(
+            cell.center().x(), cell.center().y(), cell.width() / 2 + 1, cell.height() / 2 + 1);
     });
 
     m_grid->setFocus(Qt::OtherFocusReason);
@@ -201,8 +204,8 @@ void ZahlenbildDialog::makeGrid()
     takeFill();
 
     // As large as the grid, unless the screen is smaller: then the grid scrolls.
-    const QRect screen = (this->screen() ? this->screen() : QApplication::primaryScreen())
-                             ->availableGeometry();
+    const QRect screen
+        = (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
     const int scrollBar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     int width = grid->width();
     int height = grid->height();
@@ -213,6 +216,22 @@ void ZahlenbildDialog::makeGrid()
     if (height > maxHeight)
         width += scrollBar;
     m_scroll->setFixedSize(std::min(width, maxWidth), std::min(height, maxHeight));
+    if (isVisible())
+        keepOnScreen(screen);
+}
+
+void ZahlenbildDialog::keepOnScreen(const QRect& screen)
+{
+    // Grown to the right or down, the dialog moves back onto the screen, as no window manager
+    // may do it.
+    layout()->activate();
+    const QRect frame = frameGeometry();
+    const int x
+        = std::max(screen.left(), std::min(frame.left(), screen.right() + 1 - frame.width()));
+    const int y
+        = std::max(screen.top(), std::min(frame.top(), screen.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        move(x, y);
 }
 
 void ZahlenbildDialog::take()

@@ -37,6 +37,8 @@ public:
 private:
     // A grid of the size the spin boxes hold, with the cells typed so far.
     void makeGrid();
+    // Moves the dialog, grown with its grid, back inside the screen's area.
+    void keepOnScreen(const QRect& screen);
     // The fill chosen and its value, into the picture and the empty cells.
     void takeFill();
     void showFill();

@@ -45,8 +45,8 @@ enum class Fuellung {
     Kante, // 0 left of the middle, 255 from column w / 2 on
     Rauschen, // grey noise: pixel i in reading order takes the top byte of draw i of seed `wert`
 };
-inline constexpr std::array kFuellungen { Fuellung::Grau, Fuellung::Verlauf,
-    Fuellung::Schachbrett, Fuellung::Kante, Fuellung::Rauschen };
+inline constexpr std::array kFuellungen { Fuellung::Grau, Fuellung::Verlauf, Fuellung::Schachbrett,
+    Fuellung::Kante, Fuellung::Rauschen };
 
 // The fill's name as the dialog offers it (UTF-8).
 const char* fuellungName(Fuellung fuellung);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSpinBox>
 
 class ZahlenbildDialogTest : public WindowTest {
@@ -161,6 +162,9 @@ TEST_F(ZahlenbildDialogTest, TheGridFollowsTheSizeAndTheFillKeepingTypedCells)
     breite.setValue(2);
     EXPECT_EQ(dialog.grid().colCount(), 2);
     EXPECT_EQ(dialog.grid().cell(0, 0), QStringLiteral("1 2 3"));
+    // Grown at the screen's right edge.
+    const QRect screen = dialog.screen()->availableGeometry();
+    dialog.move(screen.right() + 1 - dialog.frameGeometry().width(), screen.top());
     breite.setValue(16);
     hoehe.setValue(16);
     TStringGrid& grid = dialog.grid();
@@ -169,6 +173,17 @@ TEST_F(ZahlenbildDialogTest, TheGridFollowsTheSizeAndTheFillKeepingTypedCells)
     EXPECT_EQ(grid.cell(3, 2), QStringLiteral("7"));
     EXPECT_EQ(grid.cell(0, 0), QStringLiteral("1 2 3"));
     EXPECT_EQ(grid.cell(15, 15), QString());
+    // Larger than the screen, the dialog stays on it and the cell Tab reaches is scrolled into
+    // sight whole.
+    QCoreApplication::processEvents(); // the layout takes the new size
+    EXPECT_GT(dialog.frameGeometry().width(), screen.width() / 2);
+    EXPECT_TRUE(screen.contains(dialog.frameGeometry()));
+    grid.setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 31; ++i)
+        press(Qt::Key_Tab);
+    QLineEdit* right = grid.editor(15, 1);
+    ASSERT_EQ(QApplication::focusWidget(), right);
+    EXPECT_EQ(right->visibleRegion(), QRegion(right->rect()));
 
     // The empty cells show the fill for the new size, each fill keeping its own value.
     wert.setValue(50);

@@ -108,8 +108,8 @@ TEST(Zahlenbild, EachFillGivesItsValuesForThePicturesSize)
         { { Fuellung::Kante }, 1, 1, { 255 } },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(fuellungName(c.fill.fuellung)) + " "
-            + std::to_string(c.width) + "x" + std::to_string(c.height));
+        SCOPED_TRACE(std::string(fuellungName(c.fill.fuellung)) + " " + std::to_string(c.width)
+            + "x" + std::to_string(c.height));
         Zahlenbild bild;
         bild.setSize(c.width, c.height);
         bild.setFill(c.fill);
