@@ -91,9 +91,10 @@ void FileCommands::modelChanged(const Changes& changes)
     }
     if (changes.source) {
         // The result is usually kept beside the picture the shown state was loaded from; the
-        // built-in picture has no folder of its own and keeps the one proposed before.
+        // built-in picture and one typed as numbers have no folder of their own and keep the one
+        // proposed before.
         const QString source = qt(m_model.sourceName());
-        if (!source.isEmpty())
+        if (QFileInfo(source).isAbsolute())
             m_saveFolder = QFileInfo(source).path();
     }
 }

@@ -7,6 +7,7 @@
 #include "app/menuitems.h"
 #include "app/toolwindows.h"
 #include "app/verfahrendialog.h"
+#include "app/zahlenbilddialog.h"
 #include "platform/errorbox.h"
 #include "platform/loadpicture.h"
 #include "platform/picturedialog.h"
@@ -178,6 +179,7 @@ void Tgfilter::buildMenu()
 
     M5 = addMenu(Menu::Datei, "M5");
     M6 = item(M5, "M6");
+    zahlenbildItem = item(M5, "NeuesBildAusZahlen");
     saveItem = item(M5, "Speichern");
     saveAsItem = item(M5, "SpeichernUnter");
     arbeitsblattItem = item(M5, "ArbeitsblattErstellen");
@@ -423,6 +425,7 @@ void Tgfilter::connectHandlers()
     onTriggerDo(clearRecentItem, [&files] { files.clearRecent(); });
     onTriggerDo(restoreSessionItem, [&files] { files.restoreSession(); });
     ToolWindows& tools = *m_toolWindows;
+    onTriggerDo(zahlenbildItem, [this] { ZahlenbildDialog::open(m_model, *this); });
     onTriggerDo(
         arbeitsblattItem, [this, &tools] { ArbeitsblattDialog::open(m_model, tools, *I1, *this); });
     for (const ToolWindowKind& kind : ToolWindows::kinds()) {

@@ -75,8 +75,9 @@ public:
     QToolButton* S2 = nullptr;
     QToolButton* S3 = nullptr;
 
-    // The items of "Datei" after "Abbildung laden": saving, the worksheet, the pictures loaded
-    // or saved last, and the built-in photograph.
+    // The items of "Datei" after "Abbildung laden": a picture typed as numbers, saving, the
+    // worksheet, the pictures loaded or saved last, and the built-in photograph.
+    QAction* zahlenbildItem = nullptr;
     QAction* saveItem = nullptr;
     QAction* saveAsItem = nullptr;
     QAction* arbeitsblattItem = nullptr;

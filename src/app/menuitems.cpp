@@ -32,6 +32,7 @@ std::span<const MenuItem> menuItems()
     // updateEditMenu); the hidden "f" of the Enter key is the window's own.
     static const MenuItem items[] = {
         { Menu::Datei, "M6", "&Abbildung laden", {} },
+        { Menu::Datei, "NeuesBildAusZahlen", "&Neues Bild aus Zahlen …", {} },
         { Menu::Datei, "Speichern", "Abbildung &speichern",
             { QKeySequence(Qt::CTRL | Qt::Key_S) } },
         { Menu::Datei, "SpeichernUnter", "Abbildung speichern &unter …",

@@ -13,7 +13,10 @@ const char* const kIntroduction = R"(
 <h1>Farblabor – Kurzanleitung</h1>
 <p>Farblabor zeigt an einem Bild, was elementare Bildverarbeitung tut. Beim Start steht das
 eingebaute Foto in der Ansicht; „Abbildung laden“ öffnet ein eigenes (BMP, GIF, JPEG, PNG, ICO,
-TIFF, WebP, HEIC, HEIF, AVIF; aufrecht, wie die Datei es angibt), „Zurücksetzen“ zeigt wieder das geladene Bild unverändert.</p>
+TIFF, WebP, HEIC, HEIF, AVIF; aufrecht, wie die Datei es angibt), „Zurücksetzen“ zeigt wieder das geladene Bild unverändert.
+„Datei → Neues Bild aus Zahlen …“ macht ein kleines Bild (bis 16 × 16 Pixel) aus getippten
+Werten, je Zelle ein Grauwert oder „R G B“, über einer Füllung (Grau, Verlauf, Schachbrett,
+Kante, Rauschen), zum Nachrechnen von Hand; es wird wie ein geladenes Bild behandelt.</p>
 
 <h2>Die Transformationsmatrix</h2>
 <p>Der Filter rechnet jedes Pixel neu aus sich selbst und seinen acht Nachbarn. Die neun Zahlen

@@ -33,7 +33,9 @@ struct Making {
 // from, so a state costs only the stores that nothing else holds any more.
 struct PictureState {
     std::shared_ptr<const TGraphic> source;
-    std::string sourceName; // the file the source was loaded from; empty for the built-in one
+    // The file the source was loaded from; empty for the built-in one; the name of one made in
+    // the program (Model::neuesBild).
+    std::string sourceName;
     TBitmap sicherung;
     TBitmap view;
     ViewPlace place;

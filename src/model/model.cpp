@@ -135,20 +135,31 @@ void Model::uebernehmen()
 void Model::load(std::shared_ptr<const TGraphic> graphic, const std::string& fileName)
 {
     step("Abbildung laden", [&](Changes& changes) {
-        m_state.source = std::move(graphic);
-        m_state.sourceName = fileName;
-        m_state.sicherungMadeBy.clear();
-        m_state.viewTakenOver = false;
-        changes.source = true;
-        changes.picture = true;
-        uebernehmen(changes);
-        // A later "Abbildung speichern" must not put this picture over another one's file.
-        m_savedFileName.clear();
+        takeOverNew(std::move(graphic), fileName, changes);
         if (!fileName.empty()) {
             m_recentFiles.add(fileName);
             changes.files = true;
         }
     });
+}
+
+void Model::neuesBild(std::shared_ptr<const TGraphic> graphic, const std::string& name)
+{
+    step("Neues Bild", [&](Changes& changes) { takeOverNew(std::move(graphic), name, changes); });
+}
+
+void Model::takeOverNew(
+    std::shared_ptr<const TGraphic> graphic, const std::string& name, Changes& changes)
+{
+    m_state.source = std::move(graphic);
+    m_state.sourceName = name;
+    m_state.sicherungMadeBy.clear();
+    m_state.viewTakenOver = false;
+    changes.source = true;
+    changes.picture = true;
+    uebernehmen(changes);
+    // A later "Abbildung speichern" must not put this picture over another one's file.
+    m_savedFileName.clear();
 }
 
 void Model::save(const std::string& fileName, const std::function<void(const TBitmap&)>& write)

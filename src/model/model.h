@@ -79,6 +79,10 @@ public:
     // name given goes first in the recent files; none is the built-in picture. No file is the
     // one last saved to any more.
     void load(std::shared_ptr<const TGraphic> graphic, const std::string& fileName = {});
+    // A picture made in the program (typed as numbers) becomes the source and is taken over as
+    // load() takes one over: the step "Neues Bild". `name` ("zahlenbild") is what saving
+    // proposes; it names no file, so it goes into none of the recent files.
+    void neuesBild(std::shared_ptr<const TGraphic> graphic, const std::string& name);
     // Hands the view to `write`, which saves it to the named file or throws; on success the file
     // is the one last saved to and goes first in the recent files. The view, sicherung and the
     // history stay as they are.
@@ -152,7 +156,8 @@ public:
     // (sicherung, or the view before it while the history still holds that), else nullptr.
     const Making& making() const { return m_state.making; }
     const TBitmap* madeFrom() const;
-    // The file the source picture was loaded from; empty for the built-in one.
+    // The file the source picture was loaded from; empty for the built-in one; for a picture
+    // made in the program its name, which is no file's ("zahlenbild").
     const std::string& sourceName() const { return m_state.sourceName; }
     // The name proposed for saving the view, without folder and extension: the source file's
     // name without its extension ("astronaut" for the built-in picture), then the ids of the
@@ -201,6 +206,9 @@ private:
     void centreView(Changes& changes);
     void zurueck(Changes& changes);
     void uebernehmen(Changes& changes);
+    // What load() and neuesBild() share: the picture and its name become the source, taken over.
+    void takeOverNew(
+        std::shared_ptr<const TGraphic> graphic, const std::string& name, Changes& changes);
     void runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes,
         bool writeEntries = false, OwnValues own = OwnValues::Kept);
     // The filter settings applyEntries runs an operation that reads the filter panel with.

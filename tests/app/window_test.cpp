@@ -82,9 +82,9 @@ TEST_F(WindowTest, MenuShowsItsItemsWithTheirAccessKeysAndEscBesideBeenden)
             shown << item->text() + QLatin1Char('|') + item->shortcut().toString();
     }
     EXPECT_EQ(shown,
-        QStringList({ "&Abbildung laden|", "Abbildung &speichern|Ctrl+S",
-            "Abbildung speichern &unter …|Ctrl+Shift+S", "Arbeitsblatt &erstellen …|",
-            "&Zuletzt geöffnet|", "&Mitgeliefertes Foto|",
+        QStringList({ "&Abbildung laden|", "&Neues Bild aus Zahlen …|",
+            "Abbildung &speichern|Ctrl+S", "Abbildung speichern &unter …|Ctrl+Shift+S",
+            "Arbeitsblatt &erstellen …|", "&Zuletzt geöffnet|", "&Mitgeliefertes Foto|",
             "Letzte Sitzung &wiederherstellen|Ctrl+Shift+T", "&Beenden|Esc" }));
     EXPECT_EQ(window->M5->title(), QStringLiteral("&Datei"));
 }

@@ -511,6 +511,49 @@ TEST_F(ModelTest, AnsichtUebernehmenMakesTheViewTheSourceAndSicherungAsOneStepTh
     }
 }
 
+TEST_F(ModelTest, ANewPictureIsTakenOverAsALoadIsUnderItsNameButNoFile)
+{
+    model.load(randomPicture(7, 5, PixelFormat::Bit24, 2), "/bilder/foto.png");
+    model.save("/bilder/foto-neu.png", [](const TBitmap&) {});
+    model.apply(op("invertieren"));
+    const PictureState before = model.state();
+    const std::vector<std::string> recent = model.recentFiles().names();
+    heard.clear();
+
+    const auto made = randomPicture(4, 3, PixelFormat::Bit24, 9);
+    model.neuesBild(made, "zahlenbild");
+    EXPECT_EQ(model.source(), made.get());
+    EXPECT_TRUE(test::samePixels(model.sicherung(), *made));
+    EXPECT_TRUE(test::samePixels(model.view(), *made));
+    EXPECT_EQ(model.place(), centred(4, 3));
+    EXPECT_EQ(model.making().operation, nullptr);
+    EXPECT_EQ(model.undoName(), "Neues Bild");
+    ASSERT_EQ(heard.size(), 1U);
+    EXPECT_TRUE(heard[0].source && heard[0].picture && heard[0].pixels);
+    EXPECT_FALSE(heard[0].files);
+    // Saved under its own name, never over the file saved to before; no file to open again.
+    EXPECT_EQ(model.sourceName(), "zahlenbild");
+    EXPECT_EQ(model.saveName(), "zahlenbild");
+    EXPECT_EQ(model.savedFileName(), "");
+    EXPECT_EQ(model.recentFiles().names(), recent);
+    EXPECT_TRUE(model.worthKeeping());
+    model.apply(op("graustufen"));
+    EXPECT_EQ(model.saveName(), "zahlenbild-graustufen");
+
+    model.undo();
+    model.undo();
+    EXPECT_EQ(model.source(), before.source.get());
+    EXPECT_EQ(model.sourceName(), "/bilder/foto.png");
+    EXPECT_TRUE(test::samePixels(model.sicherung(), before.sicherung));
+    EXPECT_TRUE(test::samePixels(model.view(), before.view));
+    EXPECT_EQ(model.view().pixelFormat(), PixelFormat::Bit32);
+    EXPECT_EQ(model.place(), before.place);
+    EXPECT_EQ(model.making().operation, before.making.operation);
+    model.redo();
+    EXPECT_TRUE(test::samePixels(model.view(), *made));
+    EXPECT_EQ(model.undoName(), "Neues Bild");
+}
+
 TEST_F(ModelTest, AViewTakenOverIsKeptAsTheSessionsPictureAlsoFromTheBuiltInOne)
 {
     // The built-in picture has no name: only the taken-over view makes it worth keeping, where
