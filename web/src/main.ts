@@ -1,0 +1,683 @@
+// The window in the page: builds the controls from the layout, wires them to the core and shows
+// what the core holds. A press travels one way: control → core → showModel.
+
+import { Core, Entries, loadCore, OperationRow } from "./core.js";
+import {
+    kBorderNames,
+    kButtons,
+    kClientHeight,
+    kClientWidth,
+    kMenuHeight,
+    kMenus,
+    kSpeedButtons,
+    kSpeedTop,
+    kStartBorder,
+} from "./layout.js";
+import { download, encodeView, kAcceptedKinds, loadPicture, SaveKind } from "./pictures.js";
+
+declare global {
+    interface Window {
+        farblaborGlyphs?: Record<string, string>;
+    }
+}
+
+let core: Core | null = null;
+let operations: OperationRow[] = [];
+let saveKind: SaveKind = "png";
+
+const byId = <T extends HTMLElement>(id: string) => document.getElementById(id) as T;
+const cell = (col: number, row: number) => byId<HTMLInputElement>(`SG1-${col}-${row}`);
+const factorField = () => byId<HTMLInputElement>("Edit1");
+const presetField = () => byId<HTMLInputElement>("C1");
+const autoReset = () => byId<HTMLInputElement>("CB1");
+const view = () => byId<HTMLCanvasElement>("I1");
+
+// The entry fields in the order the core counts them: the cells row by row, then the factor.
+function entryField(entry: number): HTMLInputElement {
+    return entry < 9 ? cell(entry % 3, Math.floor(entry / 3)) : factorField();
+}
+
+// The error box's text: a full stop after a message whose last character sorts after ".".
+export function boxText(message: string): string {
+    return message !== "" && message.charCodeAt(message.length - 1) > ".".charCodeAt(0)
+        ? message + "."
+        : message;
+}
+
+// Typing that no change of the picture has applied yet: the field's own undo takes it first.
+const appliedText = new Map<HTMLInputElement, string>();
+function acceptTyping() {
+    for (const field of textFields())
+        appliedText.set(field, field.value);
+}
+function textFields(): HTMLInputElement[] {
+    const fields: HTMLInputElement[] = [];
+    for (let entry = 0; entry < 10; ++entry)
+        fields.push(entryField(entry));
+    fields.push(presetField());
+    return fields;
+}
+function typingInFocus(): HTMLInputElement | null {
+    const focused = document.activeElement;
+    if (!(focused instanceof HTMLInputElement) || !textFields().includes(focused))
+        return null;
+    return appliedText.get(focused) !== focused.value ? focused : null;
+}
+
+// --- Building the window -----------------------------------------------------------------
+
+function element<K extends keyof HTMLElementTagNameMap>(
+    tag: K,
+    attributes: Record<string, string> = {},
+    text = "",
+): HTMLElementTagNameMap[K] {
+    const made = document.createElement(tag);
+    for (const [name, value] of Object.entries(attributes))
+        made.setAttribute(name, value);
+    if (text)
+        made.textContent = text;
+    return made;
+}
+
+function placed<T extends HTMLElement>(control: T, left: number, top: number, width: number, height: number): T {
+    Object.assign(control.style, {
+        left: `${left}px`,
+        top: `${top}px`,
+        width: `${width}px`,
+        height: `${height}px`,
+    });
+    return control;
+}
+
+function buildMenu(bar: HTMLElement) {
+    for (const menu of kMenus) {
+        const title = element("button", { class: "menutitel", "aria-haspopup": "true", id: menu.name }, menu.caption);
+        const list = element("div", { class: "menu", role: "menu" });
+        for (const entry of menu.entries) {
+            const item = element("button", { role: "menuitem", "data-command": entry.command });
+            item.append(element("span", { class: "caption" }, entry.caption));
+            item.append(element("span", { class: "keys" }, entry.keys[0] ?? ""));
+            list.append(item);
+        }
+        const holder = element("div", { class: "menuhalter" });
+        holder.append(title, list);
+        bar.append(holder);
+    }
+}
+
+function buildPanel(panel: HTMLElement) {
+    // In keyboard order: SG1, Edit1, C1, CB1, rg1, then the buttons; labels and speed buttons
+    // take no part.
+    panel.append(placed(element("div", { id: "L2", class: "label" }, "Transformationsmatrix"), 32, 64, 140, 14));
+    const grid = placed(element("div", { id: "SG1", role: "grid" }), 32, 90, 75, 75);
+    for (let row = 0; row < 3; ++row) {
+        for (let col = 0; col < 3; ++col) {
+            grid.append(
+                element("input", {
+                    id: `SG1-${col}-${row}`,
+                    type: "text",
+                    inputmode: "text",
+                    enterkeyhint: "go",
+                    autocomplete: "off",
+                    spellcheck: "false",
+                    "aria-label": `Zelle ${col}, ${row}`,
+                }),
+            );
+        }
+    }
+    panel.append(grid);
+    panel.append(placed(element("label", { id: "L1", class: "label", for: "Edit1" }, "Faktor"), 128, 104, 39, 14));
+    panel.append(
+        placed(
+            element("input", {
+                id: "Edit1",
+                type: "text",
+                inputmode: "text",
+                enterkeyhint: "go",
+                autocomplete: "off",
+                spellcheck: "false",
+            }),
+            128,
+            124,
+            44,
+            22,
+        ),
+    );
+
+    const combo = placed(element("div", { id: "C1-feld" }), 16, 180, 169, 22);
+    combo.append(
+        element("input", {
+            id: "C1",
+            type: "text",
+            role: "combobox",
+            "aria-expanded": "false",
+            "aria-controls": "C1-liste",
+            autocomplete: "off",
+            spellcheck: "false",
+        }),
+    );
+    combo.append(element("button", { id: "C1-knopf", tabindex: "-1", "aria-label": "Vorgaben zeigen" }));
+    combo.append(element("ul", { id: "C1-liste", role: "listbox", hidden: "" }));
+    panel.append(combo);
+
+    const check = placed(element("label", { id: "CB1-feld" }), 32, 286, 217, 17);
+    check.append(element("input", { id: "CB1", type: "checkbox" }), document.createTextNode("Autozurücksetzen"));
+
+    const group = placed(element("fieldset", { id: "rg1" }), 32, 208, 137, 73);
+    group.append(element("legend", {}, "Randoptionen"));
+    kBorderNames.forEach((name, index) => {
+        const item = placed(element("label", { class: "randoption" }), 8, 19 + 17 * index, 121, 17);
+        item.append(element("input", { id: `rg1-${index}`, type: "radio", name: "rg1", value: String(index) }), document.createTextNode(name));
+        group.append(item);
+    });
+    panel.append(check, group);
+    // The check box comes before the border group in the keyboard order, as on the desktop.
+    panel.insertBefore(check, group);
+
+    for (const button of kButtons) {
+        const control = placed(element("button", { id: button.name, type: "button" }, button.caption ?? ""), button.left, button.top, button.width, 25);
+        panel.append(control);
+    }
+    for (const speed of kSpeedButtons) {
+        const control = placed(element("button", { id: speed.name, type: "button", tabindex: "-1", class: "speed" }), speed.left, kSpeedTop, 23, 24);
+        const glyph = window.farblaborGlyphs?.[speed.glyph];
+        if (glyph)
+            control.append(element("img", { src: glyph, alt: "", draggable: "false" }));
+        panel.append(control);
+    }
+}
+
+// Fills what the operation table says: the buttons' captions and tooltips, the preset list.
+function describeControls() {
+    for (const operation of operations) {
+        if (!operation.control)
+            continue;
+        const control = byId<HTMLButtonElement>(operation.control);
+        if (!control)
+            continue;
+        if (!control.classList.contains("speed"))
+            control.textContent = operation.caption;
+        control.title = operation.description;
+        control.dataset.operationId = operation.id;
+    }
+    const list = byId<HTMLUListElement>("C1-liste");
+    list.replaceChildren();
+    operations
+        .filter((operation) => operation.kind === "Preset")
+        .forEach((operation, index) => {
+            const item = element("li", { role: "option", id: `C1-${index}`, "data-index": String(index) }, operation.caption);
+            item.title = operation.description;
+            list.append(item);
+        });
+}
+
+// --- Showing the core -------------------------------------------------------------------
+
+function showEntries(entries: Entries) {
+    entries.cells.forEach((text, entry) => (entryField(entry).value = text));
+    factorField().value = entries.factor;
+    const border = byId<HTMLInputElement>(`rg1-${entries.border}`);
+    if (border)
+        border.checked = true;
+}
+
+function entriesShown(): Entries {
+    const cells: string[] = [];
+    for (let entry = 0; entry < 9; ++entry)
+        cells.push(entryField(entry).value);
+    const checked = document.querySelector<HTMLInputElement>('input[name="rg1"]:checked');
+    return { cells, factor: factorField().value, border: checked ? Number(checked.value) : kStartBorder };
+}
+
+// One function shows the picture: the view's pixels 1:1 on the canvas at the view's place.
+function showModel() {
+    if (!core)
+        return;
+    const shown = core.view();
+    const canvas = view();
+    canvas.width = shown.width;
+    canvas.height = shown.height;
+    canvas.style.left = `${shown.left}px`;
+    canvas.style.top = `${shown.top}px`;
+    canvas.hidden = shown.width === 0 || shown.height === 0;
+    if (!canvas.hidden)
+        canvas.getContext("2d")!.putImageData(new ImageData(shown.rgba, shown.width, shown.height), 0, 0);
+    updateEditMenu();
+}
+
+function updateEditMenu() {
+    const undoItem = document.querySelector<HTMLButtonElement>('[data-command="Rueckgaengig"]')!;
+    const redoItem = document.querySelector<HTMLButtonElement>('[data-command="Wiederholen"]')!;
+    const typing = typingInFocus() ? "Eingabe im Feld" : "";
+    const undoName = typing || (core?.undoName() ?? "");
+    const redoName = core?.redoName() ?? "";
+    undoItem.disabled = undoName === "";
+    undoItem.querySelector(".caption")!.textContent = undoName ? `Rückgängig: ${undoName}` : "Rückgängig";
+    redoItem.disabled = redoName === "";
+    redoItem.querySelector(".caption")!.textContent = redoName ? `Wiederholen: ${redoName}` : "Wiederholen";
+}
+
+function enableOperations(on: boolean) {
+    for (const button of kButtons)
+        if (button.name !== "D1")
+            byId<HTMLButtonElement>(button.name).disabled = !on;
+    presetField().disabled = !on;
+    byId<HTMLButtonElement>("C1-knopf").disabled = !on;
+}
+
+// --- The error boundary -----------------------------------------------------------------
+
+// Shows the message in the modal error box; resolves once the user has closed it.
+function showError(message: string): Promise<void> {
+    const box = byId<HTMLDialogElement>("fehler");
+    box.querySelector(".meldung")!.textContent = boxText(message);
+    box.showModal();
+    (box.querySelector("button") as HTMLButtonElement).focus();
+    return new Promise((resolve) => box.addEventListener("close", () => resolve(), { once: true }));
+}
+
+// Runs a handler; an error stops it where it arose and is shown in the error box.
+async function guarded(work: () => void | Promise<void>) {
+    try {
+        await work();
+    } catch (error) {
+        showModel();
+        await showError(error instanceof Error ? error.message : String(error));
+    }
+}
+
+// --- Handlers ---------------------------------------------------------------------------
+
+// An operation's press: the entries as typed, then the core; an entry that does not convert has
+// the focus afterwards with its text selected, so that the user can type over it.
+function press(id: string) {
+    if (!core || byId<HTMLButtonElement>("D2").disabled)
+        return;
+    const work = core;
+    void guarded(async () => {
+        try {
+            work.setEntries(entriesShown());
+            work.press(id);
+        } catch (error) {
+            const failed = work.failedEntry();
+            showModel();
+            await showError(error instanceof Error ? error.message : String(error));
+            if (failed >= 0 && failed < 10) {
+                entryField(failed).focus();
+                entryField(failed).select();
+            }
+            return;
+        }
+        showStep(work);
+    });
+}
+
+function filterAnwenden() {
+    press("D2");
+}
+
+function choosePreset(index: number) {
+    const preset = operations.filter((operation) => operation.kind === "Preset")[index];
+    if (!preset)
+        return;
+    presetField().value = preset.caption;
+    closePresetList();
+    press(preset.id);
+}
+
+function openPresetList() {
+    const list = byId<HTMLUListElement>("C1-liste");
+    list.hidden = false;
+    presetField().setAttribute("aria-expanded", "true");
+    const current = [...list.children].findIndex((item) => item.textContent === presetField().value);
+    highlight(current);
+}
+function closePresetList() {
+    byId<HTMLUListElement>("C1-liste").hidden = true;
+    presetField().setAttribute("aria-expanded", "false");
+}
+function highlight(index: number) {
+    const list = byId<HTMLUListElement>("C1-liste");
+    [...list.children].forEach((item, at) => item.classList.toggle("markiert", at === index));
+    list.dataset.markiert = String(index);
+}
+
+async function withCore(work: (core: Core) => void | Promise<void>) {
+    if (core) {
+        const working = core;
+        await guarded(() => work(working));
+    }
+}
+
+function openPicture(file: File) {
+    void withCore(async (working) => {
+        await loadPicture(working, file);
+        showStep(working);
+    });
+}
+
+async function save(kind: SaveKind, name: string) {
+    await withCore(async (working) => download(await encodeView(working, view(), kind), name));
+}
+
+function proposedFile(kind: SaveKind) {
+    return `${core?.proposedName() ?? "astronaut"}.${kind}`;
+}
+
+function saveAs() {
+    const box = byId<HTMLDialogElement>("speichern");
+    const name = box.querySelector<HTMLInputElement>("#speichern-name")!;
+    const kind = box.querySelector<HTMLSelectElement>("#speichern-art")!;
+    kind.value = saveKind;
+    name.value = proposedFile(saveKind);
+    kind.onchange = () => {
+        name.value = name.value.replace(/\.[^.]*$/, "") + "." + kind.value;
+    };
+    box.onclose = () => {
+        if (box.returnValue !== "ok")
+            return;
+        saveKind = kind.value as SaveKind;
+        void save(saveKind, name.value || proposedFile(saveKind));
+    };
+    box.returnValue = "";
+    box.showModal();
+    name.focus();
+}
+
+function showKurzanleitung() {
+    void withCore((working) => {
+        const keys = kMenus.flatMap((menu) =>
+            menu.entries
+                .filter((entry) => entry.keys.length > 0)
+                .map((entry) => ({ keys: entry.keys, item: entry.caption, menu: menu.caption })),
+        );
+        const box = byId<HTMLDialogElement>("kurzanleitung");
+        box.querySelector("iframe")!.srcdoc = working.kurzanleitung(keys);
+        box.showModal();
+    });
+}
+
+function showAbout() {
+    const box = byId<HTMLDialogElement>("ueber");
+    box.querySelector(".version")!.textContent = core ? core.version() : "";
+    box.showModal();
+}
+
+// The work starts afresh: the built-in photograph, the controls at their start values, the focus
+// in the grid. Esc and "Beenden" end the work this way, as a page cannot close itself.
+async function start() {
+    closeMenus();
+    closePresetList();
+    enableOperations(false);
+    try {
+        const working = await loadCore();
+        if (!core) {
+            operations = working.operations();
+            describeControls();
+        }
+        core = working;
+        working.start();
+        showStep(working);
+        enableOperations(true);
+    } catch (error) {
+        await showError(error instanceof Error ? error.message : String(error));
+    }
+    cell(0, 0).focus();
+    cell(0, 0).select();
+    document.body.dataset.bereit = "ja";
+}
+
+// After every step: the entries as the step left them, the picture, the menu's captions.
+function showStep(working: Core) {
+    const entries = working.entries();
+    showEntries(entries);
+    presetField().value = entries.preset;
+    autoReset().checked = entries.autoReset;
+    acceptTyping();
+    showModel();
+}
+
+const commands: Record<string, () => void> = {
+    M6: () => byId<HTMLInputElement>("OD1").click(),
+    Speichern: () => void save(saveKind, proposedFile(saveKind)),
+    SpeichernUnter: saveAs,
+    MitgeliefertesFoto: () =>
+        void withCore((working) => {
+            working.loadBuiltIn();
+            showStep(working);
+        }),
+    Me4: () => void start(),
+    Rueckgaengig: () => {
+        if (typingInFocus()) {
+            document.execCommand("undo");
+            updateEditMenu();
+            return;
+        }
+        void withCore((working) => {
+            working.undo();
+            showStep(working);
+        });
+    },
+    Wiederholen: () =>
+        void withCore((working) => {
+            working.redo();
+            showStep(working);
+        }),
+    KurzanleitungItem: showKurzanleitung,
+    UeberItem: showAbout,
+};
+
+// --- Menus ------------------------------------------------------------------------------
+
+function closeMenus() {
+    document.querySelectorAll(".menuhalter.offen").forEach((menu) => menu.classList.remove("offen"));
+}
+const menuOpen = () => document.querySelector(".menuhalter.offen") !== null;
+const dialogOpen = () => document.querySelector("dialog[open]") !== null;
+
+// --- Keys -------------------------------------------------------------------------------
+
+function keyOf(event: KeyboardEvent): string {
+    const parts = [];
+    if (event.ctrlKey || event.metaKey)
+        parts.push("Strg");
+    if (event.altKey)
+        parts.push("Alt");
+    if (event.shiftKey)
+        parts.push("Umschalt");
+    parts.push(event.key.length === 1 ? event.key.toUpperCase() : event.key);
+    return parts.join("+");
+}
+
+// The window's keys come before the focused control's, as the desktop's menu shortcuts do.
+function windowKey(event: KeyboardEvent) {
+    if (event.isComposing || dialogOpen())
+        return;
+    const key = keyOf(event);
+    if (menuOpen()) {
+        if (key === "Escape") {
+            closeMenus();
+            event.preventDefault();
+        }
+        return;
+    }
+    if (key === "Enter") {
+        // An open preset list takes Enter as the choice of its marked item.
+        const list = byId<HTMLUListElement>("C1-liste");
+        event.preventDefault();
+        event.stopPropagation();
+        if (!list.hidden && Number(list.dataset.markiert) >= 0)
+            choosePreset(Number(list.dataset.markiert));
+        else
+            filterAnwenden();
+        return;
+    }
+    if (key === "Escape") {
+        event.preventDefault();
+        const list = byId<HTMLUListElement>("C1-liste");
+        if (!list.hidden)
+            closePresetList();
+        else
+            void start();
+        return;
+    }
+    const named: Record<string, string> = { "Strg+Umschalt+Z": "Wiederholen" };
+    for (const menu of kMenus)
+        for (const entry of menu.entries)
+            for (const keys of entry.keys)
+                named[keys] = entry.command;
+    const command = named[key];
+    if (command && command !== "Me4") {
+        // Undo in a field with typing not yet applied is the field's own.
+        if (command === "Rueckgaengig" && typingInFocus())
+            return;
+        event.preventDefault();
+        event.stopPropagation();
+        commands[command]();
+    }
+}
+
+function presetListKey(event: KeyboardEvent) {
+    const list = byId<HTMLUListElement>("C1-liste");
+    const count = list.children.length;
+    if (event.key !== "ArrowDown" && event.key !== "ArrowUp")
+        return;
+    event.preventDefault();
+    if (list.hidden && event.altKey) {
+        openPresetList();
+        return;
+    }
+    if (list.hidden) {
+        // As the desktop's combo box, the arrows choose the neighbouring item at once.
+        const at = [...list.children].findIndex((item) => item.textContent === presetField().value);
+        const next = Math.min(count - 1, Math.max(0, at + (event.key === "ArrowDown" ? 1 : -1)));
+        if (next !== at)
+            choosePreset(next);
+        return;
+    }
+    const marked = Number(list.dataset.markiert);
+    highlight(Math.min(count - 1, Math.max(0, marked + (event.key === "ArrowDown" ? 1 : -1))));
+}
+
+// --- Scale and wiring -------------------------------------------------------------------
+
+// The whole window scaled down to fit a smaller page, never reflowed, never above full size.
+function fit() {
+    const window_ = byId<HTMLElement>("gfilter");
+    const height = kClientHeight + kMenuHeight;
+    const scale = Math.min(1, innerWidth / kClientWidth, innerHeight / height);
+    window_.style.transform = scale < 1 ? `scale(${scale})` : "";
+    window_.style.left = `${Math.max(0, Math.floor((innerWidth - kClientWidth * scale) / 2))}px`;
+}
+
+function connectHandlers() {
+    document.addEventListener("keydown", windowKey, true);
+    presetField().addEventListener("keydown", presetListKey);
+    presetField().addEventListener("input", () => updateEditMenu());
+    for (const field of textFields()) {
+        field.addEventListener("input", () => updateEditMenu());
+        field.addEventListener("focus", () => updateEditMenu());
+    }
+    // Only a choice from the list applies a preset, also the same one again; typing does not.
+    byId("C1-knopf").addEventListener("click", () => {
+        if (byId<HTMLUListElement>("C1-liste").hidden)
+            openPresetList();
+        else
+            closePresetList();
+        presetField().focus();
+    });
+    byId("C1-liste").addEventListener("click", (event) => {
+        const item = (event.target as HTMLElement).closest("li");
+        if (item)
+            choosePreset(Number(item.dataset.index));
+    });
+    byId("C1-liste").addEventListener("pointermove", (event) => {
+        const item = (event.target as HTMLElement).closest("li");
+        if (item)
+            highlight(Number(item.dataset.index));
+    });
+    document.addEventListener("pointerdown", (event) => {
+        const target = event.target as HTMLElement;
+        if (!target.closest("#C1-feld"))
+            closePresetList();
+        if (!target.closest(".menuhalter"))
+            closeMenus();
+    });
+
+    autoReset().addEventListener("change", () => void withCore((working) => working.setAutoReset(autoReset().checked)));
+    byId("D1").addEventListener("click", commands.M6);
+    byId("D3").addEventListener("click", () =>
+        void withCore((working) => {
+            working.zuruecksetzen();
+            showStep(working);
+        }),
+    );
+    for (const control of document.querySelectorAll<HTMLButtonElement>("#P5 button[id^=D], #P5 button.speed")) {
+        if (control.id !== "D1" && control.id !== "D3")
+            control.addEventListener("click", () => {
+                if (control.dataset.operationId)
+                    press(control.dataset.operationId);
+            });
+    }
+
+    for (const holder of document.querySelectorAll<HTMLElement>(".menuhalter")) {
+        const title = holder.querySelector<HTMLButtonElement>(".menutitel")!;
+        title.addEventListener("click", () => {
+            const open = holder.classList.contains("offen");
+            closeMenus();
+            if (!open) {
+                updateEditMenu();
+                holder.classList.add("offen");
+            }
+        });
+        title.addEventListener("pointerenter", () => {
+            if (menuOpen() && !holder.classList.contains("offen")) {
+                closeMenus();
+                updateEditMenu();
+                holder.classList.add("offen");
+            }
+        });
+    }
+    for (const item of document.querySelectorAll<HTMLButtonElement>("[data-command]")) {
+        // The menu keeps the focus where it was, so that undo knows the field meant.
+        item.addEventListener("pointerdown", (event) => event.preventDefault());
+        item.addEventListener("click", () => {
+            closeMenus();
+            commands[item.dataset.command!]();
+        });
+    }
+
+    const chooser = byId<HTMLInputElement>("OD1");
+    chooser.accept = kAcceptedKinds;
+    chooser.addEventListener("change", () => {
+        const file = chooser.files?.[0];
+        chooser.value = "";
+        if (file)
+            openPicture(file);
+    });
+    document.addEventListener("dragover", (event) => {
+        if (event.dataTransfer?.types.includes("Files")) {
+            event.preventDefault();
+            event.dataTransfer.dropEffect = "copy";
+        }
+    });
+    document.addEventListener("drop", (event) => {
+        const file = event.dataTransfer?.files[0];
+        if (!file)
+            return;
+        event.preventDefault();
+        if (!dialogOpen())
+            openPicture(file);
+    });
+    addEventListener("resize", fit);
+}
+
+function build() {
+    buildMenu(byId("MM1"));
+    buildPanel(byId("P5"));
+    connectHandlers();
+    fit();
+    void start();
+}
+
+build();
