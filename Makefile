@@ -39,6 +39,7 @@ test: build
 	scripts/check-format.sh
 	scripts/check-layers.sh
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+	scripts/test-web.sh
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=address -DFARBLABOR_BMPSUITE="$(BMPSUITE)" -DFARBLABOR_PNGSUITE="$(PNGSUITE)"
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)

@@ -17,13 +17,23 @@ elif [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev file)
 fi
 
+# The page's build and test tools (TypeScript, playwright-core), as web/package-lock.json pins
+# them; Chromium itself is Debian's.
+web_tools() {
+  local web
+  web="$(dirname "$0")/../web"
+  if command -v npm >/dev/null && ! npm ls --prefix "$web" >/dev/null 2>&1; then
+    npm ci --prefix "$web" --no-audit --no-fund
+  fi
+}
+
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+[[ ${#missing[@]} -eq 0 ]] && { web_tools; exit 0; }
 
 echo "Installing missing packages: ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
@@ -37,3 +47,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+web_tools

@@ -2,7 +2,11 @@
 // the core's script (when given) and the compiled page script, so that it opens from file://
 // with nothing beside it.
 //
-//   node build.mjs [--core farblabor-core.js] [--out farblabor.html]
+//   node build.mjs [--core farblabor-core.js [--wasm farblabor-core.wasm]] [--out farblabor.html]
+//
+// --core is the script that defines createFarblaborCore (emscripten's factory, or a loader that
+// picks a build and defines window.farblaborWasm itself); --wasm carries its WebAssembly as
+// base64 in the page, as a separate .wasm is refused from file://.
 
 import { readFileSync, writeFileSync, mkdirSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -17,6 +21,7 @@ const option = (name, fallback) => {
     return at >= 0 ? args[at + 1] : fallback;
 };
 const corePath = option("--core", "");
+const wasmPath = option("--wasm", "");
 const outPath = option("--out", join(root, "build/web-page/farblabor.html"));
 
 // A 4-bit BMP glyph as RGBA, its background (the colour of the bottom-left pixel) transparent,
@@ -115,7 +120,12 @@ const fill = (mark, text) => {
 };
 fill("/*STYLES*/", readFileSync(join(here, "page/farblabor.css"), "utf8"));
 fill("/*GLYPHS*/", `window.farblaborGlyphs = ${JSON.stringify(glyphs)};`);
-fill("/*CORE*/", corePath ? inScript(readFileSync(corePath, "utf8")) : "");
+let core = corePath ? readFileSync(corePath, "utf8") : "";
+if (wasmPath) {
+    const wasm = readFileSync(wasmPath).toString("base64");
+    core += `\nwindow.farblaborWasm = async () => Uint8Array.from(atob("${wasm}"), (c) => c.charCodeAt(0));\n`;
+}
+fill("/*CORE*/", inScript(core));
 fill("/*SCRIPT*/", inScript(pageScript()));
 mkdirSync(dirname(outPath), { recursive: true });
 writeFileSync(outPath, page);

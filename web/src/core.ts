@@ -28,6 +28,8 @@ export interface View {
 
 export interface Core {
     operations(): OperationRow[];
+    // The tooltip of a control that runs no operation ("SG1", "CB1"), empty for none.
+    controlTip(control: string): string;
     setEntries(entries: Entries): void;
     // The entries as a step left them, with the caption the preset list shows.
     entries(): Entries & { preset: string; autoReset: boolean };
@@ -112,6 +114,7 @@ function adapt(module: CompiledModule): Core {
                 kind: kKinds[row.kind] ?? "Pixels",
                 menuItem: row.menuItem ?? "",
             })),
+        controlTip: (control) => text("fl_control_tip", control),
         setEntries: (entries) => {
             entries.cells.forEach((cellText, index) => number("fl_set_cell", index, cellText));
             number("fl_set_factor", entries.factor);

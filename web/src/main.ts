@@ -198,14 +198,23 @@ function describeControls() {
         if (!control.classList.contains("speed"))
             control.textContent = operation.caption;
         control.title = operation.description;
-        control.dataset.operationId = operation.id;
+        control.dataset.operation = operation.id;
+    }
+    for (const name of ["SG1", "Edit1", "C1", "CB1", "rg1", "D1", "D3"]) {
+        const tip = core?.controlTip(name);
+        if (tip)
+            byId(name === "CB1" ? "CB1-feld" : name).title = tip;
     }
     const list = byId<HTMLUListElement>("C1-liste");
     list.replaceChildren();
     operations
         .filter((operation) => operation.kind === "Preset")
         .forEach((operation, index) => {
-            const item = element("li", { role: "option", id: `C1-${index}`, "data-index": String(index) }, operation.caption);
+            const item = element(
+                "li",
+                { role: "option", id: `C1-${index}`, "data-index": String(index), "data-operation": operation.id },
+                operation.caption,
+            );
             item.title = operation.description;
             list.append(item);
         });
@@ -353,6 +362,7 @@ function openPicture(file: File) {
     void withCore(async (working) => {
         await loadPicture(working, file);
         showStep(working);
+        document.body.dataset.geladen = file.name;
     });
 }
 
@@ -411,11 +421,12 @@ async function start() {
     enableOperations(false);
     try {
         const working = await loadCore();
-        if (!core) {
+        const first = !core;
+        core = working;
+        if (first) {
             operations = working.operations();
             describeControls();
         }
-        core = working;
         working.start();
         showStep(working);
         enableOperations(true);
@@ -615,8 +626,8 @@ function connectHandlers() {
     for (const control of document.querySelectorAll<HTMLButtonElement>("#P5 button[id^=D], #P5 button.speed")) {
         if (control.id !== "D1" && control.id !== "D3")
             control.addEventListener("click", () => {
-                if (control.dataset.operationId)
-                    press(control.dataset.operationId);
+                if (control.dataset.operation)
+                    press(control.dataset.operation);
             });
     }
 
