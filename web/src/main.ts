@@ -105,6 +105,29 @@ function buildMenu(bar: HTMLElement) {
     }
 }
 
+// "Verfahren", before "Hilfe": the operations that name an item of it, as the table lists them.
+function buildVerfahrenMenu() {
+    const listed = operations.filter((operation) => operation.menuItem);
+    if (listed.length === 0)
+        return;
+    const title = element("button", { class: "menutitel", "aria-haspopup": "true", id: "Verfahren" }, "Verfahren");
+    const list = element("div", { class: "menu", role: "menu" });
+    for (const operation of listed) {
+        const item = element("button", { role: "menuitem", "data-operation": operation.id, title: operation.description });
+        item.append(element("span", { class: "caption" }, operation.menuItem), element("span", { class: "keys" }));
+        item.addEventListener("mousedown", (event) => event.preventDefault());
+        item.addEventListener("click", () => {
+            closeMenus();
+            press(operation.id);
+        });
+        list.append(item);
+    }
+    const holder = element("div", { class: "menuhalter" });
+    holder.append(title, list);
+    byId("MM1").insertBefore(holder, byId("Hilfe").parentElement);
+    connectMenuTitle(holder);
+}
+
 function buildPanel(panel: HTMLElement) {
     // In keyboard order: SG1, Edit1, C1, CB1, rg1, then the buttons; labels and speed buttons
     // take no part.
@@ -200,6 +223,7 @@ function describeControls() {
         control.title = operation.description;
         control.dataset.operation = operation.id;
     }
+    buildVerfahrenMenu();
     for (const name of ["SG1", "Edit1", "C1", "CB1", "rg1", "D1", "D3"]) {
         const tip = core?.controlTip(name);
         if (tip)
@@ -581,6 +605,23 @@ function fit() {
     window_.style.left = `${Math.max(0, Math.floor((innerWidth - kClientWidth * scale) / 2))}px`;
 }
 
+// A menu opens on a click of its title, and follows the pointer while one is open.
+function connectMenuTitle(holder: HTMLElement) {
+    const title = holder.querySelector<HTMLButtonElement>(".menutitel")!;
+    const open = () => {
+        closeMenus();
+        updateEditMenu();
+        holder.classList.add("offen");
+    };
+    // The focus stays where it was, so that undo knows the field meant.
+    title.addEventListener("mousedown", (event) => event.preventDefault());
+    title.addEventListener("click", () => (holder.classList.contains("offen") ? closeMenus() : open()));
+    title.addEventListener("pointerenter", () => {
+        if (menuOpen() && !holder.classList.contains("offen"))
+            open();
+    });
+}
+
 function connectHandlers() {
     document.addEventListener("keydown", windowKey, true);
     presetField().addEventListener("keydown", presetListKey);
@@ -624,6 +665,9 @@ function connectHandlers() {
         }),
     );
     for (const control of document.querySelectorAll<HTMLButtonElement>("#P5 button[id^=D], #P5 button.speed")) {
+        // Speed buttons take no focus, as on the desktop.
+        if (control.classList.contains("speed"))
+            control.addEventListener("mousedown", (event) => event.preventDefault());
         if (control.id !== "D1" && control.id !== "D3")
             control.addEventListener("click", () => {
                 if (control.dataset.operation)
@@ -631,27 +675,11 @@ function connectHandlers() {
             });
     }
 
-    for (const holder of document.querySelectorAll<HTMLElement>(".menuhalter")) {
-        const title = holder.querySelector<HTMLButtonElement>(".menutitel")!;
-        title.addEventListener("click", () => {
-            const open = holder.classList.contains("offen");
-            closeMenus();
-            if (!open) {
-                updateEditMenu();
-                holder.classList.add("offen");
-            }
-        });
-        title.addEventListener("pointerenter", () => {
-            if (menuOpen() && !holder.classList.contains("offen")) {
-                closeMenus();
-                updateEditMenu();
-                holder.classList.add("offen");
-            }
-        });
-    }
+    for (const holder of document.querySelectorAll<HTMLElement>(".menuhalter"))
+        connectMenuTitle(holder);
     for (const item of document.querySelectorAll<HTMLButtonElement>("[data-command]")) {
         // The menu keeps the focus where it was, so that undo knows the field meant.
-        item.addEventListener("pointerdown", (event) => event.preventDefault());
+        item.addEventListener("mousedown", (event) => event.preventDefault());
         item.addEventListener("click", () => {
             closeMenus();
             commands[item.dataset.command!]();
