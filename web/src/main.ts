@@ -12,6 +12,8 @@ import {
     kSpeedButtons,
     kSpeedTop,
     kStartBorder,
+    kStartCells,
+    kStartFactor,
 } from "./layout.js";
 import { download, encodeView, kAcceptedKinds, loadPicture, SaveKind } from "./pictures.js";
 
@@ -132,6 +134,8 @@ function buildPanel(panel: HTMLElement) {
     // In keyboard order: SG1, Edit1, C1, CB1, rg1, then the buttons; labels and speed buttons
     // take no part.
     panel.append(placed(element("div", { id: "L2", class: "label" }, "Transformationsmatrix"), 32, 64, 140, 14));
+    // The text keyboard: the numeric ones of some tablets lack the minus sign, and the entries
+    // also take hexadecimal ("$1F", "0x1f").
     const grid = placed(element("div", { id: "SG1", role: "grid" }), 32, 90, 75, 75);
     for (let row = 0; row < 3; ++row) {
         for (let col = 0; col < 3; ++col) {
@@ -201,6 +205,11 @@ function buildPanel(panel: HTMLElement) {
         const control = placed(element("button", { id: button.name, type: "button" }, button.caption ?? ""), button.left, button.top, button.width, 25);
         panel.append(control);
     }
+    // What FormCreate and the layout give, shown until the core's entries arrive.
+    kStartCells.forEach((text, entry) => (entryField(entry).value = text));
+    factorField().value = kStartFactor;
+    byId<HTMLInputElement>(`rg1-${kStartBorder}`).checked = true;
+    autoReset().checked = true;
     for (const speed of kSpeedButtons) {
         const control = placed(element("button", { id: speed.name, type: "button", tabindex: "-1", class: "speed" }), speed.left, kSpeedTop, 23, 24);
         const glyph = window.farblaborGlyphs?.[speed.glyph];
