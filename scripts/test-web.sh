@@ -5,7 +5,9 @@
 # around the core's own build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The SIMD build of the core, where the web build left it.
 core=build/web-core/simd
+[[ -f $core/farblabor-core.js ]] || core=build/web-core/simd/src/web
 web/node_modules/.bin/tsc -p web
 if [[ -f build/web/farblabor.html ]]; then
   export FARBLABOR_PAGE="$PWD/build/web/farblabor.html"

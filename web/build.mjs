@@ -91,6 +91,38 @@ function png({ width, height, rgba }) {
     ]);
 }
 
+// The built-in photograph (a 32-bit BMP, rows bottom-up) as an RGB PNG, which the core takes
+// over at its start as the desktop takes its resource.
+function photographPng() {
+    const bytes = readFileSync(join(root, "resources/demo.bmp"));
+    const offset = bytes.readUInt32LE(10);
+    const width = bytes.readInt32LE(18);
+    const height = bytes.readInt32LE(22);
+    const step = bytes.readUInt16LE(28) / 8;
+    const stride = Math.ceil((width * step) / 4) * 4;
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(width, 0);
+    header.writeUInt32BE(height, 4);
+    header[8] = 8;
+    header[9] = 2; // RGB
+    const rows = Buffer.alloc((width * 3 + 1) * height);
+    for (let y = 0; y < height; ++y) {
+        const from = offset + (height - 1 - y) * stride;
+        for (let x = 0; x < width; ++x) {
+            const at = y * (width * 3 + 1) + 1 + x * 3;
+            rows[at] = bytes[from + x * step + 2];
+            rows[at + 1] = bytes[from + x * step + 1];
+            rows[at + 2] = bytes[from + x * step];
+        }
+    }
+    return Buffer.concat([
+        Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+        chunk("IHDR", header),
+        chunk("IDAT", deflateSync(rows, { level: 9 })),
+        chunk("IEND", Buffer.alloc(0)),
+    ]);
+}
+
 const glyphs = {};
 for (const name of ["arrow_h", "arrow_v", "arrow_hook"]) {
     const pixels = glyphPixels(readFileSync(join(root, "resources", `${name}.bmp`)));
@@ -119,7 +151,11 @@ const fill = (mark, text) => {
     page = page.replace(mark, () => text);
 };
 fill("/*STYLES*/", readFileSync(join(here, "page/farblabor.css"), "utf8"));
-fill("/*GLYPHS*/", `window.farblaborGlyphs = ${JSON.stringify(glyphs)};`);
+fill(
+    "/*GLYPHS*/",
+    `window.farblaborGlyphs = ${JSON.stringify(glyphs)};\n` +
+        `window.farblaborFoto = "${photographPng().toString("base64")}";`,
+);
 let core = corePath ? readFileSync(corePath, "utf8") : "";
 if (wasmPath) {
     const wasm = readFileSync(wasmPath).toString("base64");

@@ -71,6 +71,8 @@ declare global {
         createFarblaborCore?: (options?: object) => Promise<CompiledModule>;
         // The WebAssembly the one-file page carries, unpacked before the core starts.
         farblaborWasm?: () => Promise<Uint8Array | undefined>;
+        // The built-in photograph as PNG (base64), handed to the core before it starts.
+        farblaborFoto?: string;
     }
 }
 
@@ -92,6 +94,7 @@ function adapt(module: CompiledModule): Core {
         if (number(name, ...args) !== 0)
             throw new Error(text("fl_error"));
     };
+    let photographGiven = false;
     // Bytes into the core's memory for the length of one call.
     const withBlock = (bytes: Uint8Array, work: (address: number) => void) => {
         const address = number("fl_alloc", Math.max(1, bytes.length));
@@ -154,7 +157,14 @@ function adapt(module: CompiledModule): Core {
                 checked("fl_load_rgba", address, width, height, name),
             ),
         loadBuiltIn: () => checked("fl_load_builtin"),
-        start: () => checked("fl_start"),
+        start: () => {
+            if (!photographGiven && window.farblaborFoto) {
+                const photograph = Uint8Array.from(atob(window.farblaborFoto), (char) => char.charCodeAt(0));
+                withBlock(photograph, (address) => number("fl_set_photograph", address, photograph.length));
+                photographGiven = true;
+            }
+            checked("fl_start");
+        },
         encode: (kind) => {
             checked(kind === "png" ? "fl_save_png" : "fl_save_bmp");
             const address = number("fl_saved_address");

@@ -467,7 +467,6 @@ async function start() {
         await showError(error instanceof Error ? error.message : String(error));
     }
     cell(0, 0).focus();
-    cell(0, 0).select();
     document.body.dataset.bereit = "ja";
 }
 
