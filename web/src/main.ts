@@ -48,9 +48,12 @@ export function boxText(message: string): string {
 
 // Typing that no change of the picture has applied yet: the field's own undo takes it first.
 const appliedText = new Map<HTMLInputElement, string>();
+// Fields whose typing the field's own undo took back, so that redo brings it again first.
+const undoneTyping = new Set<HTMLInputElement>();
 function acceptTyping() {
     for (const field of textFields())
         appliedText.set(field, field.value);
+    undoneTyping.clear();
 }
 function textFields(): HTMLInputElement[] {
     const fields: HTMLInputElement[] = [];
@@ -64,6 +67,10 @@ function typingInFocus(): HTMLInputElement | null {
     if (!(focused instanceof HTMLInputElement) || !textFields().includes(focused))
         return null;
     return appliedText.get(focused) !== focused.value ? focused : null;
+}
+function undoneTypingInFocus(): HTMLInputElement | null {
+    const focused = document.activeElement;
+    return focused instanceof HTMLInputElement && undoneTyping.has(focused) ? focused : null;
 }
 
 // --- Building the window -----------------------------------------------------------------
@@ -292,7 +299,7 @@ function updateEditMenu() {
     const redoItem = document.querySelector<HTMLButtonElement>('[data-command="Wiederholen"]')!;
     const typing = typingInFocus() ? "Eingabe im Feld" : "";
     const undoName = typing || (core?.undoName() ?? "");
-    const redoName = core?.redoName() ?? "";
+    const redoName = undoneTypingInFocus() ? "Eingabe im Feld" : (core?.redoName() ?? "");
     undoItem.disabled = undoName === "";
     undoItem.querySelector(".caption")!.textContent = undoName ? `Rückgängig: ${undoName}` : "Rückgängig";
     redoItem.disabled = redoName === "";
@@ -491,8 +498,10 @@ const commands: Record<string, () => void> = {
         }),
     Me4: () => void start(),
     Rueckgaengig: () => {
-        if (typingInFocus()) {
+        const field = typingInFocus();
+        if (field) {
             document.execCommand("undo");
+            undoneTyping.add(field);
             updateEditMenu();
             return;
         }
@@ -501,11 +510,23 @@ const commands: Record<string, () => void> = {
             showStep(working);
         });
     },
-    Wiederholen: () =>
+    Wiederholen: () => {
+        const field = undoneTypingInFocus();
+        if (field) {
+            const before = field.value;
+            document.execCommand("redo");
+            if (field.value !== before) {
+                updateEditMenu();
+                return;
+            }
+            // The field had nothing left to redo: the picture's step is meant.
+            undoneTyping.delete(field);
+        }
         void withCore((working) => {
             working.redo();
             showStep(working);
-        }),
+        });
+    },
     KurzanleitungItem: showKurzanleitung,
     UeberItem: showAbout,
 };
@@ -544,6 +565,11 @@ function windowKey(event: KeyboardEvent) {
         }
         return;
     }
+    // The desktop's push buttons take Space, not Enter: with a modifier Enter presses nothing.
+    if (event.key === "Enter" && key !== "Enter" && document.activeElement instanceof HTMLButtonElement) {
+        event.preventDefault();
+        return;
+    }
     if (key === "Enter") {
         // An open preset list takes Enter as the choice of its marked item.
         const list = byId<HTMLUListElement>("C1-liste");
@@ -571,9 +597,6 @@ function windowKey(event: KeyboardEvent) {
                 named[keys] = entry.command;
     const command = named[key];
     if (command && command !== "Me4") {
-        // Undo in a field with typing not yet applied is the field's own.
-        if (command === "Rueckgaengig" && typingInFocus())
-            return;
         event.preventDefault();
         event.stopPropagation();
         commands[command]();
@@ -633,9 +656,13 @@ function connectMenuTitle(holder: HTMLElement) {
 function connectHandlers() {
     document.addEventListener("keydown", windowKey, true);
     presetField().addEventListener("keydown", presetListKey);
-    presetField().addEventListener("input", () => updateEditMenu());
     for (const field of textFields()) {
-        field.addEventListener("input", () => updateEditMenu());
+        field.addEventListener("input", (event) => {
+            const kind = (event as InputEvent).inputType;
+            if (kind !== "historyUndo" && kind !== "historyRedo")
+                undoneTyping.delete(field);
+            updateEditMenu();
+        });
         field.addEventListener("focus", () => updateEditMenu());
     }
     // Only a choice from the list applies a preset, also the same one again; typing does not.

@@ -163,6 +163,13 @@ describe("typed kernels", { skip }, () => {
             const from = ["SG1-2-1", "Edit1", "D4"][option];
             await page.focus(`#${from}`);
             await page.keyboard.press("Enter");
+            // With a modifier Enter is the control's own key: the kernel typed now is not applied.
+            await typeInto(page, "SG1-0-0", "5");
+            for (const key of ["Shift+Enter", "Control+Enter", "Alt+Enter"]) {
+                await page.focus(`#${from}`);
+                await page.keyboard.press(key);
+            }
+            await typeInto(page, "SG1-0-0", String(kernel[0]));
             assert.equal(
                 await viewDifference(page, builtInPhoto, [
                     "--kernel", kernel.join(","), "--factor", "3", "--border", name, "--apply", "filter",
@@ -231,18 +238,30 @@ describe("steps", { skip }, () => {
         assert.equal(await viewDifference(page, builtInPhoto, []), "");
     });
 
-    it("Ctrl+Z in a field with typing not yet applied undoes the typing, not the step", async () => {
+    it("undo and redo in a field with typing not yet applied take the typing first", async () => {
         const page = await fresh();
         await page.click("#D4");
-        await page.click("#Edit1");
-        await page.keyboard.type("7");
-        await page.click("#Bearbeiten");
-        assert.equal(await page.textContent('[data-command="Rueckgaengig"] .caption'), "Rückgängig: Eingabe im Feld");
-        await page.keyboard.press("Escape");
         await page.focus("#Edit1");
+        await page.keyboard.press("End");
+        await page.keyboard.type("7");
+        const captions = async () => {
+            await page.click("#Bearbeiten");
+            const both = await page.$$eval(".menuhalter.offen .caption", (all) => all.map((c) => c.textContent));
+            await page.keyboard.press("Escape");
+            return both;
+        };
+        assert.deepEqual(await captions(), ["Rückgängig: Eingabe im Feld", "Wiederholen"]);
         await page.keyboard.press("Control+Z");
         assert.equal(await page.inputValue("#Edit1"), "1");
+        assert.deepEqual(await captions(), ["Rückgängig: Graustufenbild", "Wiederholen: Eingabe im Feld"]);
         assert.equal(await viewDifference(page, builtInPhoto, ["--apply", "graustufen"]), "");
+        await page.keyboard.press("Control+Shift+Z");
+        assert.equal(await page.inputValue("#Edit1"), "17");
+        await page.keyboard.press("Control+Z");
+        // No typing left in the field: the step is undone.
+        await page.keyboard.press("Control+Z");
+        assert.equal(await page.inputValue("#Edit1"), "1");
+        assert.equal(await viewDifference(page, builtInPhoto, []), "");
     });
 
     it("with Autozurücksetzen unticked the operations build on each other", async () => {
