@@ -468,6 +468,8 @@ async function start() {
             describeControls();
         }
         working.start();
+        // The list's text is the user's or the last choice's; at start the preset of the grid.
+        presetField().value = working.entries().preset;
         showStep(working);
         enableOperations(true);
     } catch (error) {
@@ -481,7 +483,6 @@ async function start() {
 function showStep(working: Core) {
     const entries = working.entries();
     showEntries(entries);
-    presetField().value = entries.preset;
     autoReset().checked = entries.autoReset;
     acceptTyping();
     showModel();
