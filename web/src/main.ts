@@ -201,7 +201,8 @@ function buildPanel(panel: HTMLElement) {
     group.append(element("legend", {}, "Randoptionen"));
     kBorderNames.forEach((name, index) => {
         const item = placed(element("label", { class: "randoption" }), 8, 19 + 17 * index, 121, 17);
-        item.append(element("input", { id: `rg1-${index}`, type: "radio", name: "rg1", value: String(index) }), document.createTextNode(name));
+        const radio = element("input", { id: `rg1-${index}`, type: "radio", name: "rg1", value: String(index) });
+        item.append(radio, document.createTextNode(name));
         group.append(item);
     });
     panel.append(check, group);
@@ -209,7 +210,8 @@ function buildPanel(panel: HTMLElement) {
     panel.insertBefore(check, group);
 
     for (const button of kButtons) {
-        const control = placed(element("button", { id: button.name, type: "button" }, button.caption ?? ""), button.left, button.top, button.width, 25);
+        const control = element("button", { id: button.name, type: "button" }, button.caption ?? "");
+        placed(control, button.left, button.top, button.width, 25);
         panel.append(control);
     }
     // What FormCreate and the layout give, shown until the core's entries arrive.
@@ -218,7 +220,8 @@ function buildPanel(panel: HTMLElement) {
     byId<HTMLInputElement>(`rg1-${kStartBorder}`).checked = true;
     autoReset().checked = true;
     for (const speed of kSpeedButtons) {
-        const control = placed(element("button", { id: speed.name, type: "button", tabindex: "-1", class: "speed" }), speed.left, kSpeedTop, 23, 24);
+        const control = element("button", { id: speed.name, type: "button", tabindex: "-1", class: "speed" });
+        placed(control, speed.left, kSpeedTop, 23, 24);
         const glyph = window.farblaborGlyphs?.[speed.glyph];
         if (glyph)
             control.append(element("img", { src: glyph, alt: "", draggable: "false" }));

@@ -128,7 +128,8 @@ export function difference(actual, expected) {
     for (let at = 0; at < expected.rgba.length; ++at) {
         if (actual.rgba[at] !== expected.rgba[at]) {
             const pixel = at >> 2;
-            return `pixel (${pixel % expected.width}, ${Math.floor(pixel / expected.width)}) channel ${at & 3}: ${actual.rgba[at]}, expected ${expected.rgba[at]}`;
+            const [x, y] = [pixel % expected.width, Math.floor(pixel / expected.width)];
+            return `pixel (${x}, ${y}) channel ${at & 3}: ${actual.rgba[at]}, expected ${expected.rgba[at]}`;
         }
     }
     return "";

@@ -209,7 +209,9 @@ describe("typed kernels", { skip }, () => {
         await typeKernel(page, ["$10", " 1", "0x1F", 0, 0, 0, 0, 0, 0], 65538);
         await page.click("#D2");
         assert.equal(
-            await viewDifference(page, builtInPhoto, ["--kernel", "16,1,31,0,0,0,0,0,0", "--factor", "2", "--apply", "filter"]),
+            await viewDifference(page, builtInPhoto, [
+                "--kernel", "16,1,31,0,0,0,0,0,0", "--factor", "2", "--apply", "filter",
+            ]),
             "",
         );
     });
@@ -323,7 +325,10 @@ describe("pictures", { skip }, () => {
         { name: "rgb16.png", bytes: () => png(4, 3, 3, 16, (x, y, c) => ((x * 9 + y * 5 + c) * 4099 + 127) % 65536) },
         // Alpha from transparent to opaque: composed on white.
         { name: "alpha.png", bytes: () => png(6, 2, 4, 8, (x, y, c) => (c === 3 ? x * 51 : gradient(x, y, c))) },
-        { name: "graualpha16.png", bytes: () => png(3, 3, 2, 16, (x, y, c) => (c === 1 ? x * 30000 + y * 1000 : y * 20000 + 255)) },
+        {
+            name: "graualpha16.png",
+            bytes: () => png(3, 3, 2, 16, (x, y, c) => (c === 1 ? x * 30000 + y * 1000 : y * 20000 + 255)),
+        },
         { name: "klein.bmp", bytes: () => bmp24(5, 3, gradient) },
     ];
 
