@@ -63,13 +63,13 @@ function textFields(): HTMLInputElement[] {
     return fields;
 }
 function typingInFocus(): HTMLInputElement | null {
-    const focused = document.activeElement;
+    const focused = workingControl();
     if (!(focused instanceof HTMLInputElement) || !textFields().includes(focused))
         return null;
     return appliedText.get(focused) !== focused.value ? focused : null;
 }
 function undoneTypingInFocus(): HTMLInputElement | null {
-    const focused = document.activeElement;
+    const focused = workingControl();
     return focused instanceof HTMLInputElement && undoneTyping.has(focused) ? focused : null;
 }
 
@@ -100,7 +100,7 @@ function placed<T extends HTMLElement>(control: T, left: number, top: number, wi
 
 function buildMenu(bar: HTMLElement) {
     for (const menu of kMenus) {
-        const title = element("button", { class: "menutitel", "aria-haspopup": "true", id: menu.name }, menu.caption);
+        const title = element("button", { class: "menutitel", "aria-haspopup": "true", id: menu.name, tabindex: "-1" }, menu.caption);
         const list = element("div", { class: "menu", role: "menu" });
         for (const entry of menu.entries) {
             const item = element("button", { role: "menuitem", "data-command": entry.command });
@@ -119,7 +119,7 @@ function buildVerfahrenMenu() {
     const listed = operations.filter((operation) => operation.menuItem);
     if (listed.length === 0)
         return;
-    const title = element("button", { class: "menutitel", "aria-haspopup": "true", id: "Verfahren" }, "Verfahren");
+    const title = element("button", { class: "menutitel", "aria-haspopup": "true", id: "Verfahren", tabindex: "-1" }, "Verfahren");
     const list = element("div", { class: "menu", role: "menu" });
     for (const operation of listed) {
         const item = element("button", { role: "menuitem", "data-operation": operation.id, title: operation.description });
@@ -504,6 +504,7 @@ const commands: Record<string, () => void> = {
     Rueckgaengig: () => {
         const field = typingInFocus();
         if (field) {
+            field.focus();
             document.execCommand("undo");
             undoneTyping.add(field);
             updateEditMenu();
@@ -517,6 +518,7 @@ const commands: Record<string, () => void> = {
     Wiederholen: () => {
         const field = undoneTypingInFocus();
         if (field) {
+            field.focus();
             const before = field.value;
             document.execCommand("redo");
             if (field.value !== before) {
@@ -537,8 +539,17 @@ const commands: Record<string, () => void> = {
 
 // --- Menus ------------------------------------------------------------------------------
 
+// The control that had the focus before the keyboard went into a menu; it gets it back.
+let focusBeforeMenu: HTMLElement | null = null;
 function closeMenus() {
     document.querySelectorAll(".menuhalter.offen").forEach((menu) => menu.classList.remove("offen"));
+    if (focusBeforeMenu && document.activeElement?.closest(".menuhalter"))
+        focusBeforeMenu.focus();
+    focusBeforeMenu = null;
+}
+// The control the user works in: inside a menu, the one that had the focus before it.
+function workingControl(): Element | null {
+    return focusBeforeMenu ?? document.activeElement;
 }
 const menuOpen = () => document.querySelector(".menuhalter.offen") !== null;
 const dialogOpen = () => document.querySelector("dialog[open]") !== null;
@@ -563,10 +574,12 @@ function windowKey(event: KeyboardEvent) {
         return;
     const key = keyOf(event);
     if (menuOpen()) {
-        if (key === "Escape") {
-            closeMenus();
-            event.preventDefault();
-        }
+        menuKey(event, key);
+        return;
+    }
+    if (key === "F10") {
+        event.preventDefault();
+        openMenu(document.querySelector<HTMLElement>(".menuhalter")!, true);
         return;
     }
     // The desktop's push buttons take Space, not Enter: with a modifier Enter presses nothing.
@@ -640,14 +653,43 @@ function fit() {
     window_.style.left = `${Math.max(0, Math.floor((innerWidth - kClientWidth * scale) / 2))}px`;
 }
 
+// Opens the menu; from the keyboard its first item that can be chosen takes the focus.
+function openMenu(holder: HTMLElement, fromKeyboard: boolean) {
+    const before = focusBeforeMenu ?? (document.activeElement as HTMLElement | null);
+    closeMenus();
+    updateEditMenu();
+    holder.classList.add("offen");
+    if (fromKeyboard) {
+        focusBeforeMenu = before;
+        holder.querySelector<HTMLButtonElement>(".menu button:not(:disabled)")?.focus();
+    }
+}
+
+// In an open menu: the arrows move among its items and to the neighbouring menus, Enter and
+// Space choose (the item's own keys), Esc closes it.
+function menuKey(event: KeyboardEvent, key: string) {
+    const holder = document.querySelector<HTMLElement>(".menuhalter.offen")!;
+    const holders = [...document.querySelectorAll<HTMLElement>(".menuhalter")];
+    const items = [...holder.querySelectorAll<HTMLButtonElement>(".menu button:not(:disabled)")];
+    const at = items.indexOf(document.activeElement as HTMLButtonElement);
+    if (key === "Escape" || key === "Tab" || key === "Umschalt+Tab") {
+        closeMenus();
+    } else if (key === "ArrowDown" || key === "ArrowUp") {
+        const step = key === "ArrowDown" ? 1 : items.length - 1;
+        items[(at + step) % items.length]?.focus();
+    } else if (key === "ArrowLeft" || key === "ArrowRight") {
+        const step = key === "ArrowRight" ? 1 : holders.length - 1;
+        openMenu(holders[(holders.indexOf(holder) + step) % holders.length], true);
+    } else {
+        return;
+    }
+    event.preventDefault();
+}
+
 // A menu opens on a click of its title, and follows the pointer while one is open.
 function connectMenuTitle(holder: HTMLElement) {
     const title = holder.querySelector<HTMLButtonElement>(".menutitel")!;
-    const open = () => {
-        closeMenus();
-        updateEditMenu();
-        holder.classList.add("offen");
-    };
+    const open = () => openMenu(holder, false);
     // The focus stays where it was, so that undo knows the field meant.
     title.addEventListener("mousedown", (event) => event.preventDefault());
     title.addEventListener("click", () => (holder.classList.contains("offen") ? closeMenus() : open()));

@@ -266,6 +266,28 @@ describe("steps", { skip }, () => {
         assert.equal(await viewDifference(page, builtInPhoto, []), "");
     });
 
+    it("the menus by keyboard: F10, the arrows, Enter, and the focus back in its field", async () => {
+        const page = await fresh();
+        await page.click("#D8");
+        await page.focus("#SG1-1-1");
+        await page.keyboard.press("End");
+        await page.keyboard.type("0");
+        const focused = () => page.evaluate(() => document.activeElement.dataset.command ?? document.activeElement.id);
+        await page.keyboard.press("F10");
+        assert.equal(await focused(), "M6");
+        await page.keyboard.press("ArrowUp"); // round to the last item of "Datei"
+        assert.equal(await focused(), "Me4");
+        await page.keyboard.press("ArrowRight");
+        assert.equal(await focused(), "Rueckgaengig");
+        await page.keyboard.press("Enter");
+        assert.deepEqual([await focused(), await page.inputValue("#SG1-1-1")], ["SG1-1-1", "9"]);
+        await page.keyboard.press("F10");
+        await page.keyboard.press("ArrowRight");
+        await page.keyboard.press("Enter"); // now the step: "Mittelwertbild" undone
+        assert.equal(await viewDifference(page, builtInPhoto, []), "");
+        assert.equal(await focused(), "SG1-1-1");
+    });
+
     it("with Autozurücksetzen unticked the operations build on each other", async () => {
         const page = await fresh();
         await page.uncheck("#CB1");
