@@ -23,7 +23,8 @@ export interface View {
     height: number;
     left: number; // the place of the view in the view panel, as the centring left it
     top: number;
-    rgba: Uint8ClampedArray<ArrayBuffer>; // width × height pixels, opaque
+    // width × height pixels, opaque; valid until the next call into the core
+    rgba: Uint8ClampedArray<ArrayBuffer>;
 }
 
 export interface Core {
@@ -63,7 +64,7 @@ export interface Core {
 interface CompiledModule {
     ccall(name: string, returns: string | null, types: string[], args: unknown[]): any;
     UTF8ToString(address: number): string;
-    HEAPU8: Uint8Array;
+    HEAPU8: Uint8Array<ArrayBuffer>;
 }
 
 declare global {
@@ -143,8 +144,9 @@ function adapt(module: CompiledModule): Core {
             const left = number("fl_view_left");
             const top = number("fl_view_top");
             const address = width * height > 0 ? number("fl_view_rgba") : 0;
-            // A copy: the core's memory may grow, and its next change reuses the block.
-            const rgba = new Uint8ClampedArray(module.HEAPU8.subarray(address, address + width * height * 4));
+            // A view of the core's memory, not a copy: it holds until the next call into the core
+            // (which may grow the memory or change the view), long enough to paint it.
+            const rgba = new Uint8ClampedArray(module.HEAPU8.buffer, address, width * height * 4);
             return { width, height, left, top, rgba };
         },
         undo: () => checked("fl_undo"),

@@ -39,8 +39,8 @@ export async function launch() {
 }
 
 // A page of its own, the window ready (built-in photograph shown, controls enabled).
-export async function openPage(browser, viewport = { width: 1280, height: 800 }) {
-    const context = await browser.newContext({ viewport, acceptDownloads: true });
+export async function openPage(browser, { width = 1280, height = 800, hasTouch = false } = {}) {
+    const context = await browser.newContext({ viewport: { width, height }, hasTouch, acceptDownloads: true });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));

@@ -146,6 +146,25 @@ describe("every button and preset gives the native program's picture", { skip },
         }
         // The last preset's kernel and factor stay in the grid and the factor field.
         assert.equal(await page.inputValue("#C1"), "Anti-Aliasing-Filter");
+        // The arrow keys in the list's field choose the neighbouring preset at once; typing does
+        // not choose one.
+        await page.focus("#C1");
+        await page.keyboard.press("ArrowUp");
+        assert.equal(await page.inputValue("#C1"), "Rechteck-Filter");
+        assert.equal(await viewDifference(page, builtInPhoto, ["--border", "spiegeln", "--apply", "rechteck"]), "");
+        await page.fill("#C1", "Laplace-Verfahren");
+        assert.equal(await viewDifference(page, builtInPhoto, ["--border", "spiegeln", "--apply", "rechteck"]), "");
+    });
+
+    it("by touch: a tap on a button, on the list and on its preset", async () => {
+        const page = await fresh({ width: 1280, height: 650, hasTouch: true });
+        await page.tap("#D13");
+        assert.equal(await viewDifference(page, builtInPhoto, ["--apply", "nur-blau"]), "");
+        await page.tap("#C1-knopf");
+        await page.tap("#C1-3");
+        assert.equal(await viewDifference(page, builtInPhoto, ["--apply", "schaerfe"]), "");
+        await page.tap("#S2");
+        assert.equal(await viewDifference(page, builtInPhoto, ["--apply", "spiegeln-vertikal"]), "");
     });
 });
 
