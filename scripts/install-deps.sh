@@ -9,6 +9,12 @@
 set -euo pipefail
 
 packages=(cmake make g++ clang-format qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libheif-dev libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core poppler-utils appstream)
+# The browser's core, which `make web` builds and `make test` tests: emscripten with node, stb's
+# PNG and JPEG code compiled into the core, googletest's source for its tests under node, python3
+# for the packing into one file, and Chromium, in which the page's tests run headless.
+packages+=(emscripten nodejs libstb-dev googletest python3 chromium)
+# npm installs the page's own tools (web_tools below); some builds of nodejs bring it themselves.
+command -v npm >/dev/null || packages+=(npm)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 elif [[ "${1:-}" == "--bench" ]]; then

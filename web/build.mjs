@@ -151,10 +151,12 @@ const fill = (mark, text) => {
     page = page.replace(mark, () => text);
 };
 fill("/*STYLES*/", readFileSync(join(here, "page/farblabor.css"), "utf8"));
+// A packed core (make web's) hands the photograph over itself; emscripten's own output with its
+// .wasm beside it gets it from the page.
 fill(
     "/*GLYPHS*/",
     `window.farblaborGlyphs = ${JSON.stringify(glyphs)};\n` +
-        `window.farblaborFoto = "${photographPng().toString("base64")}";`,
+        (wasmPath ? `window.farblaborFoto = "${photographPng().toString("base64")}";` : ""),
 );
 let core = corePath ? readFileSync(corePath, "utf8") : "";
 if (wasmPath) {
