@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # The page's tests: builds the page (tsc, then web/build.mjs) and runs web/tests in headless
 # Chromium from file://, each view compared with the native program of the Release build.
-# The page tested is `make web`'s one file where it was made, else the page put together here
-# around the core's own build.
+# The page is put together around `make web`'s packed core where it was made (the one file
+# build/web/farblabor.html), else around emscripten's own output of the SIMD build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The SIMD build of the core, where the web build left it.
-core=build/web-core/simd
-[[ -f $core/farblabor-core.js ]] || core=build/web-core/simd/src/web
 web/node_modules/.bin/tsc -p web
-if [[ -f build/web/farblabor.html ]]; then
+core=build/web-core/simd/src/web
+if [[ -f build/web/farblabor-core.js ]]; then
+  node web/build.mjs --core build/web/farblabor-core.js --out build/web/farblabor.html
   export FARBLABOR_PAGE="$PWD/build/web/farblabor.html"
 elif [[ -f $core/farblabor-core.js ]]; then
   node web/build.mjs --core $core/farblabor-core.js --wasm $core/farblabor-core.wasm
