@@ -2,6 +2,7 @@
 // byte for byte with the native command line's output for the same input and operations.
 
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
 import {
@@ -15,6 +16,7 @@ import {
     missing,
     nativeBmp,
     nativeFile,
+    nativePath,
     openPage,
     png,
     removeWork,
@@ -355,6 +357,24 @@ describe("steps", { skip }, () => {
             focus: "SG1-0-0",
         });
         assert.equal(await viewDifference(page, builtInPhoto, []), "");
+    });
+});
+
+describe("help", { skip }, () => {
+    it("F1 shows the core's Kurzanleitung with the page's keys; Esc closes it and keeps the work", async () => {
+        const page = await fresh();
+        await page.click("#D14");
+        await page.keyboard.press("F1");
+        await page.waitForSelector("#kurzanleitung[open]");
+        const text = await page.frameLocator("#kurzanleitung iframe").locator("body").textContent();
+        assert.match(text, /Gauß-Weichzeichnung/);
+        assert.match(text, /Strg\+Y oder Strg\+Umschalt\+Z\s*Wiederholen \(Menü Bearbeiten/);
+        await page.keyboard.press("Escape");
+        await page.waitForSelector("#kurzanleitung:not([open])", { state: "attached" });
+        assert.equal(await viewDifference(page, builtInPhoto, ["--apply", "tausche-rg"]), "");
+        await menuCommand(page, "Hilfe", "UeberItem");
+        const version = await page.textContent("#ueber .version");
+        assert.equal(`farblabor ${version}`, execFileSync(nativePath, ["--version"]).toString().trim());
     });
 });
 
