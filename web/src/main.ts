@@ -568,11 +568,28 @@ function keyOf(event: KeyboardEvent): string {
     return parts.join("+");
 }
 
+// The menu items' keys other than Esc, as keyOf writes them, each with its command.
+function menuKeys(): Record<string, string> {
+    const named: Record<string, string> = {};
+    for (const menu of kMenus)
+        for (const entry of menu.entries)
+            for (const keys of entry.keys)
+                if (keys !== "Esc")
+                    named[keys] = entry.command;
+    return named;
+}
+
 // The window's keys come before the focused control's, as the desktop's menu shortcuts do.
 function windowKey(event: KeyboardEvent) {
-    if (event.isComposing || dialogOpen())
+    if (event.isComposing)
         return;
     const key = keyOf(event);
+    if (dialogOpen()) {
+        // Enter and Esc belong to the dialog; the menus' keys do nothing, not the browser's.
+        if (menuKeys()[key])
+            event.preventDefault();
+        return;
+    }
     if (menuOpen()) {
         menuKey(event, key);
         return;
@@ -607,13 +624,8 @@ function windowKey(event: KeyboardEvent) {
             void start();
         return;
     }
-    const named: Record<string, string> = { "Strg+Umschalt+Z": "Wiederholen" };
-    for (const menu of kMenus)
-        for (const entry of menu.entries)
-            for (const keys of entry.keys)
-                named[keys] = entry.command;
-    const command = named[key];
-    if (command && command !== "Me4") {
+    const command = menuKeys()[key];
+    if (command) {
         event.preventDefault();
         event.stopPropagation();
         commands[command]();

@@ -13,7 +13,7 @@ export function extensionOf(name: string): string {
 }
 
 const kCoreKinds = ["bmp", "png"];
-const kBrowserKinds = ["gif", "jpg", "jpeg", "webp", "avif", "heic", "heif"];
+const kBrowserKinds = ["gif", "jpg", "jpeg", "webp", "avif", "ico", "heic", "heif"];
 
 export const kAcceptedKinds = [...kCoreKinds, ...kBrowserKinds].map((kind) => "." + kind).join(",");
 
@@ -34,9 +34,10 @@ export async function loadPicture(core: Core, file: File): Promise<void> {
             colorSpaceConversion: "none",
         });
     } catch {
+        // The platform's messages are English, as the desktop's are.
         const reason = kind === "heic" || kind === "heif"
-            ? "dieser Browser kann HEIC und HEIF nicht lesen"
-            : "der Browser kann die Datei nicht lesen";
+            ? "this browser does not decode HEIC or HEIF; the desktop program does"
+            : "the browser cannot decode the file";
         throw new Error(`Cannot read picture ${file.name}: ${reason}`);
     }
     const canvas = document.createElement("canvas");
