@@ -40,7 +40,7 @@ function entryField(entry: number): HTMLInputElement {
 }
 
 // The error box's text: a full stop after a message whose last character sorts after ".".
-export function boxText(message: string): string {
+function boxText(message: string): string {
     return message !== "" && message.charCodeAt(message.length - 1) > ".".charCodeAt(0)
         ? message + "."
         : message;
@@ -98,41 +98,52 @@ function placed<T extends HTMLElement>(control: T, left: number, top: number, wi
     return control;
 }
 
+// A menu: its title in the bar (outside the Tab order, as the desktop's menu bar) over its items.
+function menuHolder(name: string, caption: string, items: HTMLButtonElement[]): HTMLElement {
+    const title = element("button", { class: "menutitel", "aria-haspopup": "true", id: name, tabindex: "-1" }, caption);
+    const list = element("div", { class: "menu", role: "menu" });
+    list.append(...items);
+    const holder = element("div", { class: "menuhalter" });
+    holder.append(title, list);
+    return holder;
+}
+
+function menuItemButton(attributes: Record<string, string>, caption: string, keys: string) {
+    const item = element("button", { role: "menuitem", ...attributes });
+    item.append(element("span", { class: "caption" }, caption), element("span", { class: "keys" }, keys));
+    // The menu keeps the focus where it was, so that undo knows the field meant.
+    item.addEventListener("mousedown", (event) => event.preventDefault());
+    return item;
+}
+
 function buildMenu(bar: HTMLElement) {
     for (const menu of kMenus) {
-        const title = element("button", { class: "menutitel", "aria-haspopup": "true", id: menu.name, tabindex: "-1" }, menu.caption);
-        const list = element("div", { class: "menu", role: "menu" });
-        for (const entry of menu.entries) {
-            const item = element("button", { role: "menuitem", "data-command": entry.command });
-            item.append(element("span", { class: "caption" }, entry.caption));
-            item.append(element("span", { class: "keys" }, entry.keys[0] ?? ""));
-            list.append(item);
-        }
-        const holder = element("div", { class: "menuhalter" });
-        holder.append(title, list);
-        bar.append(holder);
+        const items = menu.entries.map((entry) =>
+            menuItemButton({ "data-command": entry.command }, entry.caption, entry.keys[0] ?? ""),
+        );
+        bar.append(menuHolder(menu.name, menu.caption, items));
     }
 }
 
 // "Verfahren", before "Hilfe": the operations that name an item of it, as the table lists them.
 function buildVerfahrenMenu() {
-    const listed = operations.filter((operation) => operation.menuItem);
-    if (listed.length === 0)
-        return;
-    const title = element("button", { class: "menutitel", "aria-haspopup": "true", id: "Verfahren", tabindex: "-1" }, "Verfahren");
-    const list = element("div", { class: "menu", role: "menu" });
-    for (const operation of listed) {
-        const item = element("button", { role: "menuitem", "data-operation": operation.id, title: operation.description });
-        item.append(element("span", { class: "caption" }, operation.menuItem), element("span", { class: "keys" }));
-        item.addEventListener("mousedown", (event) => event.preventDefault());
-        item.addEventListener("click", () => {
-            closeMenus();
-            press(operation.id);
+    const items = operations
+        .filter((operation) => operation.menuItem)
+        .map((operation) => {
+            const item = menuItemButton(
+                { "data-operation": operation.id, title: operation.description },
+                operation.menuItem,
+                "",
+            );
+            item.addEventListener("click", () => {
+                closeMenus();
+                press(operation.id);
+            });
+            return item;
         });
-        list.append(item);
-    }
-    const holder = element("div", { class: "menuhalter" });
-    holder.append(title, list);
+    if (items.length === 0)
+        return;
+    const holder = menuHolder("Verfahren", "Verfahren", items);
     byId("MM1").insertBefore(holder, byId("Hilfe").parentElement);
     connectMenuTitle(holder);
 }
@@ -141,42 +152,17 @@ function buildPanel(panel: HTMLElement) {
     // In keyboard order: SG1, Edit1, C1, CB1, rg1, then the buttons; labels and speed buttons
     // take no part.
     panel.append(placed(element("div", { id: "L2", class: "label" }, "Transformationsmatrix"), 32, 64, 140, 14));
-    // The text keyboard: the numeric ones of some tablets lack the minus sign, and the entries
-    // also take hexadecimal ("$1F", "0x1f").
+    // The grid's cells and the factor take the text keyboard on a touch screen: the numeric
+    // ones of some tablets lack the minus sign, and the entries also take hexadecimal ("$1F").
+    const entry = { type: "text", inputmode: "text", enterkeyhint: "go", autocomplete: "off", spellcheck: "false" };
     const grid = placed(element("div", { id: "SG1", role: "grid" }), 32, 90, 75, 75);
     for (let row = 0; row < 3; ++row) {
-        for (let col = 0; col < 3; ++col) {
-            grid.append(
-                element("input", {
-                    id: `SG1-${col}-${row}`,
-                    type: "text",
-                    inputmode: "text",
-                    enterkeyhint: "go",
-                    autocomplete: "off",
-                    spellcheck: "false",
-                    "aria-label": `Zelle ${col}, ${row}`,
-                }),
-            );
-        }
+        for (let col = 0; col < 3; ++col)
+            grid.append(element("input", { ...entry, id: `SG1-${col}-${row}`, "aria-label": `Zelle ${col}, ${row}` }));
     }
     panel.append(grid);
     panel.append(placed(element("label", { id: "L1", class: "label", for: "Edit1" }, "Faktor"), 128, 104, 39, 14));
-    panel.append(
-        placed(
-            element("input", {
-                id: "Edit1",
-                type: "text",
-                inputmode: "text",
-                enterkeyhint: "go",
-                autocomplete: "off",
-                spellcheck: "false",
-            }),
-            128,
-            124,
-            44,
-            22,
-        ),
-    );
+    panel.append(placed(element("input", { ...entry, id: "Edit1" }), 128, 124, 44, 22));
 
     const combo = placed(element("div", { id: "C1-feld" }), 16, 180, 169, 22);
     combo.append(
@@ -205,9 +191,8 @@ function buildPanel(panel: HTMLElement) {
         item.append(radio, document.createTextNode(name));
         group.append(item);
     });
-    panel.append(check, group);
     // The check box comes before the border group in the keyboard order, as on the desktop.
-    panel.insertBefore(check, group);
+    panel.append(check, group);
 
     for (const button of kButtons) {
         const control = element("button", { id: button.name, type: "button" }, button.caption ?? "");
@@ -771,8 +756,6 @@ function connectHandlers() {
     for (const holder of document.querySelectorAll<HTMLElement>(".menuhalter"))
         connectMenuTitle(holder);
     for (const item of document.querySelectorAll<HTMLButtonElement>("[data-command]")) {
-        // The menu keeps the focus where it was, so that undo knows the field meant.
-        item.addEventListener("mousedown", (event) => event.preventDefault());
         item.addEventListener("click", () => {
             closeMenus();
             commands[item.dataset.command!]();
