@@ -15,7 +15,7 @@ import {
     kStartCells,
     kStartFactor,
 } from "./layout.js";
-import { download, encodeView, kAcceptedKinds, loadPicture, SaveKind } from "./pictures.js";
+import { download, encodeView, extensionOf, kAcceptedKinds, loadPicture, SaveKind } from "./pictures.js";
 
 declare global {
     interface Window {
@@ -414,8 +414,13 @@ function saveAs() {
     box.onclose = () => {
         if (box.returnValue !== "ok")
             return;
-        saveKind = kind.value as SaveKind;
-        void save(saveKind, name.value || proposedFile(saveKind));
+        // A name that ends in a kind the page saves chooses it, as on the desktop; any other
+        // name gets the kind chosen in the list.
+        const typed = extensionOf(name.value).toLowerCase();
+        const named = typed === "jpeg" ? "jpg" : typed;
+        saveKind = named === "png" || named === "bmp" || named === "jpg" ? named : (kind.value as SaveKind);
+        const file = name.value.trim() === "" ? proposedFile(saveKind) : name.value;
+        void save(saveKind, named === saveKind ? file : `${file}.${saveKind}`);
     };
     box.returnValue = "";
     box.showModal();

@@ -463,5 +463,19 @@ describe("saving", { skip }, () => {
         // Ctrl+S saves again as the kind chosen last.
         const [again] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+S")]);
         assert.equal(again.suggestedFilename(), "astronaut-kontrast.png");
+        // A typed name's extension chooses the kind; a name without one gets the list's.
+        for (const [typed, listed, file, magic] of [
+            ["bild.BMP", "png", "bild.BMP", "BM"],
+            ["bild", "jpg", "bild.jpg", "\xff\xd8"],
+        ]) {
+            const [download] = await Promise.all([page.waitForEvent("download"), (async () => {
+                await menuCommand(page, "M5", "SpeichernUnter");
+                await page.selectOption("#speichern-art", listed);
+                await page.fill("#speichern-name", typed);
+                await page.keyboard.press("Enter");
+            })()]);
+            assert.equal(download.suggestedFilename(), file);
+            assert.equal(readFileSync(await download.path()).subarray(0, 2).toString("latin1"), magic);
+        }
     });
 });
