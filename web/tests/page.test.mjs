@@ -402,6 +402,11 @@ describe("pictures", { skip }, () => {
             await page.waitForFunction((file) => document.body.dataset.geladen === file, name);
             assert.equal(await viewDifference(page, path, []), "", name);
         }
+        // "Mitgeliefertes Foto" is a step of its own, which undo takes back.
+        await menuCommand(page, "M5", "MitgeliefertesFoto");
+        assert.equal(await viewDifference(page, builtInPhoto, []), "");
+        await page.keyboard.press("Control+Z");
+        assert.equal(await viewDifference(page, fixture("klein.bmp", cases.at(-1).bytes()), []), "");
     });
 
     it("a dropped JPEG with EXIF orientation 6 stands upright as on the desktop", async () => {
