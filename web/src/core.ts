@@ -8,7 +8,6 @@ export interface OperationRow {
     description: string; // the tooltip
     control: string; // "D4", "S1"; empty for an operation without a button
     kind: "Filter" | "Preset" | "Pixels" | "Turn";
-    menuItem: string; // its item of the Verfahren menu, empty for none
 }
 
 // The typed settings of the filter as the fields hold them: nine cells row by row, the factor.
@@ -116,7 +115,6 @@ function adapt(module: CompiledModule): Core {
                 description: row.description,
                 control: row.control ?? "",
                 kind: kKinds[row.kind] ?? "Pixels",
-                menuItem: row.menuItem ?? "",
             })),
         controlTip: (control) => text("fl_control_tip", control),
         setEntries: (entries) => {

@@ -125,29 +125,6 @@ function buildMenu(bar: HTMLElement) {
     }
 }
 
-// "Verfahren", before "Hilfe": the operations that name an item of it, as the table lists them.
-function buildVerfahrenMenu() {
-    const items = operations
-        .filter((operation) => operation.menuItem)
-        .map((operation) => {
-            const item = menuItemButton(
-                { "data-operation": operation.id, title: operation.description },
-                operation.menuItem,
-                "",
-            );
-            item.addEventListener("click", () => {
-                closeMenus();
-                press(operation.id);
-            });
-            return item;
-        });
-    if (items.length === 0)
-        return;
-    const holder = menuHolder("Verfahren", "Verfahren", items);
-    byId("MM1").insertBefore(holder, byId("Hilfe").parentElement);
-    connectMenuTitle(holder);
-}
-
 function buildPanel(panel: HTMLElement) {
     // In keyboard order: SG1, Edit1, C1, CB1, rg1, then the buttons; labels and speed buttons
     // take no part.
@@ -227,7 +204,6 @@ function describeControls() {
         control.title = operation.description;
         control.dataset.operation = operation.id;
     }
-    buildVerfahrenMenu();
     for (const name of ["SG1", "Edit1", "C1", "CB1", "rg1", "D1", "D3"]) {
         const tip = core?.controlTip(name);
         if (tip)
