@@ -363,8 +363,14 @@ async function withCore(work: (core: Core) => void | Promise<void>) {
 }
 
 function openPicture(file: File) {
+    // A large photograph takes a moment to decode: the pointer says so meanwhile.
+    document.body.classList.add("arbeitet");
     void withCore(async (working) => {
-        await loadPicture(working, file);
+        try {
+            await loadPicture(working, file);
+        } finally {
+            document.body.classList.remove("arbeitet");
+        }
         showStep(working);
         document.body.dataset.geladen = file.name;
     });
@@ -751,13 +757,21 @@ function connectHandlers() {
         if (file)
             openPicture(file);
     });
+    // A file dragged over the page shows the view panel ready to take it.
+    const panel = byId("P2");
     document.addEventListener("dragover", (event) => {
         if (event.dataTransfer?.types.includes("Files")) {
             event.preventDefault();
             event.dataTransfer.dropEffect = "copy";
+            panel.classList.add("ablage");
         }
     });
+    document.addEventListener("dragleave", (event) => {
+        if (!event.relatedTarget)
+            panel.classList.remove("ablage");
+    });
     document.addEventListener("drop", (event) => {
+        panel.classList.remove("ablage");
         const file = event.dataTransfer?.files[0];
         if (!file)
             return;
