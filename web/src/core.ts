@@ -58,12 +58,15 @@ export interface Core {
     proposedName(): string;
     kurzanleitung(menuKeys: { keys: string[]; item: string; menu: string }[]): string;
     version(): string;
+    // Which build of the core runs: "simd", or "scalar" where the browser lacks WebAssembly SIMD.
+    build(): string;
 }
 
 interface CompiledModule {
     ccall(name: string, returns: string | null, types: string[], args: unknown[]): any;
     UTF8ToString(address: number): string;
     HEAPU8: Uint8Array<ArrayBuffer>;
+    farblaborBuild?: string;
 }
 
 declare global {
@@ -174,6 +177,7 @@ function adapt(module: CompiledModule): Core {
         kurzanleitung: (menuKeys) =>
             text("fl_kurzanleitung", menuKeys.map((item) => `${item.keys.join(", ")}\t${item.item}\t${item.menu}`).join("\n")),
         version: () => text("fl_version"),
+        build: () => module.farblaborBuild ?? "simd",
     };
 }
 
@@ -185,7 +189,10 @@ export function loadCore(): Promise<Core> {
         if (!window.createFarblaborCore)
             throw new Error("Der Kern von Farblabor fehlt in dieser Seite.");
         const wasmBinary = window.farblaborWasm ? await window.farblaborWasm() : undefined;
-        return adapt(await window.createFarblaborCore(wasmBinary ? { wasmBinary } : {}));
+        // "?kern=scalar" runs the build for browsers without SIMD, to try it where SIMD is.
+        const build = new URLSearchParams(location.search).get("kern");
+        const options = { ...(wasmBinary ? { wasmBinary } : {}), ...(build ? { build } : {}) };
+        return adapt(await window.createFarblaborCore(options));
     })();
     return loaded;
 }

@@ -425,6 +425,9 @@ function showKurzanleitung() {
 function showAbout() {
     const box = byId<HTMLDialogElement>("ueber");
     box.querySelector(".version")!.textContent = core ? core.version() : "";
+    box.querySelector(".kern")!.textContent = core?.build() === "scalar"
+        ? "WebAssembly ohne SIMD (dieser Browser kann es nicht; etwa viermal langsamer)"
+        : "WebAssembly mit SIMD";
     box.showModal();
 }
 

@@ -39,13 +39,13 @@ export async function launch() {
 }
 
 // A page of its own, the window ready (built-in photograph shown, controls enabled).
-export async function openPage(browser, { width = 1280, height = 800, hasTouch = false } = {}) {
+export async function openPage(browser, { width = 1280, height = 800, hasTouch = false, query = "" } = {}) {
     const context = await browser.newContext({ viewport: { width, height }, hasTouch, acceptDownloads: true });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
     page.errors = errors;
-    await page.goto("file://" + pagePath);
+    await page.goto("file://" + pagePath + query);
     await page.waitForSelector("body[data-bereit=ja]");
     return page;
 }

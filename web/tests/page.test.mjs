@@ -132,6 +132,22 @@ describe("every button and preset gives the native program's picture", { skip },
         }
     });
 
+    it("the scalar build for browsers without SIMD gives the same pictures", async () => {
+        const page = await fresh({ query: "?kern=scalar" });
+        await menuCommand(page, "Hilfe", "UeberItem");
+        assert.match(await page.textContent("#ueber .kern"), /ohne SIMD/);
+        await page.click("#ueber button");
+        for (const id of ["D2", "D7", "D9", "S3"]) {
+            await page.click(`#${id}`);
+            const operation = await page.getAttribute(`#${id}`, "data-operation");
+            assert.equal(await viewDifference(page, builtInPhoto, ["--apply", operation]), "", id);
+        }
+        await page.check("#rg1-1");
+        await page.click("#C1-knopf");
+        await page.click("#C1-8");
+        assert.equal(await viewDifference(page, builtInPhoto, ["--border", "erweitern", "--apply", "prewitt"]), "");
+    });
+
     it("each preset chosen from the list, with the border option Spiegeln", async () => {
         const page = await fresh();
         await page.check("#rg1-0");
