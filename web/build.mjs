@@ -150,6 +150,7 @@ let page = readFileSync(join(here, "page/index.html"), "utf8");
 const fill = (mark, text) => {
     page = page.replace(mark, () => text);
 };
+fill("/*ICON*/", "data:image/png;base64," + readFileSync(join(root, "resources/star64.png")).toString("base64"));
 fill("/*STYLES*/", readFileSync(join(here, "page/farblabor.css"), "utf8"));
 // A packed core (make web's) hands the photograph over itself; emscripten's own output with its
 // .wasm beside it gets it from the page.

@@ -135,7 +135,7 @@ function buildPanel(panel: HTMLElement) {
     const grid = placed(element("div", { id: "SG1", role: "grid" }), 32, 90, 75, 75);
     for (let row = 0; row < 3; ++row) {
         for (let col = 0; col < 3; ++col)
-            grid.append(element("input", { ...entry, id: `SG1-${col}-${row}`, "aria-label": `Zelle ${col}, ${row}` }));
+            grid.append(element("input", { ...entry, id: `SG1-${col}-${row}`, "aria-label": `Zeile ${row + 1}, Spalte ${col + 1}` }));
     }
     panel.append(grid);
     panel.append(placed(element("label", { id: "L1", class: "label", for: "Edit1" }, "Faktor"), 128, 104, 39, 14));
