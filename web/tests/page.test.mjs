@@ -200,6 +200,7 @@ describe("typed kernels", { skip }, () => {
             const from = ["SG1-2-1", "Edit1", "D4"][option];
             await page.focus(`#${from}`);
             await page.keyboard.press("Enter");
+            assert.equal(await page.evaluate(() => document.activeElement.id), from, "the focus stays");
             // With a modifier Enter is the control's own key: the kernel typed now is not applied.
             await typeInto(page, "SG1-0-0", "5");
             for (const key of ["Shift+Enter", "Control+Enter", "Alt+Enter"]) {
