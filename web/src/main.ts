@@ -569,9 +569,15 @@ function windowKey(event: KeyboardEvent) {
         menuKey(event, key);
         return;
     }
-    if (key === "F10") {
+    // F10 opens the first menu; Alt with a menu's first letter that menu, as the desktop's
+    // access keys do, where the browser leaves the key to the page.
+    const holders = [...document.querySelectorAll<HTMLElement>(".menuhalter")];
+    const accessed = key.startsWith("Alt+") && key.length === 5
+        ? holders.find((holder) => holder.querySelector(".menutitel")!.textContent![0].toUpperCase() === key[4])
+        : key === "F10" ? holders[0] : undefined;
+    if (accessed) {
         event.preventDefault();
-        openMenu(document.querySelector<HTMLElement>(".menuhalter")!, true);
+        openMenu(accessed, true);
         return;
     }
     // The desktop's push buttons take Space, not Enter: with a modifier Enter presses nothing.

@@ -319,8 +319,8 @@ describe("steps", { skip }, () => {
         assert.equal(await focused(), "Rueckgaengig");
         await page.keyboard.press("Enter");
         assert.deepEqual([await focused(), await page.inputValue("#SG1-1-1")], ["SG1-1-1", "9"]);
-        await page.keyboard.press("F10");
-        await page.keyboard.press("ArrowRight");
+        await page.keyboard.press("Alt+B");
+        assert.equal(await focused(), "Rueckgaengig");
         await page.keyboard.press("Enter"); // now the step: "Mittelwertbild" undone
         assert.equal(await viewDifference(page, builtInPhoto, []), "");
         assert.equal(await focused(), "SG1-1-1");
