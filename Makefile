@@ -5,6 +5,10 @@ ASAN := $(BUILD_DIR)/asan
 TSAN := $(BUILD_DIR)/tsan
 BENCH := $(BUILD_DIR)/bench
 FUZZ := $(BUILD_DIR)/fuzz
+WEB_CORE := $(BUILD_DIR)/web-core
+WEB := $(BUILD_DIR)/web
+# emscripten's linker finds acorn among Debian's node modules.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 JOBS ?= $(shell nproc)
 # The public BMP Suite, where this checkout has it beside it; its test is skipped otherwise.
 BMPSUITE ?= $(abspath $(wildcard ../shared/testdata/bmpsuite))
@@ -17,7 +21,7 @@ FUZZ_TARGET ?= fuzz_bmp
 FUZZ_SEEDS := $(if $(filter fuzz_model,$(FUZZ_TARGET)),fuzz/model_seeds,$(if \
 	$(filter fuzz_load,$(FUZZ_TARGET)),fuzz/load_seeds $(PNGSUITE),fuzz/seeds))
 
-.PHONY: all deps build run test format bench fuzz install package clean
+.PHONY: all deps build run test format bench fuzz install package web web-core web-test clean
 
 all: build
 
@@ -39,6 +43,8 @@ test: build
 	scripts/check-format.sh
 	scripts/check-layers.sh
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory web-test
+	scripts/test-web.sh
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARBLABOR_SANITIZE=address -DFARBLABOR_BMPSUITE="$(BMPSUITE)" -DFARBLABOR_PNGSUITE="$(PNGSUITE)"
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
@@ -73,6 +79,32 @@ package:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DFARBLABOR_BMPSUITE="$(BMPSUITE)" -DFARBLABOR_PNGSUITE="$(PNGSUITE)"
 	cmake --build $(RELEASE) -j $(JOBS) --target farblabor man_page
 	cd $(RELEASE) && cpack -G DEB
+
+# The core as WebAssembly, in a SIMD build and a scalar one (emcmake); WEB_TARGET=all builds
+# their tests too.
+WEB_TARGET ?= farblabor-core
+web-core:
+	for kind in simd scalar; do \
+	  $(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_CORE)/$$kind -DCMAKE_BUILD_TYPE=Release \
+	    -DFARBLABOR_WASM_SIMD=$$([ $$kind = simd ] && echo ON || echo OFF) >/dev/null && \
+	  $(EMSCRIPTEN_ENV) cmake --build $(WEB_CORE)/$$kind -j $(JOBS) --target $(WEB_TARGET) \
+	    || exit 1; \
+	done
+
+# The one file build/web/farblabor.html: the page (web/, when it is there) around the packed core;
+# without the page, a minimal one that shows the built-in photograph and runs the presets.
+web: deps web-core
+	python3 scripts/pack-web.py $(WEB_CORE)/simd/src/web $(WEB_CORE)/scalar/src/web $(WEB) \
+	  $(if $(wildcard web/build.mjs),,--page)
+	$(if $(wildcard web/build.mjs),web/node_modules/.bin/tsc -p web && \
+	  node web/build.mjs --core $(WEB)/farblabor-core.js --out $(WEB)/farblabor.html)
+
+# The core's tests under node in both builds, then its views beside the native program's.
+web-test:
+	$(MAKE) --no-print-directory web WEB_TARGET=all
+	cd $(WEB_CORE)/simd && ctest --output-on-failure -j $(JOBS) -L wasm
+	cd $(WEB_CORE)/scalar && ctest --output-on-failure -j $(JOBS) -L wasm
+	node tests/web/core_compare.js $(RELEASE)/src/app/farblabor $(WEB)/farblabor-core.js
 
 clean:
 	rm -rf $(BUILD_DIR)

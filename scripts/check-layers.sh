@@ -11,6 +11,7 @@ declare -A allowed=(
   [lesson]="lesson model ops image"
   [platform]="platform image"
   [app]="app lesson model ops image platform"
+  [web]="web lesson model ops image platform"
 )
 status=0
 for layer in "${!allowed[@]}"; do
@@ -24,7 +25,7 @@ for layer in "${!allowed[@]}"; do
         status=1
       fi
     done < <(grep -E '^#include "' "$file" || true)
-    if [[ "$layer" =~ ^(image|ops|model|lesson)$ ]] && grep -qE '^#include <Q' "$file"; then
+    if [[ "$layer" =~ ^(image|ops|model|lesson|web)$ ]] && grep -qE '^#include <Q' "$file"; then
       echo "$file: $layer is plain C++ and includes Qt" >&2
       status=1
     fi

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -68,9 +70,12 @@ void TBitmap::readyStores(int width, int height)
 
 std::size_t TBitmap::strideFor(int width, PixelFormat format)
 {
-    const std::size_t bits
-        = static_cast<std::size_t>(width) * static_cast<std::size_t>(pixelBytes(format)) * 8;
-    return (bits + 31) / 32 * 4;
+    // In 64 bits, and at most the largest size: where std::size_t has 32 bits (WebAssembly), the
+    // stride of a huge width must not wrap to a small one that a check would let through.
+    const std::uint64_t bits
+        = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(pixelBytes(format)) * 8;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>((bits + 31) / 32 * 4, std::numeric_limits<std::size_t>::max()));
 }
 
 std::shared_ptr<TBitmap::Store> TBitmap::newStore(int width, int height, PixelFormat format)

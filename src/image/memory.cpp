@@ -9,21 +9,30 @@
 #include <limits>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#endif
+
 namespace {
 
 std::atomic<std::uint64_t> g_memoryForTests { 0 };
 
 std::uint64_t physicalMemory()
 {
+#ifdef __EMSCRIPTEN__
+    // In the browser, what the page's memory may grow to.
+    return emscripten_get_heap_max();
+#else
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
         return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+#endif
 }
 
 // The limit of the control group (version 2) the process runs in, when it has one.
-std::optional<std::uint64_t> cgroupLimit()
+[[maybe_unused]] std::optional<std::uint64_t> cgroupLimit()
 {
     std::ifstream self("/proc/self/cgroup");
     std::string line;
@@ -55,8 +64,10 @@ std::uint64_t measuredMemory()
             return *bytes;
     }
     std::uint64_t bytes = physicalMemory();
+#ifndef __EMSCRIPTEN__
     if (const auto limit = cgroupLimit(); limit && *limit < bytes)
         bytes = *limit;
+#endif
     return bytes;
 }
 

@@ -131,11 +131,11 @@ private:
 };
 
 // The processors found are used up to this many; FARBLABOR_THREADS may ask for up to kMaxThreads.
-constexpr int kMaxDefaultThreads = 16;
+[[maybe_unused]] constexpr int kMaxDefaultThreads = 16;
 constexpr int kMaxThreads = 256;
 
 // The whole of `text` as a thread count from 1 to kMaxThreads, or 0.
-int threadCountIn(std::string_view text)
+[[maybe_unused]] int threadCountIn(std::string_view text)
 {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -152,7 +152,7 @@ int quotaProcessors(long long quota, long long period)
     return static_cast<int>(std::min<long long>((quota + period - 1) / period, INT_MAX));
 }
 
-int cgroupProcessors()
+[[maybe_unused]] int cgroupProcessors()
 {
     // The process's own cgroup and each above it may set a quota; the smallest one holds.
     std::ifstream membership("/proc/self/cgroup");
@@ -217,6 +217,10 @@ Pool& pool()
 
 int defaultThreadCount()
 {
+#ifdef __EMSCRIPTEN__
+    // The browser's core runs on the page's one thread; emscripten's workers are not started.
+    return 1;
+#else
     if (const char* value = std::getenv("FARBLABOR_THREADS")) {
         if (const int threads = threadCountIn(value); threads > 0)
             return threads;
@@ -230,6 +234,7 @@ int defaultThreadCount()
     if (const int quota = cgroupProcessors(); quota > 0)
         processors = std::min(processors, quota);
     return std::clamp(processors, 1, kMaxDefaultThreads);
+#endif
 }
 
 int parallelThreadCount()

@@ -88,7 +88,12 @@ void unregisterTemporary(int slot)
 std::string randomSuffix()
 {
     std::uint64_t value = 0;
-    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value) {
+#ifdef __EMSCRIPTEN__
+    const bool drawn = ::getentropy(&value, sizeof value) == 0; // emscripten has no getrandom
+#else
+    const bool drawn = ::getrandom(&value, sizeof value, GRND_NONBLOCK) == sizeof value;
+#endif
+    if (!drawn) {
         static std::atomic<std::uint64_t> counter { 0 };
         value = (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++counter
             ^ reinterpret_cast<std::uintptr_t>(&value);

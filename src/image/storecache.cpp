@@ -300,6 +300,11 @@ void outOfMemory() { throw AppError("Out of memory"); }
 
 void readyStoreBlocks(const std::vector<std::size_t>& storeBytes)
 {
+#ifdef __EMSCRIPTEN__
+    // The browser's core has no thread to ready them on; the first operation makes its own.
+    (void)storeBytes;
+    return;
+#endif
     if (!g_readyInAdvance.load())
         return;
     std::vector<std::size_t> sizes;

@@ -221,7 +221,9 @@ inline Lanes loadLanes(const std::uint16_t* p)
     using Narrow = std::uint16_t __attribute__((vector_size(16)));
     Narrow v;
     std::memcpy(&v, p, sizeof v);
-    return std::bit_cast<Lanes>(__builtin_shufflevector(v, Narrow {}, 0, 8, 1, 9, 2, 10, 3, 11));
+    // The builtin, as emscripten's libc++ has no std::bit_cast.
+    return __builtin_bit_cast(
+        Lanes, __builtin_shufflevector(v, Narrow {}, 0, 8, 1, 9, 2, 10, 3, 11));
 }
 
 struct ReduceJob {

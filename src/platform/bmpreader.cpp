@@ -3,11 +3,8 @@
 #include "image/error.h"
 #include "image/memory.h"
 #include "image/parallel.h"
-#include "platform/qimagegraphic.h"
+#include "platform/bmpembedded.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -626,26 +623,20 @@ TBitmap readRunLength(const Header& header, BmpInput& input, std::size_t maxPixe
     return bitmap;
 }
 
-// A PNG or JPEG inside the file is decoded by Qt's reader, upright and on white.
+// A PNG or JPEG inside the file is decoded upright and on white by the program's decoder for it.
 TBitmap readEmbedded(const Header& header, BmpInput& input, std::size_t maxPixelBytes)
 {
     const std::size_t available = input.size() - header.pixelOffset;
     const std::size_t length = header.sizeImage != 0 ? header.sizeImage : available;
-    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
-    input.read(header.pixelOffset, reinterpret_cast<std::uint8_t*>(bytes.data()), length);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = header.compression == Compression::Png ? "png" : "jpeg";
-    {
-        QImageReader reader(&buffer, format);
-        const QSize dimensions = reader.size();
-        if (!dimensions.isValid() || dimensions.isEmpty())
-            notValid();
-        checkPixelBytes(dimensions.width(), dimensions.height(), PixelFormat::Bit32, maxPixelBytes);
-    }
-    buffer.seek(0);
-    QString reason;
-    TBitmap bitmap = readThroughQt(buffer, format, maxPixelBytes, reason);
+    std::vector<std::uint8_t> bytes(length);
+    input.read(header.pixelOffset, bytes.data(), length);
+    const EmbeddedPicture kind
+        = header.compression == Compression::Png ? EmbeddedPicture::Png : EmbeddedPicture::Jpeg;
+    const auto [width, height] = embeddedPictureSize(bytes.data(), bytes.size(), kind);
+    if (width <= 0 || height <= 0)
+        notValid();
+    checkPixelBytes(width, height, PixelFormat::Bit32, maxPixelBytes);
+    TBitmap bitmap = decodeEmbeddedPicture(bytes.data(), bytes.size(), kind, maxPixelBytes);
     if (bitmap.empty())
         notValid();
     return bitmap;

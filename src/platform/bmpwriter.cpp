@@ -1,8 +1,5 @@
 #include "platform/bmpwriter.h"
 
-#include "image/error.h"
-
-#include <QIODevice>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -27,16 +24,9 @@ void put32(std::uint8_t* at, std::uint32_t value)
     put16(at + 2, value >> 16);
 }
 
-void write(QIODevice& device, const std::uint8_t* data, std::size_t size)
-{
-    if (device.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size))
-        != static_cast<qint64>(size))
-        throw AppError(device.errorString().toStdString());
-}
-
 } // namespace
 
-void writeBmp(const TBitmap& bitmap, QIODevice& device)
+void writeBmp(const TBitmap& bitmap, const BmpSink& write)
 {
     if (bitmap.empty())
         return;
@@ -60,14 +50,14 @@ void writeBmp(const TBitmap& bitmap, QIODevice& device)
     put32(info + 20, static_cast<std::uint32_t>(imageBytes));
     put32(info + 24, kBmpPixelsPerMetre);
     put32(info + 28, kBmpPixelsPerMetre);
-    write(device, header, sizeof header);
+    write(header, sizeof header);
 
     // Rows without padding are the store itself, bottom row first: written straight from it.
     const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
     if (bitmap.pixelFormat() == PixelFormat::Bit24 && pixelBytes == rowBytes) {
         const std::uint8_t* rows = bitmap.constScanLine(height - 1);
         for (std::size_t done = 0; done < imageBytes; done += kBlockBytes)
-            write(device, rows + done, std::min(kBlockBytes, imageBytes - done));
+            write(rows + done, std::min(kBlockBytes, imageBytes - done));
         return;
     }
 
@@ -89,7 +79,7 @@ void writeBmp(const TBitmap& bitmap, QIODevice& device)
             std::memcpy(target, source, pixelBytes);
         }
         if (++filled == rowsPerBlock || y == 0) {
-            write(device, block.data(), filled * rowBytes);
+            write(block.data(), filled * rowBytes);
             filled = 0;
         }
     }

@@ -630,7 +630,8 @@ TEST_F(ModelTest, TheBoundDropsTheOldestStepsFirst)
 
 TEST(HistoryBound, IsAQuarterOfTheComputersMemoryAndAtMostOnePointFiveGiB)
 {
-    constexpr std::size_t kGiB = std::size_t { 1 } << 30;
+    // 64 bits, so that four and more of them stay exact where std::size_t has 32.
+    constexpr std::uint64_t kGiB = std::uint64_t { 1 } << 30;
     struct Case {
         std::uint64_t memory;
         std::size_t maxBytes;

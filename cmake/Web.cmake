@@ -1,0 +1,34 @@
+# The core for the browser, compiled by emscripten: image, ops, model and lesson, the functions
+# the page calls (src/web), and the tests of those layers as programs that node runs.
+#
+# One thread: the pool runs every slice on the calling thread, and the store cache readies no
+# stores in advance (a single-file page cannot start emscripten's workers). FARBLABOR_WASM_SIMD
+# chooses the build: ON for WebAssembly SIMD (the loops' 128-bit level), OFF for browsers
+# without it.
+option(FARBLABOR_WASM_SIMD "Build the WebAssembly SIMD variant (else the scalar one)" ON)
+
+# Nothing links pthreads: the layers' std::thread and mutexes stay single-threaded stubs.
+add_library(Threads::Threads INTERFACE IMPORTED)
+
+# Exceptions carry every error (AppError); emscripten's JavaScript-based ones run in every
+# browser that runs WebAssembly at all.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+if(FARBLABOR_WASM_SIMD)
+  # Without the SLP vectorizer: clang 14's pairs of scalar operations made into WebAssembly
+  # vectors gave wrong numbers (the filter's quotients, the viewport's origin), which the tests
+  # under node and the comparison with the native program catch. The loop vectorizer stays.
+  add_compile_options(-msimd128 -fno-slp-vectorize)
+  add_link_options(-msimd128)
+endif()
+
+add_subdirectory(src/image)
+add_subdirectory(src/ops)
+add_subdirectory(src/model)
+add_subdirectory(src/lesson)
+add_subdirectory(src/web)
+
+if(FARBLABOR_TESTS)
+  enable_testing()
+  add_subdirectory(tests/web)
+endif()
