@@ -67,8 +67,8 @@ std::vector<WrongSide> wrongSides(
     for (const TPoint p : places) {
         if (p == read || !inside(picture, p.x, p.y))
             continue;
-        if (std::none_of(
-                sides.begin(), sides.end(), [p](const WrongSide& known) { return known.pixel == p; }))
+        if (std::none_of(sides.begin(), sides.end(),
+                [p](const WrongSide& known) { return known.pixel == p; }))
             sides.push_back({ p, valueAt(picture, p, channel) });
     }
     return sides;
@@ -125,9 +125,8 @@ std::optional<std::string> wrongSideHint(const Uebung& u, std::size_t cell, cons
 
 std::string keptHint(const Uebung& u, std::int64_t typed)
 {
-    return "Bei " + quoted(borderName(u.border))
-        + " behält ein Pixel am Rand seinen Wert: " + number(u.fields.back().answer) + ", nicht "
-        + number(typed) + ".";
+    return "Bei " + quoted(borderName(u.border)) + " behält ein Pixel am Rand seinen Wert: "
+        + number(u.fields.back().answer) + ", nicht " + number(typed) + ".";
 }
 
 std::string filterHint(const Uebung& u, std::size_t field, std::int64_t typed)
@@ -197,8 +196,9 @@ std::string filterHint(const Uebung& u, std::size_t field, std::int64_t typed)
         return "Über 255 wird auf 255 begrenzt: aus " + number(quotient) + " wird 255.";
     if (quotient < 0)
         return "Unter 0 wird auf 0 begrenzt: aus " + number(quotient) + " wird 0.";
-    return "Der Quotient " + number(quotient) + " liegt zwischen 0 und 255 und bleibt: das Ergebnis "
-           "ist "
+    return "Der Quotient " + number(quotient)
+        + " liegt zwischen 0 und 255 und bleibt: das Ergebnis "
+          "ist "
         + number(quotient) + ", nicht " + number(typed) + ".";
 }
 
@@ -251,8 +251,9 @@ std::string rankHint(const Uebung& u, std::size_t field, const Antworten& a)
     const char* which = u.rank == Rank::Median ? "der fünfte"
         : u.rank == Rank::Minimum              ? "der kleinste"
                                                : "der größte";
-    return std::string(u.rank == Rank::Median ? "Der " : "Das ") + rankName(u.rank) + " ist " + which + " der sortierten Werte: "
-        + number(u.fields.back().answer) + ", nicht " + number(typed) + ".";
+    return std::string(u.rank == Rank::Median ? "Der " : "Das ") + rankName(u.rank) + " ist "
+        + which + " der sortierten Werte: " + number(u.fields.back().answer) + ", nicht "
+        + number(typed) + ".";
 }
 
 std::string schwelleHint(const Uebung& u, std::size_t field, std::int64_t typed)
@@ -335,7 +336,8 @@ Uebung aufgabe(const TBitmap& picture, TPoint pixel, Channel channel, const Oper
             + static_cast<std::ptrdiff_t>(pixel.x) * picture.bytesPerPixel();
         u.colour = { p[2], p[1], p[0] };
         const bool otsu = std::holds_alternative<Named>(values.at(0));
-        u.schwelle = otsu ? otsuSchwelle(picture) : static_cast<int>(std::get<std::int64_t>(values.at(0)));
+        u.schwelle
+            = otsu ? otsuSchwelle(picture) : static_cast<int>(std::get<std::int64_t>(values.at(0)));
         const std::string t = number(u.schwelle) + (otsu ? " (Otsu)" : "");
         u.settings = "Schwellenwert " + t;
         u.given = "R " + number(p[2]) + "  G " + number(p[1]) + "  B " + number(p[0])
@@ -358,8 +360,8 @@ Uebung aufgabe(const TBitmap& picture, TPoint pixel, Channel channel, const Oper
     takeNeighbourhood(u, picture, e.sources, r.values);
     if (!u.unchanged) {
         for (std::size_t i = 0; i < 9; ++i)
-            u.fields.push_back({ "Sortiert " + number(static_cast<std::int64_t>(i) + 1),
-                r.sorted[i] });
+            u.fields.push_back(
+                { "Sortiert " + number(static_cast<std::int64_t>(i) + 1), r.sorted[i] });
     }
     u.fields.push_back({ "Ergebnis", r.result });
     return u;

@@ -128,6 +128,9 @@ public:
     AufgabenOrt naechsterOrt(int width, int height);
     // Poses a task: the one before is done with, counted as not right if never checked.
     void stelle(Uebung uebung);
+    // Replaces the task by the same one made afresh (the picture read or the settings changed):
+    // counted or not, its solution shown or not, it stays.
+    void aktualisiere(Uebung uebung) { m_uebung = std::move(uebung); }
     const std::optional<Uebung>& uebung() const { return m_uebung; }
     // Checks the answers; the first check (or the solution shown before one) counts the task.
     Pruefung pruefe(const Antworten& antworten);

@@ -71,13 +71,12 @@ TEST(UebungAnswers, AreThoseOfTheOperationsOwnPixelsAtEveryPlaceAndBorderOption)
             for (int y = 0; y < 5; ++y) {
                 for (int x = 0; x < 6; ++x) {
                     for (const Channel c : { Channel::Rot, Channel::Gruen, Channel::Blau }) {
-                        SCOPED_TRACE(::testing::Message() << borderName(border) << " kernel " << k
-                                                          << " (" << x << ", " << y << ") "
-                                                          << static_cast<int>(c));
+                        SCOPED_TRACE(::testing::Message()
+                            << borderName(border) << " kernel " << k << " (" << x << ", " << y
+                            << ") " << static_cast<int>(c));
                         const Uebung u = aufgabe(picture, { x, y }, c, op("filter"),
                             filterValues(kernels[k], factors[k], border));
-                        EXPECT_EQ(u.fields.back().answer,
-                            channelOf(test::pixelAt(after, x, y), c));
+                        EXPECT_EQ(u.fields.back().answer, channelOf(test::pixelAt(after, x, y), c));
                         EXPECT_TRUE(pruefen(u, answersOf(u)).allRight());
                         if (u.unchanged)
                             continue;
@@ -110,15 +109,15 @@ TEST(UebungAnswers, AreThoseOfTheOperationsOwnPixelsAtEveryPlaceAndBorderOption)
             }
         }
     }
-    for (const ParameterValue schwelle : { ParameterValue { std::int64_t { 100 } },
-             ParameterValue { Named { 0 } } }) {
+    for (const ParameterValue schwelle :
+        { ParameterValue { std::int64_t { 100 } }, ParameterValue { Named { 0 } } }) {
         TBitmap after = picture;
         const bool otsu = std::holds_alternative<Named>(schwelle);
         schwellenwert(otsu ? otsuSchwelle(picture) : 100, after);
         for (int y = 0; y < 5; ++y) {
             for (int x = 0; x < 6; ++x) {
-                const Uebung u = aufgabe(picture, { x, y }, Channel::Blau, op("schwelle"),
-                    { schwelle });
+                const Uebung u
+                    = aufgabe(picture, { x, y }, Channel::Blau, op("schwelle"), { schwelle });
                 EXPECT_EQ(u.fields.back().answer, test::pixelAt(after, x, y).r);
                 EXPECT_TRUE(pruefen(u, answersOf(u)).allRight());
             }
@@ -185,11 +184,15 @@ TEST(UebungHints, EachWrongAnswerGetsItsSentenceFromTheNumbersTyped)
             [](const Uebung& u) { return -u.fields[0].answer; }, "(-1) · 17 ist -17, nicht 17." },
         { "a border value from the opposite side under Erweitern", "filter",
             filterValues(ramp, 32, BorderOption::Erweitern), { 0, 2 }, Channel::Rot, 3,
-            [](const Uebung& u) { return 4 * std::int64_t { 147 }; /* (4, 2) */ },
+            [](const Uebung& u) {
+                return 4 * std::int64_t { 147 }; /* (4, 2) */
+            },
             "Dieser Randwert kommt bei „Erweitern“ aus (0, 2), nicht aus (4, 2)." },
         { "a border value reflected under Spiegeln", "filter",
             filterValues(ramp, 32, BorderOption::Spiegeln), { 2, 0 }, Channel::Rot, 1,
-            [](const Uebung& u) { return 2 * std::int64_t { 77 }; /* (2, 1) */ },
+            [](const Uebung& u) {
+                return 2 * std::int64_t { 77 }; /* (2, 1) */
+            },
             "Dieser Randwert kommt bei „Spiegeln“ aus (2, 3), nicht aus (2, 1)." },
         { "a missing row", "filter", filterValues(ramp, 32, BorderOption::Spiegeln), { 2, 1 },
             Channel::Rot, 9,
@@ -198,45 +201,45 @@ TEST(UebungHints, EachWrongAnswerGetsItsSentenceFromTheNumbersTyped)
                     - u.fields[5].answer;
             },
             "Die Summe der Produkte ist 4425: Zeile 2 fehlt." },
-        { "a missing column", "filter", filterValues(ramp, 32, BorderOption::Spiegeln),
-            { 2, 1 }, Channel::Rot, 9,
+        { "a missing column", "filter", filterValues(ramp, 32, BorderOption::Spiegeln), { 2, 1 },
+            Channel::Rot, 9,
             [](const Uebung& u) {
                 return u.fields[9].answer - u.fields[2].answer - u.fields[5].answer
                     - u.fields[8].answer;
             },
             "Die Summe der Produkte ist 4425: Spalte 3 fehlt." },
-        { "one product missing", "filter", filterValues(ramp, 32, BorderOption::Spiegeln),
-            { 2, 1 }, Channel::Rot, 9,
+        { "one product missing", "filter", filterValues(ramp, 32, BorderOption::Spiegeln), { 2, 1 },
+            Channel::Rot, 9,
             [](const Uebung& u) { return u.fields[9].answer - u.fields[7].answer; },
             "Die Summe der Produkte ist 4425: das Produkt unten (1016) fehlt." },
         { "a negative product added", "filter",
             filterValues(signedKernel, 1, BorderOption::Spiegeln), { 2, 1 }, Channel::Rot, 9,
             [](const Uebung& u) { return u.fields[9].answer - 2 * u.fields[0].answer; },
             "Die Summe der Produkte ist 77: -17 wird abgezogen, nicht addiert." },
-        { "a sum simply wrong", "filter", filterValues(ramp, 32, BorderOption::Spiegeln),
-            { 2, 1 }, Channel::Rot, 9, [](const Uebung& u) { return u.fields[9].answer + 1; },
+        { "a sum simply wrong", "filter", filterValues(ramp, 32, BorderOption::Spiegeln), { 2, 1 },
+            Channel::Rot, 9, [](const Uebung& u) { return u.fields[9].answer + 1; },
             "Die Summe der Produkte ist 4425, nicht 4426." },
         { "a quotient with the remainder kept", "filter",
             filterValues(ramp, 32, BorderOption::Spiegeln), { 2, 1 }, Channel::Rot, 10,
             [](const Uebung& u) { return u.fields[10].answer + 1; },
             "Beim Teilen fällt der Rest weg: 4425 / 32 = 138 Rest 9." },
-        { "a quotient rounded down below zero", "filter", filterValues(negate, 2, border),
-            { 1, 1 }, Channel::Gruen, 10, [](const Uebung& u) { return u.fields[10].answer - 1; },
+        { "a quotient rounded down below zero", "filter", filterValues(negate, 2, border), { 1, 1 },
+            Channel::Gruen, 10, [](const Uebung& u) { return u.fields[10].answer - 1; },
             "Beim Teilen fällt der Rest weg: -235 / 2 = -117 Rest -1." },
         { "a remainder of the wrong sign", "filter", filterValues(negate, 2, border), { 1, 1 },
             Channel::Gruen, 11, [](const Uebung& u) { return -u.fields[11].answer; },
             "Der Rest hat das Vorzeichen der Summe: -235 / 2 = -117 Rest -1." },
-        { "a quotient far off", "filter", filterValues(ramp, 32, BorderOption::Spiegeln),
-            { 2, 1 }, Channel::Rot, 10, [](const Uebung&) { return std::int64_t { 12 }; },
+        { "a quotient far off", "filter", filterValues(ramp, 32, BorderOption::Spiegeln), { 2, 1 },
+            Channel::Rot, 10, [](const Uebung&) { return std::int64_t { 12 }; },
             "4425 / 32 ist 138, nicht 12." },
-        { "a remainder wrong", "filter", filterValues(ramp, 32, BorderOption::Spiegeln),
-            { 2, 1 }, Channel::Rot, 11, [](const Uebung& u) { return u.fields[11].answer + 2; },
+        { "a remainder wrong", "filter", filterValues(ramp, 32, BorderOption::Spiegeln), { 2, 1 },
+            Channel::Rot, 11, [](const Uebung& u) { return u.fields[11].answer + 2; },
             "Der Rest ist 4425 − 138 · 32 = 9, nicht 11." },
-        { "an unbounded result", "filter", filterValues(ramp, 1, BorderOption::Spiegeln),
-            { 2, 1 }, Channel::Rot, 12, [](const Uebung& u) { return u.fields[10].answer; },
+        { "an unbounded result", "filter", filterValues(ramp, 1, BorderOption::Spiegeln), { 2, 1 },
+            Channel::Rot, 12, [](const Uebung& u) { return u.fields[10].answer; },
             "Über 255 wird auf 255 begrenzt: aus 4425 wird 255." },
-        { "a negative result", "filter", filterValues(negate, 1, border), { 3, 2 },
-            Channel::Gruen, 12, [](const Uebung& u) { return u.fields[10].answer; },
+        { "a negative result", "filter", filterValues(negate, 1, border), { 3, 2 }, Channel::Gruen,
+            12, [](const Uebung& u) { return u.fields[10].answer; },
             "Unter 0 wird auf 0 begrenzt: aus -208 wird 0." },
         { "a result that is not the quotient", "filter",
             filterValues(ramp, 32, BorderOption::Spiegeln), { 2, 1 }, Channel::Rot, 12,
@@ -250,8 +253,8 @@ TEST(UebungHints, EachWrongAnswerGetsItsSentenceFromTheNumbersTyped)
         { "median values not in order", "median", filterValues(ramp, 1, border), { 2, 1 },
             Channel::Rot, 1, [](const Uebung&) { return std::int64_t { 37 }; },
             "Aufsteigend sortiert steht 27 vor 37.", { { 2, 27 } } },
-        { "median value missing", "median", filterValues(ramp, 1, BorderOption::Spiegeln),
-            { 2, 1 }, Channel::Rot, 0, [](const Uebung&) { return std::int64_t { 18 }; },
+        { "median value missing", "median", filterValues(ramp, 1, BorderOption::Spiegeln), { 2, 1 },
+            Channel::Rot, 0, [](const Uebung&) { return std::int64_t { 18 }; },
             "17 fehlt in der Reihe, 18 steht zu oft darin." },
         { "median border value from the wrong side", "median",
             filterValues(ramp, 1, BorderOption::Erweitern), { 0, 0 }, Channel::Rot, 3,
@@ -265,8 +268,8 @@ TEST(UebungHints, EachWrongAnswerGetsItsSentenceFromTheNumbersTyped)
         { "the minimum", "minimum", filterValues(ramp, 1, BorderOption::Spiegeln), { 2, 1 },
             Channel::Rot, 9, [](const Uebung& u) { return u.fields[1].answer; },
             "Das Minimum ist der kleinste der sortierten Werte: 17, nicht 27." },
-        { "a brightness not shifted", "schwelle", { std::int64_t { 128 } }, { 1, 2 },
-            Channel::Rot, 0,
+        { "a brightness not shifted", "schwelle", { std::int64_t { 128 } }, { 1, 2 }, Channel::Rot,
+            0,
             [](const Uebung& u) {
                 return std::int64_t { 77 } * u.colour[0] + 151 * u.colour[1] + 28 * u.colour[2];
             },
@@ -325,8 +328,8 @@ TEST(UebungSequence, GoesInnerEdgeCornerAndFollowsFromTheSetAlone)
         for (std::uint64_t i = 0; i < 12; ++i) {
             const AufgabenOrt ort = aufgabenOrt(640, 480, satz, i);
             EXPECT_EQ(kind(ort.pixel, 640, 480), static_cast<int>(i % 3)) << satz << " " << i;
-            EXPECT_TRUE(ort.pixel.x >= 0 && ort.pixel.x < 640 && ort.pixel.y >= 0
-                && ort.pixel.y < 480);
+            EXPECT_TRUE(
+                ort.pixel.x >= 0 && ort.pixel.x < 640 && ort.pixel.y >= 0 && ort.pixel.y < 480);
         }
     }
     // The first tasks of set 1 on the built-in photograph's size, as every computer draws them.
