@@ -192,8 +192,8 @@ Ueben::Ueben(Model& model, TImage& viewControl, std::optional<QPoint> pinned)
     auto remake = [this] {
         if (m_posing || !m_lauf.uebung())
             return;
-        if (std::optional<Uebung> u = make(m_lauf.uebung()->pixel,
-                static_cast<Channel>(m_kanal->currentIndex()))) {
+        if (std::optional<Uebung> u
+            = make(m_lauf.uebung()->pixel, static_cast<Channel>(m_kanal->currentIndex()))) {
             m_lauf.aktualisiere(std::move(*u));
             showTask();
             updateHidden();
@@ -226,8 +226,7 @@ Ueben::Ueben(Model& model, TImage& viewControl, std::optional<QPoint> pinned)
 
 const Operation* Ueben::chosen(ParameterValues& values, std::string& message) const
 {
-    const Operation* operation
-        = findOperation(m_verfahren->currentData().toString().toStdString());
+    const Operation* operation = findOperation(m_verfahren->currentData().toString().toStdString());
     const TypedSettings& typed = m_model.typedSettings();
     values = m_model.parameterValues(*operation);
     for (ParameterValue& value : values) {

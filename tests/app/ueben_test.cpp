@@ -3,13 +3,16 @@
 // Pixel-Lupe writes it, and the Lupe keeping the result back meanwhile (the checks and hints
 // themselves are tested with the lesson layer).
 
+#include "app/betrachter.h"
 #include "app/lupe.h"
+#include "app/schritt.h"
 #include "app/ueben.h"
 #include "window_fixture.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -27,15 +30,15 @@ protected:
     }
     // Types the task's answers into its fields as a student would, the one at `wrongField`
     // (if any) as `wrong`, and presses Enter in the last field.
-    static void answer(Ueben& ueben, std::optional<std::size_t> wrongField = std::nullopt,
-        std::int64_t wrong = 0)
+    static void answer(
+        Ueben& ueben, std::optional<std::size_t> wrongField = std::nullopt, std::int64_t wrong = 0)
     {
         const Uebung& u = *ueben.lauf().uebung();
         const std::vector<QLineEdit*>& fields = ueben.fields();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             fields[i]->clear();
-            QTest::keyClicks(fields[i],
-                QString::number(i == wrongField ? wrong : u.fields[i].answer));
+            QTest::keyClicks(
+                fields[i], QString::number(i == wrongField ? wrong : u.fields[i].answer));
         }
         QTest::keyClick(fields.back(), Qt::Key_Return);
     }
@@ -65,18 +68,18 @@ TEST_F(UebenTest, F6OpensItWithATaskOfTheSetAndEscHidesIt)
 
     // N and Ctrl+Enter pose the set's next tasks: an edge pixel, then a corner.
     press(Qt::Key_N);
-    EXPECT_EQ(ueben.lauf().uebung()->pixel,
-        aufgabenOrt(view().width(), view().height(), 1, 1).pixel);
+    EXPECT_EQ(
+        ueben.lauf().uebung()->pixel, aufgabenOrt(view().width(), view().height(), 1, 1).pixel);
     EXPECT_TRUE(ueben.fields().front()->text().isEmpty());
     press(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(ueben.lauf().uebung()->amRand);
-    EXPECT_EQ(ueben.lauf().uebung()->pixel,
-        aufgabenOrt(view().width(), view().height(), 1, 2).pixel);
+    EXPECT_EQ(
+        ueben.lauf().uebung()->pixel, aufgabenOrt(view().width(), view().height(), 1, 2).pixel);
 
     // Another set starts over at its own first task.
     ueben.findChild<QSpinBox*>(QStringLiteral("Aufgabensatz"))->setValue(36);
-    EXPECT_EQ(ueben.lauf().uebung()->pixel,
-        aufgabenOrt(view().width(), view().height(), 36, 0).pixel);
+    EXPECT_EQ(
+        ueben.lauf().uebung()->pixel, aufgabenOrt(view().width(), view().height(), 36, 0).pixel);
 
     press(Qt::Key_Escape);
     EXPECT_FALSE(ueben.isVisible());
@@ -92,7 +95,8 @@ TEST_F(UebenTest, EnterMarksEveryFieldAndTheFirstWrongOneGetsItsHint)
     for (std::size_t i = 0; i < ueben.fields().size(); ++i)
         EXPECT_EQ(mark(ueben, i), QStringLiteral("✓ richtig")) << i;
     EXPECT_EQ(labelText(ueben, QStringLiteral("Hinweis")), QStringLiteral("Alles richtig."));
-    EXPECT_EQ(labelText(ueben, QStringLiteral("Bilanz")), QStringLiteral("1 von 1 Aufgabe richtig"));
+    EXPECT_EQ(
+        labelText(ueben, QStringLiteral("Bilanz")), QStringLiteral("1 von 1 Aufgabe richtig"));
 
     // The next task, its second product typed wrong: marked in colour and in words, with the
     // product's hint in the student's own numbers.
@@ -113,7 +117,8 @@ TEST_F(UebenTest, EnterMarksEveryFieldAndTheFirstWrongOneGetsItsHint)
             .arg(u.read[1])
             .arg(u.fields[1].answer)
             .arg(wrong));
-    EXPECT_EQ(labelText(ueben, QStringLiteral("Bilanz")), QStringLiteral("1 von 2 Aufgaben richtig"));
+    EXPECT_EQ(
+        labelText(ueben, QStringLiteral("Bilanz")), QStringLiteral("1 von 2 Aufgaben richtig"));
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -140,10 +145,11 @@ TEST_F(UebenTest, TheLupeKeepsTheResultBackUntilTheSolutionWhichIsTheLupesLines)
     const QStringList lines = lupeText.split(QLatin1Char('\n'));
     EXPECT_EQ(ueben.findChild<QPlainTextEdit*>(QStringLiteral("Loesung"))->toPlainText(),
         lines[0] + QLatin1Char('\n') + lines[1]);
-    EXPECT_EQ(lupe.findChild<QPlainTextEdit*>(QStringLiteral("Rechenweg"))->toPlainText(), lupeText);
+    EXPECT_EQ(
+        lupe.findChild<QPlainTextEdit*>(QStringLiteral("Rechenweg"))->toPlainText(), lupeText);
     // The fields hold the solution.
-    EXPECT_EQ(ueben.fields().back()->text().toLongLong(),
-        ueben.lauf().uebung()->fields.back().answer);
+    EXPECT_EQ(
+        ueben.fields().back()->text().toLongLong(), ueben.lauf().uebung()->fields.back().answer);
 
     // A click in the view poses that pixel; hidden again. Hidden, the window hides nothing.
     QTest::mouseClick(window->I1, Qt::LeftButton, {}, QPoint(0, 1));
@@ -155,5 +161,44 @@ TEST_F(UebenTest, TheLupeKeepsTheResultBackUntilTheSolutionWhichIsTheLupesLines)
     EXPECT_FALSE(lupe.findChild<QPlainTextEdit*>(QStringLiteral("Rechenweg"))
                      ->toPlainText()
                      .contains(QStringLiteral("beim Üben verborgen")));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(UebenTest, TheStepWindowAndTheBetrachterKeepTheResultBackToo)
+{
+    Betrachter& betrachter = openWith(Qt::Key_F3, &ToolWindows::betrachter);
+    const QPoint pointer(200, 150);
+    QMouseEvent move(QEvent::MouseMove, QPointF(pointer),
+        betrachter.canvas()->mapToGlobal(QPointF(pointer)), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(betrachter.canvas(), &move);
+    const std::optional<QPoint> p = betrachter.pixelAt(pointer);
+    ASSERT_TRUE(p.has_value());
+    const QString open = betrachter.statusText();
+    ASSERT_FALSE(open.contains(QStringLiteral("verborgen")));
+
+    Ueben& ueben = openUeben();
+    ueben.poseAt(*p);
+    ASSERT_EQ(ueben.lauf().uebung()->pixel, (TPoint { p->x(), p->y() }));
+    EXPECT_EQ(betrachter.statusText(),
+        open.left(open.lastIndexOf(QStringLiteral(": ")) + 2)
+            + QStringLiteral("beim Üben verborgen"));
+
+    // The step window's step at the task's pixel: the region placed there, one step on.
+    SchrittFuerSchritt& schritt = openWith(Qt::Key_F5, &ToolWindows::schritt);
+    schritt.pixelClicked(*p);
+    ASSERT_EQ(schritt.region().topLeft(), *p);
+    schritt.setChannel(std::nullopt); // all three
+    schritt.step();
+    const QString channel = QString::fromUtf8(
+        kChannelNames[static_cast<std::size_t>(ueben.lauf().uebung()->channel)]);
+    EXPECT_TRUE(
+        schritt.rechenweg().contains(QStringLiteral("\n%1: beim Üben verborgen").arg(channel)))
+        << schritt.rechenweg().toStdString();
+    EXPECT_EQ(schritt.rechenweg().count(QStringLiteral("verborgen")), 1);
+
+    ueben.showSolution();
+    EXPECT_FALSE(schritt.rechenweg().contains(QStringLiteral("verborgen")));
+    EXPECT_EQ(betrachter.statusText(), open);
     EXPECT_TRUE(messages.isEmpty());
 }
