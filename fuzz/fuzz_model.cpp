@@ -185,7 +185,7 @@ void applyToReference(Reference& r, const Operation& operation, const FilterSett
     case OperationKind::Pixels:
     case OperationKind::Turn:
         r.state.view.setPixelFormat(operation.format);
-        operation.run(r.state.view, {});
+        operation.run(r.state.view, valuesFor(operation, r.settings, {}));
         r.takeSize();
         if (operation.kind == OperationKind::Turn)
             r.centre();

@@ -602,9 +602,10 @@ void Tgfilter::S3C(QObject*) { press(*findOperation("drehen")); }
 
 void Tgfilter::press(const Operation& operation)
 {
-    // The filter and the presets take what the filter's controls hold.
+    // The filter and the presets take what the filter's controls hold; the other buttons their
+    // operations' declared amounts, never those the menu items keep.
     if (operation.kind == OperationKind::Filter || operation.kind == OperationKind::Preset)
         m_filterPanel->press(operation);
     else
-        m_model.apply(operation);
+        m_model.apply(operation, Model::OwnValues::Declared);
 }

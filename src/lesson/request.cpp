@@ -239,6 +239,22 @@ std::string valueText(const Parameter& parameter, const ParameterValue& value)
     return {};
 }
 
+// A parameter's number as written: decimal digits, after a minus only where the range goes below
+// 0; no plus sign and no spaces, so that every value has one spelling.
+std::optional<std::int64_t> parameterNumber(const Parameter& parameter, const std::string& text)
+{
+    const bool negative = text.starts_with('-') && parameter.minimum < 0;
+    const std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
+    if (digits.empty()
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t value {};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 ParameterValue parseValue(const Parameter& parameter, const std::string& text)
 {
     if (parameter.kind == ParameterKind::IntegerOrName || parameter.kind == ParameterKind::Choice) {
@@ -248,7 +264,7 @@ ParameterValue parseValue(const Parameter& parameter, const std::string& text)
         }
     }
     if (parameter.kind != ParameterKind::Choice) {
-        if (const auto number = decimal<std::int64_t>(text);
+        if (const auto number = parameterNumber(parameter, text);
             number && *number >= parameter.minimum && *number <= parameter.maximum)
             return *number;
     }
@@ -256,38 +272,67 @@ ParameterValue parseValue(const Parameter& parameter, const std::string& text)
         + ", nicht „" + text + "“" };
 }
 
-// The parameter of some operation whose option this is, other than the filter settings.
-const Parameter* parameterOfOption(const std::string& name)
+// An operation's own parameter of this id; nullptr where it has none.
+const Parameter* ownParameter(const Operation& operation, const std::string& id)
 {
-    for (const Operation& operation : operations()) {
-        for (const Parameter& parameter : operation.parameters) {
-            if (parameter.kind != ParameterKind::FilterSettings
-                && name == "--" + std::string(parameter.id))
-                return &parameter;
-        }
+    for (const Parameter& parameter : operation.parameters) {
+        if (parameter.kind != ParameterKind::FilterSettings && id == parameter.id)
+            return &parameter;
     }
     return nullptr;
 }
 
-// The value goes to every operation that has a parameter of this id, as --kernel goes to every
-// filter.
+// The parameter of some operation whose option this is, other than the filter settings.
+const Parameter* parameterOfOption(const std::string& name)
+{
+    if (!name.starts_with("--"))
+        return nullptr;
+    for (const Operation& operation : operations()) {
+        if (const Parameter* parameter = ownParameter(operation, name.substr(2)))
+            return parameter;
+    }
+    return nullptr;
+}
+
+// Where a parameter belongs, for the message of a wrong place: "--apply a oder --apply b", each
+// with what it takes, said once where all take the same.
+std::string ownersText(const std::string& id)
+{
+    std::vector<std::pair<std::string, std::string>> owners; // id, what it takes there
+    for (const Operation& operation : operations()) {
+        if (const Parameter* parameter = ownParameter(operation, id))
+            owners.emplace_back(operation.id, takesText(*parameter));
+    }
+    const bool alike = std::all_of(owners.begin(), owners.end(),
+        [&](const auto& owner) { return owner.second == owners.front().second; });
+    std::string text;
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == owners.size() ? " oder " : ", ";
+        text += "--apply " + owners[i].first;
+        if (!alike)
+            text += " (" + owners[i].second + ")";
+    }
+    return alike && !owners.empty() ? text + " (" + owners.front().second + ")" : text;
+}
+
+// The value belongs to the operation of the last --apply, for that one alone.
 void giveValue(Request& request, const std::string& id, const std::string& text)
 {
-    for (const Operation& operation : operations()) {
-        for (const Parameter& parameter : operation.parameters) {
-            if (parameter.kind == ParameterKind::FilterSettings || id != parameter.id)
-                continue;
-            KeptValue kept { operation.id, parameter.id, parseValue(parameter, text) };
-            const auto same = std::find_if(
-                request.values.begin(), request.values.end(), [&](const KeptValue& k) {
-                    return k.operation == kept.operation && k.parameter == kept.parameter;
-                });
-            if (same != request.values.end())
-                *same = std::move(kept);
-            else
-                request.values.push_back(std::move(kept));
-        }
-    }
+    if (request.steps.empty())
+        throw UsageError { "Parameter --" + id + " vor jedem --apply: er gehört hinter "
+            + ownersText(id) };
+    RequestStep& step = request.steps.back();
+    const Parameter* parameter = ownParameter(*step.operation, id);
+    if (!parameter)
+        throw UsageError { "„" + std::string(step.operation->id) + "“ hat keinen Parameter --" + id
+            + ": er gehört hinter " + ownersText(id) };
+    ParameterValue value = parseValue(*parameter, text);
+    if (std::any_of(step.values.begin(), step.values.end(),
+            [&](const GivenValue& given) { return given.parameter == id; }))
+        throw UsageError { "Parameter --" + id + " zweimal hinter --apply " + step.operation->id
+            + " (" + takesText(*parameter) + ")" };
+    step.values.push_back({ id, std::move(value) });
 }
 
 std::string replaced(std::string text, std::string_view what, const std::string& with)
@@ -298,24 +343,62 @@ std::string replaced(std::string text, std::string_view what, const std::string&
 }
 
 constexpr std::size_t kOptionColumn = 20;
+constexpr std::size_t kHelpWidth = 92;
 
-// Each operation's parameters beyond the filter settings, in the form of the other options.
+// The characters of UTF-8 text, as a terminal shows them side by side.
+std::size_t columns(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// `text` broken at spaces into lines of the help's width, each indented to the option column;
+// `option` (indented already) stands before the first line, or on a line of its own where it
+// reaches into the column.
+std::string helpEntry(std::string option, const std::string& text)
+{
+    const std::string indent(kOptionColumn, ' ');
+    std::string lines;
+    std::string line = indent;
+    if (columns(option) + 1 < kOptionColumn)
+        line = option + std::string(kOptionColumn - columns(option), ' ');
+    else
+        lines = option + "\n";
+    bool lineEmpty = true;
+    for (const std::string& word : split(text, ' ')) {
+        if (!lineEmpty && columns(line) + 1 + columns(word) > kHelpWidth) {
+            lines += line + "\n";
+            line = indent;
+            lineEmpty = true;
+        }
+        line += (lineEmpty ? "" : " ") + word;
+        lineEmpty = false;
+    }
+    return lines + line + "\n";
+}
+
+// Each operation's own parameters, under the operation, in the form of the other options.
 std::string parametersHelp()
 {
-    std::string text;
+    std::string text = helpEntry("  --apply OP --PARAMETER WERT",
+        "ein Parameter der Operation OP: er steht hinter ihrem --apply und gilt nur für dieses, "
+        "höchstens einmal; fehlt er, gilt seine Vorgabe. Zahlen dezimal ohne Pluszeichen und "
+        "ohne Leerzeichen, ein Minus nur, wo der Bereich es erlaubt. --kernel, --factor und "
+        "--border dagegen gelten im ganzen Aufruf für jede Operation, die sie liest. Die "
+        "Operationen mit Parametern:");
     for (const Operation& operation : operations()) {
+        std::string own;
         for (const Parameter& parameter : operation.parameters) {
             if (parameter.kind == ParameterKind::FilterSettings)
                 continue;
-            std::string option = std::string("  --") + parameter.id + " WERT";
-            option += option.size() + 1 < kOptionColumn
-                ? std::string(kOptionColumn - option.size(), ' ')
-                : "\n" + std::string(kOptionColumn, ' ');
-            text += option + parameter.caption + " für „" + operation.id + "“: " + parameter.tooltip
-                + "\n";
-            text += std::string(kOptionColumn, ' ') + takesText(parameter) + "; ohne die Option "
-                + valueText(parameter, defaultValue(parameter)) + "\n";
+            own += helpEntry(std::string("    --") + parameter.id + " WERT",
+                std::string(parameter.caption) + ": " + parameter.tooltip);
+            own += helpEntry("",
+                takesText(parameter) + "; ohne die Option "
+                    + valueText(parameter, defaultValue(parameter)));
         }
+        if (!own.empty())
+            text += std::string("  --apply ") + operation.id + "\n" + own;
     }
     return text;
 }
@@ -341,7 +424,7 @@ const Option kOptions[] = {
             if (!operation)
                 throw UsageError { "unbekannte Operation „" + id
                     + "“ (farblabor --list nennt alle)" };
-            r.operations.push_back(operation);
+            r.steps.push_back({ operation, {} });
         } },
     { "--kernel", nullptr, true, false,
         [](Request& r, const std::string& v) { r.settings.kernel = parseKernel(v); } },
@@ -566,17 +649,23 @@ void prepareModel(Model& model, const Request& request)
     model.setHistoryBound(0, 0);
     model.setAutoReset(false);
     model.setFilterSettings(request.settings);
-    for (const KeptValue& kept : request.values) {
-        const Operation* operation = findOperation(kept.operation);
-        for (std::size_t i = 0; operation && i < operation->parameters.size(); ++i) {
-            if (kept.parameter == operation->parameters[i].id)
-                model.setParameterValue(*operation, i, kept.value);
-        }
-    }
 }
 
 void applyOperations(Model& model, const Request& request)
 {
-    for (const Operation* operation : request.operations)
-        model.apply(*operation);
+    for (const RequestStep& step : request.steps) {
+        const Operation& operation = *step.operation;
+        // Each parameter as given here or else at its default: what an earlier --apply of the
+        // same operation was given does not carry over.
+        for (std::size_t i = 0; i < operation.parameters.size(); ++i) {
+            const Parameter& parameter = operation.parameters[i];
+            if (parameter.kind == ParameterKind::FilterSettings)
+                continue;
+            const auto given = std::find_if(step.values.begin(), step.values.end(),
+                [&](const GivenValue& v) { return v.parameter == parameter.id; });
+            model.setParameterValue(
+                operation, i, given != step.values.end() ? given->value : defaultValue(parameter));
+        }
+        model.apply(operation, Model::OwnValues::Kept);
+    }
 }

@@ -20,10 +20,23 @@ struct UsageError {
 // The most pixels a worksheet takes as tasks.
 inline constexpr int kMaxWorksheetPixels = Arbeitsblatt::kMaxTasks;
 
+// A value given on the command line for one of an operation's own parameters.
+struct GivenValue {
+    std::string parameter; // its id
+    ParameterValue value;
+    bool operator==(const GivenValue&) const = default;
+};
+
+// One --apply: the operation and the values given after it, which hold for it alone; each of its
+// own parameters at most once, in the order given.
+struct RequestStep {
+    const Operation* operation = nullptr;
+    std::vector<GivenValue> values;
+};
+
 struct Request {
-    std::vector<const Operation*> operations;
-    FilterSettings settings; // the window's start values unless given
-    std::vector<KeptValue> values; // the operations' parameter values given, in order
+    std::vector<RequestStep> steps; // in the order of the --apply options
+    FilterSettings settings; // the window's start values unless given; one for the whole run
     std::string output; // -o
     std::string outputFolder; // --out-dir
     std::vector<std::string> inputs;
@@ -73,8 +86,9 @@ std::string helpText();
 // The text of --list: one line per operation, its id, a tab and its caption.
 std::string listText();
 
-// A model set as the command line runs one: no history, the automatic reset off, the settings
-// and parameter values requested.
+// A model set as the command line runs one: no history, the automatic reset off, the filter
+// settings requested.
 void prepareModel(Model& model, const Request& request);
-// Runs the requested operations on the model, as button presses, in their order.
+// Runs the requested operations on the model, as button presses with the automatic reset off, in
+// their order; each with the values given after its --apply and the defaults of the others.
 void applyOperations(Model& model, const Request& request);

@@ -221,9 +221,10 @@ void Model::reset()
     step("Zurücksetzen", [this](Changes& changes) { assignView(m_state.sicherung, changes); });
 }
 
-void Model::apply(const Operation& operation)
+void Model::apply(const Operation& operation, OwnValues own)
 {
-    step(operation.caption, [&](Changes& changes) { runOperation(operation, nullptr, changes); });
+    step(operation.caption,
+        [&](Changes& changes) { runOperation(operation, nullptr, changes, false, own); });
 }
 
 void Model::apply(const Operation& operation, const TypedSettings& typed)
@@ -325,9 +326,13 @@ void Model::uebernehmen(Changes& changes)
     centreView(changes);
 }
 
-void Model::runOperation(
-    const Operation& operation, const TypedSettings* typed, Changes& changes, bool writeEntries)
+void Model::runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes,
+    bool writeEntries, OwnValues own)
 {
+    const auto valuesNow = [&] {
+        return own == OwnValues::Kept ? parameterValues(operation)
+                                      : valuesFor(operation, m_settings, {});
+    };
     zurueck(changes);
     // What made the view that this operation reads, and so what makes its result with it.
     std::vector<const Operation*> madeBy = m_state.madeBy;
@@ -355,7 +360,7 @@ void Model::runOperation(
         TBitmap picture;
         picture.setPixelFormat(PixelFormat::Bit24);
         uebertragen(picture, view);
-        ParameterValues values = parameterValues(operation);
+        ParameterValues values = valuesNow();
         operation.run(picture, values);
         assignView(picture, changes);
         m_state.making = { &operation, settings, std::move(values), m_autoReset };
@@ -368,7 +373,7 @@ void Model::runOperation(
         if (operation.format == PixelFormat::Bit24)
             view.setPixelFormat(PixelFormat::Bit24);
         changes.pixels = true;
-        ParameterValues values = parameterValues(operation);
+        ParameterValues values = valuesNow();
         operation.run(view, values);
         m_state.making = { &operation, m_settings, std::move(values), m_autoReset };
         m_state.madeBy = std::move(madeBy);

@@ -115,11 +115,23 @@ public:
     // "Zurücksetzen".
     void reset();
 
+    // Where the values of an operation's own parameters (all but the filter settings) come from
+    // when it runs.
+    enum class OwnValues {
+        // Those given last by setParameterValue, else the defaults: the run of the "Verfahren"
+        // menu's dialog, whose OK gives each of its values by setParameterValue first, and of
+        // the command line, which gives those of each --apply.
+        Kept,
+        // The declared defaults, whatever is kept: a button's press, so that "Helligkeit
+        // erhöhen" always adds 15 whatever amount the menu item keeps.
+        Declared,
+    };
     // Runs an operation as its button does: zurueck, the view's format, the operation, and for a
     // turn the centring. The filter and the presets use the model's settings, or those typed;
     // a typed entry that did not convert ends the operation after zurueck with its message. A
     // preset writes its kernel and factor into the settings. A failing operation records no step.
-    void apply(const Operation& operation);
+    // The step records the values it ran with.
+    void apply(const Operation& operation, OwnValues own = OwnValues::Kept);
     void apply(const Operation& operation, const TypedSettings& typed);
     // Runs the filter or a preset with the entries as typed; a preset first writes its kernel and
     // factor into the entries.
@@ -183,7 +195,7 @@ private:
     void zurueck(Changes& changes);
     void uebernehmen(Changes& changes);
     void runOperation(const Operation& operation, const TypedSettings* typed, Changes& changes,
-        bool writeEntries = false);
+        bool writeEntries = false, OwnValues own = OwnValues::Kept);
     // Writes settings into the entries unless the entries already give them.
     void showInEntries(const FilterSettings& settings, Changes& changes);
     void restore(PictureState state);

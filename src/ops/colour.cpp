@@ -852,24 +852,36 @@ ColourFormula invertFormula(int r, int g, int b)
     return { { invert(r), invert(g), invert(b) }, { 255 - r, 255 - g, 255 - b } };
 }
 
-ColourFormula brightenFormula(int r, int g, int b)
+// min(v + N, 255) for N >= 1, max(v − |N|, 0) for the others, as the loop's table has it.
+ColourFormula brightenFormula(int r, int g, int b, int amount)
 {
     ColourFormula f;
     const int values[3] = { r, g, b };
+    const int magnitude = amount < 0 ? -amount : amount;
     for (std::size_t c = 0; c < 3; ++c) {
-        f.text[c] = "min(" + number(values[c]) + " + " + number(kBrightenAmount) + ", 255)";
-        f.value[c] = std::min(values[c] + kBrightenAmount, 255);
+        if (amount >= 1) {
+            f.text[c] = "min(" + number(values[c]) + " + " + number(magnitude) + ", 255)";
+            f.value[c] = std::min(values[c] + magnitude, 255);
+        } else {
+            f.text[c] = "max(" + number(values[c]) + " − " + number(magnitude) + ", 0)";
+            f.value[c] = std::max(values[c] - magnitude, 0);
+        }
     }
     return f;
 }
 
-ColourFormula contrastFormula(int r, int g, int b)
+// The factor amount / 100 + 1 with a decimal comma and two places ("1,55", "1,05", "3,55").
+std::string contrastFactorText(int amount)
 {
-    // The factor held in single precision as kontrast holds it, the product rounded half to even;
-    // written with a decimal comma ("1,55").
-    static_assert(kContrastAmount >= 10 && kContrastAmount < 100);
-    const auto factor = static_cast<float>(kContrastAmount / 100.0 + 1.0);
-    const std::string factorText = "1," + number(kContrastAmount);
+    const int hundredths = amount % 100;
+    return number(1 + amount / 100) + "," + (hundredths < 10 ? "0" : "") + number(hundredths);
+}
+
+ColourFormula contrastFormula(int r, int g, int b, int amount)
+{
+    // The factor held in single precision as kontrast holds it, the product rounded half to even.
+    const auto factor = static_cast<float>(amount / 100.0 + 1.0);
+    const std::string factorText = contrastFactorText(amount);
     ColourFormula f;
     const int values[3] = { r, g, b };
     for (std::size_t c = 0; c < 3; ++c) {
@@ -926,8 +938,52 @@ constexpr Operation colour(const char* id, const char* caption, const char* desc
         -1, false, counts };
 }
 
-void brighten(TBitmap& picture) { helligkeit(picture, picture, kBrightenAmount); }
-void raiseContrast(TBitmap& picture) { kontrast(picture, kContrastAmount); }
+// The pixel's own values, as explainColour reads them, for a formula that needs an amount too.
+ColourFormula unchanged(int r, int g, int b) { return { {}, { r, g, b } }; }
+
+// A row for an operation with one amount, an Integer parameter: its loop and its formula take
+// the amount given.
+template <void (*loop)(TBitmap&, int), ColourFormula (*formula)(int, int, int, int)>
+constexpr Operation withAmount(const char* id, const char* caption, const char* description,
+    const char* control, std::span<const Parameter> parameters, const char* menuItem)
+{
+    Operation row { id, caption, description, control, OperationKind::Pixels, PixelFormat::Bit24,
+        parameters,
+        [](TBitmap& picture, const ParameterValues& values) {
+            loop(picture, static_cast<int>(std::get<std::int64_t>(values.at(0))));
+        },
+        [](const TBitmap& before, int x, int y, const ParameterValues& values) {
+            OperationExplanation e = explainColour(before, x, y, unchanged);
+            const ColourFormula f = formula(e.results[0], e.results[1], e.results[2],
+                static_cast<int>(std::get<std::int64_t>(values.at(0))));
+            e.formulas = f.text;
+            for (std::size_t c = 0; c < 3; ++c)
+                e.results[c] = static_cast<std::uint8_t>(f.value[c]);
+            return e;
+        } };
+    row.menuItem = menuItem;
+    return row;
+}
+
+void brighten(TBitmap& picture, int amount) { helligkeit(picture, picture, amount); }
+void raiseContrast(TBitmap& picture, int amount)
+{
+    kontrast(picture, static_cast<std::uint8_t>(amount));
+}
+
+// The amounts: their defaults are the buttons' own, which a button always applies.
+const Parameter kBetrag[] = {
+    { "betrag", "Betrag",
+        "Um so viel wird jeder Farbwert heller, bei negativem Betrag dunkler; das Ergebnis bleibt "
+        "in 0 bis 255",
+        ParameterKind::Integer, -255, 255, kBrightenAmount },
+};
+const Parameter kProzent[] = {
+    { "prozent", "Prozent",
+        "Um so viel Prozent werden die Farbwerte von der Mitte 128 weggestreckt; das Ergebnis "
+        "bleibt in 0 bis 255",
+        ParameterKind::Integer, 0, 255, kContrastAmount },
+};
 
 constexpr int kBrightness = 3;
 constexpr CountsRule kToGray { { { { kBrightness }, { kBrightness }, { kBrightness } } }, true };
@@ -999,10 +1055,10 @@ const Operation kColourOperations[] = {
         "Bräunlich wie ein altes Foto: Mittelwert, Rot +68, Grün +34", "D9"),
     colour<invertieren, invertFormula>("invertieren", "Bild invertieren",
         "Negativ: jeder Farbwert wird 255 minus Wert", "D5", &kInverted, PixelFormat::Bit32),
-    colour<brighten, brightenFormula>(
-        "helligkeit", "Helligkeit erhöhen", kBrightenDescription.c_str(), "D6"),
-    colour<raiseContrast, contrastFormula>(
-        "kontrast", "Kontrast erhöhen", kContrastDescription.c_str(), "D7"),
+    withAmount<brighten, brightenFormula>("helligkeit", "Helligkeit erhöhen",
+        kBrightenDescription.c_str(), "D6", kBetrag, "Helligkeit ändern …"),
+    withAmount<raiseContrast, contrastFormula>("kontrast", "Kontrast erhöhen",
+        kContrastDescription.c_str(), "D7", kProzent, "Kontrast erhöhen um …"),
     colour<nurRot, onlyRedFormula>(
         "nur-rot", "Rot", "Nur der Rotkanal bleibt, Grün und Blau werden 0", "D11", &kOnlyRed),
     colour<nurGruen, onlyGreenFormula>(

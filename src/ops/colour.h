@@ -19,7 +19,9 @@ inline constexpr int kSepiaDepth = 34;
 inline constexpr int kSepiaGreen = kSepiaDepth;
 inline constexpr int kSepiaRed = 2 * kSepiaDepth;
 inline constexpr int kContrastCentre = 128;
-// The fixed amounts of the buttons "Helligkeit erhöhen" and "Kontrast erhöhen" (percent).
+// The amounts the buttons "Helligkeit erhöhen" and "Kontrast erhöhen" (percent) always apply: the
+// defaults of their rows' parameters `betrag` and `prozent`, for which the menu items and the
+// command line take other amounts.
 inline constexpr std::int32_t kBrightenAmount = 15;
 inline constexpr std::uint8_t kContrastAmount = 55;
 

@@ -88,6 +88,22 @@ TEST_F(HandlersTest, EveryOperationButtonRunsItsOperationOnAFreshCopy)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(HandlersTest, BrightnessAndContrastButtonsApplyFifteenAndFiftyFiveWhateverIsKept)
+{
+    // Other amounts kept for the menu items, as their dialogs leave them.
+    Model& model = window->model();
+    model.setParameterValue(*findOperation("helligkeit"), 0, std::int64_t { -80 });
+    model.setParameterValue(*findOperation("kontrast"), 0, std::int64_t { 200 });
+    click(window->D6);
+    expectView(savedWith([](TBitmap& b) { helligkeit(b, b, 15); }));
+    click(window->D7);
+    expectView(savedWith([](TBitmap& b) { kontrast(b, 55); }));
+    // The menu item's run applies the amount kept.
+    model.apply(*findOperation("helligkeit"));
+    expectView(savedWith([](TBitmap& b) { helligkeit(b, b, -80); }));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(HandlersTest, FilterReadsGridFactorAndBorderOption)
 {
     const Kernel kernel { 0, 1, 0, 2, -3, 0, 0, 0, 4 };

@@ -2,11 +2,14 @@
 // its results compared byte for byte with what the real window saves after the same presses.
 #include "../app/window_fixture.h"
 #include "app/arbeitsblatt.h"
+#include "image/uebertragen.h"
 #include "model/model.h"
 #include "model/operations.h"
+#include "ops/colour.h"
 #include "ops/explain.h"
 #include "pdf_text.h"
 #include "platform/loadpicture.h"
+#include "test_support.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -264,6 +267,15 @@ TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
         { "worksheet pixel outside the turned picture",
             { "--arbeitsblatt", "blatt.pdf", "--apply", "drehen", "--pixel", "4,0", "a.bmp" },
             "Pixel 4,0 liegt außerhalb der Abbildung (4 × 5)" },
+        // An operation's own values: out of range, and before any --apply.
+        { "amount out of its range",
+            { "--apply", "sepia", "--apply", "helligkeit", "--betrag", "-256", "-o", "neu.bmp",
+                "a.bmp" },
+            "--betrag nimmt eine ganze Zahl von -255 bis 255, nicht „-256“\n" },
+        { "a parameter before any --apply",
+            { "--prozent", "10", "--apply", "kontrast", "--out-dir", "neu", "a.bmp" },
+            "Parameter --prozent vor jedem --apply: er gehört hinter --apply kontrast (eine ganze "
+            "Zahl von 0 bis 255)\n" },
     };
     picture(QStringLiteral("a.bmp"));
     picture(QStringLiteral("b.png"));
@@ -279,6 +291,27 @@ TEST_F(CommandLineTest, WrongUseExitsWithTwoAndTouchesNoFile)
         EXPECT_TRUE(outcome.out.isEmpty());
         EXPECT_EQ(entries(), before);
     }
+}
+
+TEST_F(CommandLineTest, EachApplyRunsWithItsOwnValuesAndTheOthersAtTheirDefaults)
+{
+    const QString input = picture(QStringLiteral("bild.bmp"), 9, 7);
+    const QString output = path(QStringLiteral("aus.bmp"));
+    const Outcome outcome
+        = runProgram({ "--apply", "helligkeit", "--betrag", "-40", "--apply", "Helligkeit erhöhen",
+            "--apply=kontrast", "--prozent=255", "--apply", "kontrast", "-o", output, input });
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.isEmpty() && outcome.out.isEmpty());
+
+    TBitmap expected;
+    uebertragen(expected, *loadPictureFile(input));
+    helligkeit(expected, expected, -40);
+    helligkeit(expected, expected, 15);
+    kontrast(expected, 255);
+    kontrast(expected, 55);
+    TBitmap written;
+    uebertragen(written, *loadPictureFile(output));
+    EXPECT_TRUE(test::samePixels(written, expected));
 }
 
 TEST_F(CommandLineTest, AnUnreadableInputIsReportedAndTheOthersAreWrittenAsAloneWithTheirKind)

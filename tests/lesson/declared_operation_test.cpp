@@ -64,8 +64,8 @@ TEST(DeclaredOperation, TheCommandLineListsItTellsItsParameterAndTakesItsOption)
     EXPECT_TRUE(list.ends_with("\nrauschen-gauss\tGaußsches Rauschen\nblau-setzen\tBlau setzen\n"))
         << list;
     const std::string help = helpText();
-    EXPECT_NE(help.find("  --stufe WERT      Stufe für „blau-setzen“: Der neue Blauwert aller "
-                        "Pixel, modulo 256\n"
+    EXPECT_NE(help.find("  --apply blau-setzen\n"
+                        "    --stufe WERT    Stufe: Der neue Blauwert aller Pixel, modulo 256\n"
                         "                    eine ganze Zahl von 0 bis 4294967295; ohne die "
                         "Option 7\n  -o AUSGABE"),
         std::string::npos)
@@ -73,14 +73,14 @@ TEST(DeclaredOperation, TheCommandLineListsItTellsItsParameterAndTakesItsOption)
 
     const Request request = parseRequest({ "farblabor", "--apply", "blau-setzen", "--stufe",
         "4294967295", "-o", "neu.png", "a.bmp" });
-    ASSERT_EQ(request.operations.size(), 1U);
-    EXPECT_EQ(request.operations[0], &kBlau);
-    EXPECT_EQ(request.values,
-        (std::vector<KeptValue> { { "blau-setzen", "stufe", std::int64_t { 4294967295 } } }));
+    ASSERT_EQ(request.steps.size(), 1U);
+    EXPECT_EQ(request.steps[0].operation, &kBlau);
+    EXPECT_EQ(request.steps[0].values,
+        (std::vector<GivenValue> { { "stufe", std::int64_t { 4294967295 } } }));
     for (const char* wrong : { "-1", "4294967296", "sieben", "" }) {
         SCOPED_TRACE(wrong);
         try {
-            parseRequest({ "farblabor", "--stufe", wrong });
+            parseRequest({ "farblabor", "--apply", "blau-setzen", "--stufe", wrong });
             ADD_FAILURE() << "taken";
         } catch (const UsageError& error) {
             EXPECT_EQ(error.message,
@@ -95,10 +95,11 @@ TEST(DeclaredOperation, RunsWithItsValueWhichTheStepAndTheSessionKeep)
     const Operation& operation = declared();
     Model model(100, 100);
     model.load(std::make_shared<TBitmap>(test::marked(3, 2)));
-    prepareModel(
-        model, parseRequest({ "farblabor", "--apply", "blau-setzen", "--stufe=258", "a.bmp" }));
+    const Request request
+        = parseRequest({ "farblabor", "--apply", "blau-setzen", "--stufe=258", "a.bmp" });
+    prepareModel(model, request);
+    applyOperations(model, request);
     EXPECT_EQ(model.parameterValues(operation), (ParameterValues { std::int64_t { 258 } }));
-    model.apply(operation);
     EXPECT_EQ(test::pixelAt(model.view(), 2, 1).b, 2);
     EXPECT_EQ(model.making().operation, &operation);
     EXPECT_EQ(model.making().values, (ParameterValues { std::int64_t { 258 } }));

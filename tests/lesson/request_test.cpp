@@ -3,10 +3,13 @@
 
 #include "image/error.h"
 #include "lesson/request.h"
+#include "test_support.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -85,6 +88,52 @@ TEST(Request, EachWrongUseHasItsMessage)
             "--arbeitsblatt schreibt keine Abbildung; -o und --out-dir passen nicht dazu" },
         { "worksheet of two inputs", { "--arbeitsblatt", "blatt.pdf", "a.bmp", "b.png" },
             "--arbeitsblatt nimmt genau eine EINGABE, hier 2" },
+        // An operation's own parameters, each after its --apply.
+        { "amount above its range", { "--apply", "helligkeit", "--betrag", "256", "a.bmp" },
+            "--betrag nimmt eine ganze Zahl von -255 bis 255, nicht „256“" },
+        { "amount below its range", { "--apply", "helligkeit", "--betrag=-256", "a.bmp" },
+            "--betrag nimmt eine ganze Zahl von -255 bis 255, nicht „-256“" },
+        { "a minus where the range has no negative values",
+            { "--apply", "kontrast", "--prozent", "-0", "a.bmp" },
+            "--prozent nimmt eine ganze Zahl von 0 bis 255, nicht „-0“" },
+        { "a plus sign", { "--apply", "helligkeit", "--betrag", "+5", "a.bmp" },
+            "--betrag nimmt eine ganze Zahl von -255 bis 255, nicht „+5“" },
+        { "a space", { "--apply", "helligkeit", "--betrag", " 5", "a.bmp" },
+            "--betrag nimmt eine ganze Zahl von -255 bis 255, nicht „ 5“" },
+        { "a number followed by letters", { "--apply", "kontrast", "--prozent", "12a", "a.bmp" },
+            "--prozent nimmt eine ganze Zahl von 0 bis 255, nicht „12a“" },
+        { "hexadecimal, which only the grid takes",
+            { "--apply", "kontrast", "--prozent", "$10", "a.bmp" },
+            "--prozent nimmt eine ganze Zahl von 0 bis 255, nicht „$10“" },
+        { "an empty value", { "--apply", "kontrast", "--prozent=", "a.bmp" },
+            "--prozent nimmt eine ganze Zahl von 0 bis 255, nicht „“" },
+        { "a number too long for any integer",
+            { "--apply", "rauschen-salz", "--saat", "99999999999999999999", "a.bmp" },
+            "--saat nimmt eine ganze Zahl von 0 bis 4294967295, nicht „99999999999999999999“" },
+        { "a name that only another parameter takes",
+            { "--apply", "helligkeit", "--betrag", "otsu", "a.bmp" },
+            "--betrag nimmt eine ganze Zahl von -255 bis 255, nicht „otsu“" },
+        { "a parameter the operation does not have",
+            { "--apply", "median", "--saat", "3", "a.bmp" },
+            "„median“ hat keinen Parameter --saat: er gehört hinter --apply rauschen-salz oder "
+            "--apply rauschen-gauss (eine ganze Zahl von 0 bis 4294967295)" },
+        { "the filter has none of its own", { "--apply", "filter", "--betrag", "3", "a.bmp" },
+            "„filter“ hat keinen Parameter --betrag: er gehört hinter --apply helligkeit (eine "
+            "ganze Zahl von -255 bis 255)" },
+        { "a parameter before any --apply", { "--schwelle", "100", "--apply", "schwelle", "a.bmp" },
+            "Parameter --schwelle vor jedem --apply: er gehört hinter --apply schwelle (eine ganze "
+            "Zahl von 0 bis 255 oder otsu)" },
+        { "a parameter twice for one operation",
+            { "--apply", "schwelle", "--schwelle", "100", "--border", "spiegeln", "--schwelle=otsu",
+                "a.bmp" },
+            "Parameter --schwelle zweimal hinter --apply schwelle (eine ganze Zahl von 0 bis 255 "
+            "oder otsu)" },
+        { "a parameter for the operation before the last",
+            { "--apply", "rauschen-salz", "--apply", "median", "--anteil", "10", "a.bmp" },
+            "„median“ hat keinen Parameter --anteil: er gehört hinter --apply rauschen-salz (eine "
+            "ganze Zahl von 0 bis 100)" },
+        { "a parameter without its value", { "--apply", "helligkeit", "a.bmp", "--betrag" },
+            "Option --betrag braucht einen Wert" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,9 +146,9 @@ TEST(Request, OptionsGiveWhatTheGridTheFieldsAndTheGroupTake)
     const Request request = parseRequest({ "farblabor", "--apply", "Sepia-Tönung", "--apply=gauss",
         "--kernel", "$10,-2,x0,0,0,0,0,0,0xFFFFFFFF", "--factor", "65536", "--border", "SPIEGELN",
         "--jobs", " 3", "-f", "--sync", "-v", "--out-dir=neu", "--", "-a.bmp", "b.png" });
-    ASSERT_EQ(request.operations.size(), 2U);
-    EXPECT_STREQ(request.operations[0]->id, "sepia");
-    EXPECT_STREQ(request.operations[1]->id, "gauss");
+    ASSERT_EQ(request.steps.size(), 2U);
+    EXPECT_STREQ(request.steps[0].operation->id, "sepia");
+    EXPECT_STREQ(request.steps[1].operation->id, "gauss");
     EXPECT_EQ(request.settings.kernel, (Kernel { 16, -2, 0, 0, 0, 0, 0, 0, -1 }));
     EXPECT_EQ(request.settings.factor, 1); // the low 16 bits, where 0 stands for 1
     EXPECT_EQ(request.settings.border, BorderOption::Spiegeln);
@@ -180,7 +229,8 @@ TEST(Request, TheThresholdTakesANumberOrOtsu)
         SCOPED_TRACE(text);
         const Request request = parseRequest(
             { "farblabor", "--apply", "schwelle", "--schwelle", text, "-o", "a.png", "a.bmp" });
-        EXPECT_EQ(request.values, (std::vector<KeptValue> { { "schwelle", "schwelle", value } }));
+        ASSERT_EQ(request.steps.size(), 1U);
+        EXPECT_EQ(request.steps[0].values, (std::vector<GivenValue> { { "schwelle", value } }));
     }
     const std::string help = helpText();
     EXPECT_NE(help.find("eine ganze Zahl von 0 bis 255 oder otsu; ohne die Option 128"),
@@ -191,5 +241,107 @@ TEST(Request, TheThresholdTakesANumberOrOtsu)
         EXPECT_EQ(wrongUse({ "--apply", "schwelle", "--schwelle", wrong, "-o", "a.png", "a.bmp" }),
             std::string("--schwelle nimmt eine ganze Zahl von 0 bis 255 oder otsu, nicht „") + wrong
                 + "“");
+    }
+}
+
+TEST(Request, AnOperationsValuesHoldForItsOwnApplyAlone)
+{
+    const Request request = parseRequest({ "farblabor", "--apply", "helligkeit", "--betrag", "-40",
+        "--apply", "schwelle", "--schwelle", "100", "--apply", "median", "--apply", "schwelle",
+        "--apply", "Helligkeit erhöhen", "--kernel", "0,0,0,0,1,0,0,0,0", "--apply=kontrast",
+        "--prozent=0255", "--apply", "helligkeit", "--betrag", "-0", "a.bmp" });
+    struct Expected {
+        const char* operation;
+        std::vector<GivenValue> values;
+    };
+    const Expected expected[] = {
+        { "helligkeit", { { "betrag", std::int64_t { -40 } } } },
+        { "schwelle", { { "schwelle", std::int64_t { 100 } } } },
+        { "median", {} },
+        { "schwelle", {} },
+        { "helligkeit", {} },
+        { "kontrast", { { "prozent", std::int64_t { 255 } } } },
+        { "helligkeit", { { "betrag", std::int64_t { 0 } } } },
+    };
+    ASSERT_EQ(request.steps.size(), std::size(expected));
+    for (std::size_t i = 0; i < request.steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(request.steps[i].operation->id, expected[i].operation);
+        EXPECT_EQ(request.steps[i].values, expected[i].values);
+    }
+
+    // Run: the second brightening adds the default 15 to the darkened picture, not another −40,
+    // and a second threshold runs with the default 128, as its step records.
+    TBitmap picture = test::marked(2, 1);
+    test::setPixel(picture, 0, 0, { 110, 30, 255 });
+    test::setPixel(picture, 1, 0, { 0, 39, 41 });
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        auto model = std::make_unique<Model>(100, 100);
+        model->load(std::make_shared<TBitmap>(picture));
+        const Request r = parseRequest(arguments);
+        prepareModel(*model, r);
+        applyOperations(*model, r);
+        return model;
+    };
+    const auto brightened = run({ "farblabor", "--apply", "helligkeit", "--betrag", "-40",
+        "--apply", "helligkeit", "a.bmp" });
+    EXPECT_EQ(test::pixelAt(brightened->view(), 0, 0), (test::Pixel { 85, 15, 230 }));
+    EXPECT_EQ(test::pixelAt(brightened->view(), 1, 0), (test::Pixel { 15, 15, 16 }));
+    EXPECT_EQ(brightened->making().values, (ParameterValues { std::int64_t { 15 } }));
+    const auto thresholds = run({ "farblabor", "--apply", "schwelle", "--schwelle", "100",
+        "--apply", "median", "--apply", "schwelle", "a.bmp" });
+    EXPECT_EQ(thresholds->making().values, (ParameterValues { std::int64_t { 128 } }));
+}
+
+TEST(Request, HelpNamesEachOperationsParametersUnderItsApply)
+{
+    // The lines under "  --apply <id>" up to the next line that is not indented further.
+    const std::string help = helpText();
+    const auto block = [&](const std::string& id) {
+        const std::string heading = "\n  --apply " + id + "\n";
+        const std::size_t at = help.find(heading);
+        if (at == std::string::npos)
+            return std::string();
+        std::istringstream lines(help.substr(at + heading.size()));
+        std::string text;
+        for (std::string line; std::getline(lines, line) && line.starts_with("    ");)
+            text += line + "\n";
+        return text;
+    };
+    int withParameters = 0;
+    for (const Operation& operation : operations()) {
+        SCOPED_TRACE(operation.id);
+        const std::string own = block(operation.id);
+        bool any = false;
+        for (const Parameter& parameter : operation.parameters) {
+            if (parameter.kind == ParameterKind::FilterSettings)
+                continue;
+            any = true;
+            const std::string option = std::string("    --") + parameter.id + " WERT";
+            const std::size_t at = own.find(option);
+            ASSERT_NE(at, std::string::npos) << help;
+            EXPECT_EQ(own.find(option, at + 1), std::string::npos) << own;
+            EXPECT_NE(own.find("; ohne die Option", at), std::string::npos) << own;
+        }
+        EXPECT_EQ(any, !own.empty()) << help;
+        withParameters += any;
+    }
+    EXPECT_GE(withParameters, 5);
+    // The amounts and one shared id under each of its operations, with range and default.
+    EXPECT_NE(block("helligkeit").find("eine ganze Zahl von -255 bis 255; ohne die Option 15\n"),
+        std::string::npos)
+        << help;
+    EXPECT_NE(block("kontrast").find("eine ganze Zahl von 0 bis 255; ohne die Option 55\n"),
+        std::string::npos)
+        << help;
+    for (const char* noise : { "rauschen-salz", "rauschen-gauss" })
+        EXPECT_NE(block(noise).find("    --saat WERT"), std::string::npos) << help;
+    // Every line fits a terminal of the help's width.
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t columns = 0;
+        for (const char c : line)
+            columns += (c & 0xC0) != 0x80;
+        EXPECT_LE(columns, 93U) << line;
     }
 }

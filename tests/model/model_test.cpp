@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -184,6 +185,55 @@ TEST_F(ModelTest, WithoutAutomaticResetOperationsAccumulateAndFormatsFollowTheBu
     helligkeit(twice, twice, 15);
     helligkeit(twice, twice, 15);
     EXPECT_TRUE(test::samePixels(model.view(), twice));
+}
+
+TEST_F(ModelTest, AButtonAppliesTheDeclaredAmountsAndTheMenuItemTheKeptOnes)
+{
+    struct Case {
+        const char* operation;
+        std::int64_t kept;
+        std::int64_t declared;
+        void (*plain)(TBitmap&, std::int64_t);
+    };
+    const Case cases[] = {
+        { "helligkeit", -20, 15,
+            [](TBitmap& b, std::int64_t n) { helligkeit(b, b, static_cast<std::int32_t>(n)); } },
+        { "kontrast", 200, 55,
+            [](TBitmap& b, std::int64_t p) { kontrast(b, static_cast<std::uint8_t>(p)); } },
+    };
+    const std::string path = (std::filesystem::temp_directory_path()
+        / ("farblabor-amounts-" + std::to_string(::getpid()) + ".fls"))
+                                 .string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const Operation& operation = op(c.operation);
+        const auto expected = [&](std::int64_t amount) {
+            TBitmap picture;
+            picture.assign(model.sicherung());
+            picture.setPixelFormat(PixelFormat::Bit24);
+            c.plain(picture, amount);
+            return picture;
+        };
+        model.setParameterValue(operation, 0, c.kept);
+        model.apply(operation, Model::OwnValues::Declared);
+        EXPECT_TRUE(test::samePixels(model.view(), expected(c.declared)));
+        EXPECT_EQ(model.making().values, (ParameterValues { c.declared }));
+        // The menu item's run, after its dialog gave the value.
+        model.apply(operation);
+        EXPECT_TRUE(test::samePixels(model.view(), expected(c.kept)));
+        EXPECT_EQ(model.making().values, (ParameterValues { c.kept }));
+        // The button did not change what is kept, and the session brings it back.
+        model.apply(operation, Model::OwnValues::Declared);
+        writeSession(path, model.session());
+        Model restored(kPanelWidth, kPanelHeight);
+        restored.restoreSession(readSession(path, kPanelWidth, kPanelHeight));
+        EXPECT_EQ(restored.parameterValues(operation), (ParameterValues { c.kept }));
+        restored.apply(operation);
+        EXPECT_EQ(restored.making().values, (ParameterValues { c.kept }));
+        restored.apply(operation, Model::OwnValues::Declared);
+        EXPECT_EQ(restored.making().values, (ParameterValues { c.declared }));
+    }
+    std::filesystem::remove(path);
 }
 
 TEST_F(ModelTest, TurnCentresResetKeepsThePlaceAndTheNextOperationCentresAgain)

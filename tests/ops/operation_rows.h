@@ -31,10 +31,14 @@ inline const Operation& operationRow(std::string_view id)
     throw std::invalid_argument("no operation " + std::string(id));
 }
 
-// Pixel (x, y) of the operation's result explained, with no parameter values.
+// Pixel (x, y) of the operation's result explained, with its parameters at their defaults.
 inline OperationExplanation explainRow(std::string_view id, const TBitmap& before, int x, int y)
 {
-    return operationRow(id).explain(before, x, y, {});
+    const Operation& row = operationRow(id);
+    ParameterValues values;
+    for (const Parameter& parameter : row.parameters)
+        values.push_back(defaultValue(parameter));
+    return row.explain(before, x, y, values);
 }
 
 // Every pixel byte of `picture` (the fourth of a 32-bit one included) replaced by `map` of it,
