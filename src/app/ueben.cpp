@@ -71,7 +71,8 @@ Ueben::Ueben(Model& model, TImage& viewControl, std::optional<QPoint> pinned)
         m_kanal->addItem(QString::fromUtf8(name));
     m_satz = new QSpinBox(this);
     m_satz->setObjectName(QStringLiteral("Aufgabensatz"));
-    m_satz->setRange(1, 999999999);
+    m_satz->setRange(
+        static_cast<int>(Uebungslauf::kErsterSatz), static_cast<int>(Uebungslauf::kLetzterSatz));
     m_satz->setValue(static_cast<int>(Uebungslauf::kErsterSatz));
     m_satz->setToolTip(QStringLiteral(
         "Aus der Nummer folgen die Aufgaben: dieselbe Nummer gibt überall dieselben Aufgaben"));

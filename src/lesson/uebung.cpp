@@ -276,6 +276,29 @@ std::string schwelleHint(const Uebung& u, std::size_t field, std::int64_t typed)
         + ": das Ergebnis ist 0, nicht " + number(typed) + ".";
 }
 
+// What the student computes, in words.
+std::string gesucht(const Uebung& u)
+{
+    if (u.unchanged)
+        return "das Ergebnis (bei „Ignorieren“ bleibt ein Pixel am Rand, wie es ist)";
+    switch (u.art) {
+    case UebungsArt::Filter:
+        return "die neun Produkte (Wert mal Zahl der Matrix an derselben Stelle), ihre Summe,\n"
+               "der Quotient durch den Faktor mit dem Rest und das Ergebnis, auf 0 bis 255 "
+               "begrenzt";
+    case UebungsArt::Rangfolge:
+        return "die neun Werte aufsteigend sortiert und das Ergebnis, "
+            + std::string(u.rank == Rank::Median ? "der fünfte"
+                    : u.rank == Rank::Minimum    ? "der kleinste"
+                                                 : "der größte")
+            + " von ihnen";
+    case UebungsArt::Schwelle:
+        return "die Helligkeit (77 · R + 151 · G + 28 · B) >> 8 und das Ergebnis: 255 ab der "
+               "Schwelle, sonst 0";
+    }
+    return {};
+}
+
 } // namespace
 
 bool uebbar(const Operation& operation)
@@ -433,20 +456,17 @@ std::string aufgabeText(const Uebung& u, bool mitLoesung)
             text += std::string(width + 1 - std::min(width + 1, columns), ' ') + shown;
             if (i % 3 == 2)
                 text += '\n';
-            if (!cell.note.empty()) {
-                taken += taken.empty() ? "" : ", ";
-                taken += std::string(kPlaces[i]) + " " + cell.note;
-            }
+            if (!cell.note.empty())
+                taken += "  " + std::string(kPlaces[i]) + " " + cell.note + '\n';
         }
-        if (!taken.empty())
-            text += "* vom Rand: " + taken + '\n';
+        if (u.unchanged && !taken.empty())
+            text += "* außerhalb des Bildes: „Ignorieren“ liest hier nichts\n";
+        else if (!taken.empty())
+            text += "* jenseits des Randes:\n" + taken;
     } else {
         text += u.given + '\n';
     }
-    text += "Gesucht:";
-    for (std::size_t i = 0; i < u.fields.size(); ++i)
-        text += (i == 0 ? " " : ", ") + u.fields[i].label;
-    text += '\n';
+    text += "Gesucht: " + gesucht(u) + '\n';
     if (mitLoesung)
         text += "\nLösung:\n" + u.solution + '\n';
     return text;

@@ -119,7 +119,9 @@ std::string verbirg(const std::string& text, const HiddenTask& hidden);
 // shown, and the tally. Nothing of it is kept beyond the run.
 class Uebungslauf {
 public:
+    // The sets a teacher can name: those the window's field takes and the command line too.
     static constexpr std::uint64_t kErsterSatz = 1;
+    static constexpr std::uint64_t kLetzterSatz = 999999999;
 
     std::uint64_t satz() const { return m_satz; }
     // Starts the set's sequence again from its first task; the tally stays.
