@@ -74,6 +74,8 @@ Ueben::Ueben(Model& model, TImage& viewControl, std::optional<QPoint> pinned)
     m_satz->setRange(
         static_cast<int>(Uebungslauf::kErsterSatz), static_cast<int>(Uebungslauf::kLetzterSatz));
     m_satz->setValue(static_cast<int>(Uebungslauf::kErsterSatz));
+    // A number typed counts once it is complete (Enter or leaving the field), not each digit.
+    m_satz->setKeyboardTracking(false);
     m_satz->setToolTip(QStringLiteral(
         "Aus der Nummer folgen die Aufgaben: dieselbe Nummer gibt überall dieselben Aufgaben"));
 

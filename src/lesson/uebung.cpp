@@ -561,6 +561,7 @@ void Uebungslauf::setSatz(std::uint64_t satz)
 {
     m_satz = satz;
     m_drawn = 0;
+    m_uebung.reset();
 }
 
 AufgabenOrt Uebungslauf::naechsterOrt(int width, int height)
@@ -582,7 +583,6 @@ void Uebungslauf::count(bool right)
 
 void Uebungslauf::stelle(Uebung uebung)
 {
-    count(false);
     m_uebung = std::move(uebung);
     m_counted = false;
     m_loesungGezeigt = false;

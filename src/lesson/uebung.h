@@ -124,17 +124,18 @@ public:
     static constexpr std::uint64_t kLetzterSatz = 999999999;
 
     std::uint64_t satz() const { return m_satz; }
-    // Starts the set's sequence again from its first task; the tally stays.
+    // Starts the set's sequence again from its first task; the tally stays, the task posed goes.
     void setSatz(std::uint64_t satz);
     // The place of the set's next task, which counts as drawn.
     AufgabenOrt naechsterOrt(int width, int height);
-    // Poses a task: the one before is done with, counted as not right if never checked.
+    // Poses a task; the one before is done with (one never checked nor solved is not counted).
     void stelle(Uebung uebung);
     // Replaces the task by the same one made afresh (the picture read or the settings changed):
     // counted or not, its solution shown or not, it stays.
     void aktualisiere(Uebung uebung) { m_uebung = std::move(uebung); }
     const std::optional<Uebung>& uebung() const { return m_uebung; }
-    // Checks the answers; the first check (or the solution shown before one) counts the task.
+    // Checks the answers; the first check counts the task, right when every field is, and so
+    // does showing the solution before one, as not right.
     Pruefung pruefe(const Antworten& antworten);
     void zeigeLoesung();
     bool loesungGezeigt() const { return m_loesungGezeigt; }

@@ -7,9 +7,11 @@
 #include "app/lupe.h"
 #include "app/schritt.h"
 #include "app/ueben.h"
+#include "model/operations.h"
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -200,5 +202,33 @@ TEST_F(UebenTest, TheStepWindowAndTheBetrachterKeepTheResultBackToo)
     ueben.showSolution();
     EXPECT_FALSE(schritt.rechenweg().contains(QStringLiteral("verborgen")));
     EXPECT_EQ(betrachter.statusText(), open);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(UebenTest, TasksOfTheMedianAndTheThresholdWhereTheyMadeTheViewOrAreChosen)
+{
+    window->filterPanel().setBorderOption(1); // "Erweitern"
+    window->model().apply(*findOperation("median"));
+    Ueben& ueben = openUeben();
+    auto* verfahren = ueben.findChild<QComboBox*>(QStringLiteral("Verfahren"));
+    EXPECT_EQ(verfahren->currentData().toString(), QStringLiteral("median"));
+    EXPECT_EQ(ueben.lauf().uebung()->art, UebungsArt::Rangfolge);
+    ASSERT_EQ(ueben.fields().size(), 10U);
+    EXPECT_EQ(ueben.findChild<QLabel*>(QStringLiteral("Marke9"))->text(), QString());
+    answer(ueben);
+    EXPECT_EQ(labelText(ueben, QStringLiteral("Hinweis")), QStringLiteral("Alles richtig."));
+
+    // The threshold at the same pixel: brightness and result, every channel kept back.
+    const TPoint pixel = ueben.lauf().uebung()->pixel;
+    verfahren->setCurrentIndex(verfahren->findData(QStringLiteral("schwelle")));
+    EXPECT_EQ(ueben.lauf().uebung()->art, UebungsArt::Schwelle);
+    EXPECT_EQ(ueben.lauf().uebung()->pixel, pixel);
+    ASSERT_EQ(ueben.fields().size(), 2U);
+    EXPECT_TRUE(ueben.fields()[0]->text().isEmpty());
+    EXPECT_EQ(window->model().hiddenTask(), (HiddenTask { pixel, std::nullopt }));
+    answer(ueben, 1, 128);
+    EXPECT_EQ(mark(ueben, 0), QStringLiteral("✓ richtig"));
+    EXPECT_EQ(mark(ueben, 1), QStringLiteral("✗ falsch"));
+    EXPECT_TRUE(labelText(ueben, QStringLiteral("Hinweis")).contains(QStringLiteral("Schwelle")));
     EXPECT_TRUE(messages.isEmpty());
 }

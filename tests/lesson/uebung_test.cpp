@@ -396,9 +396,14 @@ TEST(UebungTally, CountsEachTaskOnceAtItsFirstCheckOrItsSolution)
     lauf.zeigeLoesung();
     EXPECT_FALSE(lauf.verborgen());
     lauf.pruefe(answersOf(*lauf.uebung()));
-    lauf.stelle(task({ 3, 0 })); // never checked: wrong once the next comes
+    lauf.stelle(task({ 3, 0 })); // never checked: not counted
     lauf.stelle(task({ 3, 1 }));
-    EXPECT_EQ(lauf.bilanz(), "2 von 5 Aufgaben richtig, davon 1 am Rand");
+    EXPECT_EQ(lauf.bilanz(), "2 von 4 Aufgaben richtig, davon 1 am Rand");
+    // Another set starts its sequence afresh; the task posed goes, the tally stays.
+    lauf.setSatz(9);
+    EXPECT_FALSE(lauf.uebung());
+    EXPECT_FALSE(lauf.verborgen());
+    EXPECT_EQ(lauf.bilanz(), "2 von 4 Aufgaben richtig, davon 1 am Rand");
 }
 
 TEST(UebungHidden, TheLupeKeepsTheTasksResultBackUntilTheSolution)
