@@ -99,6 +99,8 @@ Ueben::Ueben(Model& model, TImage& viewControl, std::optional<QPoint> pinned)
     m_given = new QLabel(this);
     m_fieldsArea = new QWidget(this);
     m_fieldsLayout = new QGridLayout(m_fieldsArea);
+    // The fields keep their width; the room to spare goes right of the widest row (four).
+    m_fieldsLayout->setColumnStretch(4, 1);
     auto* integer = new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("-?[0-9]{0,15}")), m_fieldsArea);
     QWidget* previous = nullptr;
