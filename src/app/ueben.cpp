@@ -6,7 +6,6 @@
 #include "platform/timage.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -213,6 +212,12 @@ Ueben::Ueben(Model& model, TImage& viewControl, std::optional<QPoint> pinned)
             || !(changes.pixels || changes.source || changes.entries || changes.settings))
             return;
         const Uebung& u = *m_lauf.uebung();
+        // On a picture the pixel no longer lies in, the set's next task comes.
+        const TBitmap& picture = m_model.nextOperationReads();
+        if (!inside(picture, u.pixel.x, u.pixel.y)) {
+            nextTask();
+            return;
+        }
         if (std::optional<Uebung> fresh = make(u.pixel, u.channel)) {
             if (aufgabeText(*fresh, true) != aufgabeText(u, true)) {
                 m_lauf.aktualisiere(std::move(*fresh));

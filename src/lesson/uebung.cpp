@@ -116,7 +116,7 @@ std::string kernelText(const Kernel& kernel)
 std::string quoted(const std::string& text) { return "„" + text + "“"; }
 
 // The border value a product or a sorted value came from when it is that of a wrong side.
-std::optional<std::string> wrongSideHint(const Uebung& u, std::size_t cell, const WrongSide& side)
+std::string wrongSideHint(const Uebung& u, std::size_t cell, const WrongSide& side)
 {
     return "Dieser Randwert kommt bei " + quoted(borderName(u.border)) + " aus "
         + pixelName(u.sources[cell].x, u.sources[cell].y) + ", nicht aus "
@@ -138,7 +138,7 @@ std::string filterHint(const Uebung& u, std::size_t field, std::int64_t typed)
         const std::int64_t k = u.kernel[field];
         for (const WrongSide& side : u.wrongSides[field]) {
             if (k != 0 && typed == k * side.value)
-                return *wrongSideHint(u, field, side);
+                return wrongSideHint(u, field, side);
         }
         return factorText(k) + " · " + number(u.read[field]) + " ist " + number(f[field].answer)
             + ", nicht " + number(typed) + ".";
@@ -238,7 +238,7 @@ std::string rankHint(const Uebung& u, std::size_t field, const Antworten& a)
                 continue;
             for (const WrongSide& side : u.wrongSides[i]) {
                 if (std::find(extra.begin(), extra.end(), side.value) != extra.end())
-                    return *wrongSideHint(u, i, side);
+                    return wrongSideHint(u, i, side);
             }
         }
         if (!missing.empty() && !extra.empty())
@@ -312,7 +312,7 @@ Uebung aufgabe(const TBitmap& picture, TPoint pixel, Channel channel, const Oper
     const ParameterValues& values)
 {
     if (!uebbar(operation))
-        throw AppError(std::string("Üben kennt keine Aufgaben zu ") + quoted(operation.caption));
+        throw AppError(std::string("No practice tasks for ") + operation.id);
     if (!inside(picture, pixel.x, pixel.y))
         throw AppError("Pixel " + pixelName(pixel.x, pixel.y) + " outside the picture");
     Uebung u;

@@ -232,3 +232,28 @@ TEST_F(UebenTest, TasksOfTheMedianAndTheThresholdWhereTheyMadeTheViewOrAreChosen
     EXPECT_TRUE(labelText(ueben, QStringLiteral("Hinweis")).contains(QStringLiteral("Schwelle")));
     EXPECT_TRUE(messages.isEmpty());
 }
+
+TEST_F(UebenTest, ATaskFollowsTheEntriesAndAPictureItNoLongerLiesIn)
+{
+    Ueben& ueben = openUeben();
+    ueben.poseAt(QPoint(300, 200));
+    const std::string before = ueben.lauf().uebung()->settings;
+    // The entries as typed make the task afresh at its pixel.
+    window->SG1->setCell(0, 0, QStringLiteral("2"));
+    EXPECT_EQ(ueben.lauf().uebung()->pixel, (TPoint { 300, 200 }));
+    EXPECT_NE(ueben.lauf().uebung()->settings, before);
+    EXPECT_EQ(ueben.lauf().uebung()->kernel[0], 2);
+    // A typed entry that does not convert is named; the task stays.
+    window->SG1->setCell(1, 0, QStringLiteral("x"));
+    EXPECT_EQ(labelText(ueben, QStringLiteral("Hinweis")),
+        QStringLiteral("'x' is not a valid integer value."));
+    window->SG1->setCell(1, 0, QStringLiteral("-1"));
+
+    // A smaller picture: the set's next task on it.
+    load(writePicture(QStringLiteral("klein.bmp"), 7, 5,
+        [](int x, int y) { return qRgb(30 * x, 40 * y, 7 * x + y); }));
+    const TPoint p = ueben.lauf().uebung()->pixel;
+    EXPECT_TRUE(p.x < 7 && p.y < 5);
+    EXPECT_EQ(window->model().hiddenTask()->pixel, p);
+    EXPECT_TRUE(messages.isEmpty());
+}
