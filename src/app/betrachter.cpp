@@ -1,6 +1,7 @@
 #include "app/betrachter.h"
 
 #include "app/latestjob.h"
+#include "lesson/uebung.h"
 #include "model/model.h"
 #include "ops/colour.h"
 #include "ops/measure.h"
@@ -242,6 +243,9 @@ void Betrachter::Canvas::drawValues(QPainter& painter, const TBitmap& picture, i
     painter.setClipRect(QRect(left, 0, right - left, height()));
     const RowReader rows(picture);
     const int bpp = rows.bytesPerPixel();
+    // The view's value at a practice task's pixel stays hidden until its solution.
+    const std::optional<HiddenTask>& hidden = m_owner.m_model.hiddenTask();
+    const bool view = &picture == &m_owner.pictures().nachher;
     const int x0 = std::max(0, pictureIndex(left, origin.x(), zoom, picture.width()));
     const int x1
         = std::min(picture.width() - 1, pictureIndex(right - 1, origin.x(), zoom, picture.width()));
@@ -259,8 +263,15 @@ void Betrachter::Canvas::drawValues(QPainter& painter, const TBitmap& picture, i
             const QRect cell(screenStart(x, origin.x(), zoom), top,
                 screenStart(x + 1, origin.x(), zoom) - screenStart(x, origin.x(), zoom),
                 bottom - top);
-            painter.drawText(
-                cell, Qt::AlignCenter, QStringLiteral("%1\n%2\n%3").arg(p[2]).arg(p[1]).arg(p[0]));
+            QStringList values { QString::number(p[2]), QString::number(p[1]),
+                QString::number(p[0]) };
+            if (view && hidden && hidden->pixel == TPoint { x, y }) {
+                for (int c = 0; c < 3; ++c) {
+                    if (!hidden->channel || static_cast<int>(*hidden->channel) == c)
+                        values[c] = QStringLiteral("?");
+                }
+            }
+            painter.drawText(cell, Qt::AlignCenter, values.join(QLatin1Char('\n')));
         }
     }
     painter.restore();
@@ -403,6 +414,10 @@ Betrachter::Betrachter(Model& model)
             forgetGemerkt();
         if (changes.pixels || changes.source)
             modelChanged();
+        if (changes.hidden) {
+            m_canvas->update();
+            updateStatus();
+        }
     });
     m_pictures.vorher = m_model.sicherung();
     m_pictures.nachher = m_model.view();
@@ -556,8 +571,16 @@ void Betrachter::updateStatus()
     std::optional<TPoint> pointer;
     if (m_pointer)
         pointer = TPoint { m_pointer->x(), m_pointer->y() };
-    m_status->setText(QString::fromStdString(
-        statusLine(m_viewport, m_pictures.left(m_pair), m_pictures.nachher, pointer, m_pair)));
+    std::string status
+        = statusLine(m_viewport, m_pictures.left(m_pair), m_pictures.nachher, pointer, m_pair);
+    // At a practice task's pixel the view's values keep the result back.
+    const TBitmap& view = m_pictures.nachher;
+    const std::optional<TPoint> at = pointer
+        ? m_viewport.pixelAt(pointer->x, pointer->y, { view.width(), view.height() })
+        : std::nullopt;
+    if (at && verborgenAn(m_model, at->x, at->y))
+        status = status.substr(0, status.rfind(": ") + 2) + kVerborgen;
+    m_status->setText(QString::fromStdString(status));
 }
 
 void Betrachter::modelChanged()

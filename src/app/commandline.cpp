@@ -6,6 +6,7 @@
 #include "image/parallel.h"
 #include "image/replacefile.h"
 #include "lesson/request.h"
+#include "lesson/uebung.h"
 #include "model/model.h"
 #include "model/operations.h"
 #include "platform/librarymessages.h"
@@ -298,6 +299,57 @@ int writeWorksheet(const Request& options)
     return 0;
 }
 
+// The practice task at the one input after the operations, as plain text on stdout: the filter
+// as the model's settings stand then, on the picture a following "filter" would read. Returns
+// the exit status.
+int printTask(const Request& options)
+{
+    const QString input = fromUtf8(options.inputs.front());
+    Model model(0, 0);
+    prepareModel(model, options);
+    try {
+        model.load(loadTellingWarnings(input, [](const QString& line) { print(stderr, line); }));
+        applyOperations(model, options);
+    } catch (const AppError& error) {
+        print(stderr,
+            QStringLiteral("farblabor: %1: %2\n").arg(input, QString::fromUtf8(error.what())));
+        return 1;
+    } catch (const std::bad_alloc&) {
+        print(stderr, QStringLiteral("farblabor: %1: Out of memory\n").arg(input));
+        return 1;
+    }
+    const TBitmap& picture = model.view();
+    TPoint pixel;
+    Channel channel = options.channel;
+    if (options.taskSet) {
+        if (picture.width() <= 0 || picture.height() <= 0) {
+            print(stderr,
+                QStringLiteral("farblabor: %1: Ein Bild ohne Pixel hat keine Aufgaben\n")
+                    .arg(input));
+            return 1;
+        }
+        const AufgabenOrt ort = aufgabenOrt(picture.width(), picture.height(), *options.taskSet, 0);
+        pixel = ort.pixel;
+        if (!options.channelGiven)
+            channel = ort.channel;
+    } else {
+        pixel = options.pixels.front();
+        if (!inside(picture, pixel.x, pixel.y)) {
+            usageFailure(QStringLiteral("Pixel %1,%2 liegt außerhalb der Abbildung (%3 × %4)")
+                             .arg(pixel.x)
+                             .arg(pixel.y)
+                             .arg(picture.width())
+                             .arg(picture.height())
+                             .toStdString());
+            return 2;
+        }
+    }
+    const Uebung u = aufgabe(picture, pixel, channel, *findOperation("filter"),
+        { ParameterValue { model.filterSettings() } });
+    print(stdout, fromUtf8(aufgabeText(u, options.withSolution)));
+    return 0;
+}
+
 } // namespace
 
 bool writesWorksheet(const QStringList& arguments)
@@ -360,6 +412,8 @@ int runCommandLine(const QStringList& arguments)
     setLibraryMessages(options.verbose ? LibraryMessages::Shown : LibraryMessages::Counted);
     if (!options.worksheet.empty())
         return writeWorksheet(options);
+    if (options.task)
+        return printTask(options);
 
     if (!options.outputFolder.empty() && !QDir().mkpath(fromUtf8(options.outputFolder))) {
         print(stderr,

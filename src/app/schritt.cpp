@@ -1,5 +1,6 @@
 #include "app/schritt.h"
 
+#include "lesson/uebung.h"
 #include "model/model.h"
 #include "platform/timage.h"
 
@@ -269,6 +270,15 @@ public:
         update(dirty);
     }
 
+    // The result a practice task keeps back, shown as "?" until its solution.
+    void keepBack(const std::optional<HiddenTask>& task)
+    {
+        if (task != m_hiddenTask) {
+            m_hiddenTask = task;
+            update();
+        }
+    }
+
     std::vector<CoordinateLabel> labels() const
     {
         return m_walk ? labels(layoutFor(size(), *m_walk, font()))
@@ -290,8 +300,14 @@ public:
         const int x = (at.x() - layout.nachher.x()) / layout.cell;
         const int y = (at.y() - layout.nachher.y()) / layout.cell;
         if (at.x() >= layout.nachher.x() && at.y() >= layout.nachher.y() && x < walk.width
-            && y < walk.height)
+            && y < walk.height) {
+            if (keptBack(walk.left + x, walk.top + y) && y * walk.width + x < m_done)
+                return QStringLiteral("Ergebnis bei (%1, %2): %3")
+                    .arg(walk.left + x)
+                    .arg(walk.top + y)
+                    .arg(QString::fromUtf8(kVerborgen));
             return QString::fromStdString(walkResultText(walk, m_done, x, y));
+        }
         return {};
     }
 
@@ -376,6 +392,12 @@ protected:
                 painter.fillRect(inner, palette().color(QPalette::Base));
                 painter.setPen(palette().color(QPalette::Mid));
                 painter.drawRect(inner.adjusted(0, 0, -1, -1));
+                continue;
+            }
+            if (keptBack(walk.left + i % walk.width, walk.top + i / walk.width)) {
+                painter.fillRect(inner, palette().color(QPalette::Base));
+                cellText.draw(
+                    inner, { QStringLiteral("?") }, palette().color(QPalette::Text), m_valueSize);
                 continue;
             }
             const std::array<std::uint8_t, 3> rgb = walk.result(i);
@@ -541,9 +563,15 @@ private:
             layout.afterCell(index % m_walk->width, index / m_walk->width).adjusted(-3, -3, 3, 3));
     }
 
+    bool keptBack(int x, int y) const
+    {
+        return m_hiddenTask && m_hiddenTask->pixel == TPoint { x, y };
+    }
+
     const FilterWalk* m_walk = nullptr;
     int m_done = 0;
     std::optional<Channel> m_channel = Channel::Rot;
+    std::optional<HiddenTask> m_hiddenTask;
     int m_valueSize = 12; // pixels, set at each paint
     TextCache m_texts;
 };
@@ -908,6 +936,7 @@ void SchrittFuerSchritt::showState(bool everything)
     const FilterWalk* walk = m_controller.walk();
     const int done = m_controller.done();
     const int count = m_controller.count();
+    m_canvas->keepBack(m_model.hiddenTask());
     m_canvas->look(walk, done, m_channel, everything);
     m_startPause->setText(running() ? QStringLiteral("Pause") : QStringLiteral("Start"));
     m_startPause->setEnabled(walk != nullptr);
@@ -924,5 +953,13 @@ void SchrittFuerSchritt::showState(bool everything)
             m_verfahren->setCurrentIndex(chosen);
     }
     m_stand->setText(QString::fromStdString(m_controller.progress()));
-    m_text->setPlainText(QString::fromStdString(m_controller.stepText(m_channel)));
+    std::string stepText = m_controller.stepText(m_channel);
+    // The step at a practice task's pixel keeps its result back.
+    if (const std::optional<HiddenTask>& hidden = m_model.hiddenTask();
+        hidden && walk && done > 0) {
+        const FilterExplanation& step = walk->steps[static_cast<std::size_t>(done - 1)];
+        if (hidden->pixel == TPoint { step.x, step.y })
+            stepText = verbirg(stepText, *hidden);
+    }
+    m_text->setPlainText(QString::fromStdString(stepText));
 }

@@ -6,6 +6,7 @@
 #include "app/lupe.h"
 #include "app/placement.h"
 #include "app/schritt.h"
+#include "app/ueben.h"
 #include "platform/usersettings.h"
 
 #include <QAction>
@@ -64,6 +65,16 @@ std::span<const ToolWindowKind> ToolWindows::kinds()
                 auto* schritt = new SchrittFuerSchritt(owner.m_model, owner.m_viewControl, pinned);
                 schritt->setFont(owner.m_window.font());
                 return schritt;
+            } },
+        { Menu::Ansicht, "UebenZeigen", "&Üben", QKeySequence(Qt::Key_F6), &Ueben::keys,
+            [](ToolWindows& owner) -> QWidget* {
+                // Its first task is at the pixel pinned in the Pixel-Lupe, if any.
+                const Lupe* lupe = owner.lupe();
+                const std::optional<QPoint> pinned
+                    = lupe && lupe->pinned() ? lupe->pixel() : std::nullopt;
+                auto* ueben = new Ueben(owner.m_model, owner.m_viewControl, pinned);
+                ueben->setFont(owner.m_window.font());
+                return ueben;
             } },
         // Built at its first opening, when every window whose keys it lists is declared.
         { Menu::Hilfe, "KurzanleitungItem", "&Kurzanleitung", QKeySequence(Qt::Key_F1),
@@ -176,6 +187,7 @@ SchrittFuerSchritt* ToolWindows::schritt() const
 {
     return static_cast<SchrittFuerSchritt*>(made("SchrittFuerSchritt"));
 }
+Ueben* ToolWindows::ueben() const { return static_cast<Ueben*>(made("UebenZeigen")); }
 Kurzanleitung* ToolWindows::kurzanleitung() const
 {
     return static_cast<Kurzanleitung*>(made("KurzanleitungItem"));

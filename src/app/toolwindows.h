@@ -23,6 +23,7 @@ class QMenuBar;
 class QWidget;
 class TImage;
 class ToolWindows;
+class Ueben;
 class UeberFarblabor;
 
 // One kind of tool window, declared once: the item of the main window's menu that opens it, its
@@ -62,6 +63,7 @@ public:
     void showBetrachter() { show(kind("BetrachterZeigen")); }
     void showHistogramm() { show(kind("HistogrammZeigen")); }
     void showSchritt() { show(kind("SchrittFuerSchritt")); }
+    void showUeben() { show(kind("UebenZeigen")); }
     void showKurzanleitung() { show(kind("KurzanleitungItem")); }
     void showUeber() { show(kind("UeberItem")); }
     // "Werkzeugfenster neu anordnen": places every open tool window afresh at its first size, and
@@ -73,6 +75,7 @@ public:
     Betrachter* betrachter() const;
     Histogramm* histogramm() const;
     SchrittFuerSchritt* schritt() const;
+    Ueben* ueben() const;
     Kurzanleitung* kurzanleitung() const;
     UeberFarblabor* ueber() const;
 

@@ -135,6 +135,15 @@ Inneren, eines am Rand und eine Ecke, damit die Randoption vorkommt. „Vorher�
 das nächste „Filter anwenden“ liest. Ohne Fenster schreibt
 <code>farblabor --arbeitsblatt blatt.pdf foto.jpg</code> dasselbe (<code>farblabor --help</code>
 nennt die Optionen).</p>
+<h2>Üben</h2>
+<p>„Ansicht → Üben“ (F6) stellt eine Aufgabe an einem Pixel: die neun Werte, wie der Filter (oder
+Median, Minimum, Maximum, Schwellenwert) sie liest, und ein Feld für jede Zahl, die zu rechnen
+ist. „Prüfen“ (Enter) markiert jedes Feld als richtig oder falsch und sagt zum ersten falschen,
+warum. „Neue Aufgabe“ (N) nimmt abwechselnd ein Pixel im Inneren, am Rand und in einer Ecke;
+dieselbe Nummer im Feld „Aufgabensatz“ gibt auf jedem Rechner dieselben Aufgaben. Solange eine
+Aufgabe offen ist, verraten Pixel-Lupe, „Schritt für Schritt“ und Betrachter ihr Ergebnis nicht.
+Ohne Fenster gibt <code>farblabor --aufgabe --pixel 0,6 foto.jpg</code> eine Aufgabe als Text
+aus.</p>
 )";
 
 const char* const kVergleichen = R"(

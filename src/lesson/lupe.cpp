@@ -1,6 +1,7 @@
 #include "lesson/lupe.h"
 
 #include "lesson/pixelname.h"
+#include "lesson/uebung.h"
 #include "model/model.h"
 #include "ops/explain.h"
 
@@ -15,13 +16,21 @@ std::array<std::uint8_t, 3> colourAt(const TBitmap& picture, int x, int y)
     return { b[2], b[1], b[0] };
 }
 
-std::string rgbText(const TBitmap& picture, int x, int y)
+// The values at (x, y); those of a channel a practice task hides there are kept back.
+std::string rgbText(
+    const TBitmap& picture, int x, int y, const std::optional<HiddenTask>& hidden = std::nullopt)
 {
     if (!inside(picture, x, y))
         return "außerhalb des Bildes";
     const auto c = colourAt(picture, x, y);
-    return "R " + std::to_string(c[0]) + "  G " + std::to_string(c[1]) + "  B "
-        + std::to_string(c[2]);
+    const char* const names[3] = { "R ", "G ", "B " };
+    std::string text;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const bool kept = hidden && (!hidden->channel || *hidden->channel == Channel(i));
+        text += (i > 0 ? "  " : "") + std::string(names[i])
+            + (kept ? std::string(kVerborgen) : std::to_string(c[i]));
+    }
+    return text;
 }
 
 const std::string kOutside = "Das Pixel liegt außerhalb des Bildes.";
@@ -150,8 +159,15 @@ LupeTexts lupeTexts(const Model& model, int x, int y, bool pinned)
     const TBitmap& before = model.nextOperationReads();
     LupeTexts texts;
     texts.position = "Pixel " + pixelName(x, y) + (pinned ? " – festgehalten" : "");
-    texts.values = "vorher: " + rgbText(before, x, y) + "     nachher: " + rgbText(view, x, y);
-    texts.origin = originText(model, x, y);
+    // A practice task's result stays hidden at its pixel: in the view, how it came to be and
+    // what the next filter makes there.
+    const std::optional<HiddenTask> hidden
+        = verborgenAn(model, x, y) ? model.hiddenTask() : std::nullopt;
+    auto shown
+        = [&hidden](const std::string& text) { return hidden ? verbirg(text, *hidden) : text; };
+    texts.values
+        = "vorher: " + rgbText(before, x, y) + "     nachher: " + rgbText(view, x, y, hidden);
+    texts.origin = shown(originText(model, x, y));
 
     const TypedSettings& typed = model.typedSettings();
     if (typed.error) {
@@ -170,8 +186,8 @@ LupeTexts lupeTexts(const Model& model, int x, int y, bool pinned)
         && colourAt(view, x, y) == std::array { c[0].result, c[1].result, c[2].result };
     texts.hint = sumHint(settings.kernel, settings.factor);
     // Copied: the next filter first, in the form worksheets take, then how the view came to be.
-    texts.copied = lines + "\nWie die Ansicht entstand:\n" + texts.origin;
-    texts.nextFilter = lines
+    texts.copied = shown(lines) + "\nWie die Ansicht entstand:\n" + texts.origin;
+    texts.nextFilter = shown(lines)
         + (matches ? "Die Ansicht zeigt dieses Ergebnis."
                    : "Die Ansicht zeigt (noch) ein anderes Ergebnis.");
     return texts;

@@ -2,6 +2,7 @@
 
 #include "image/filename.h"
 #include "image/integer.h"
+#include "lesson/uebung.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,6 +21,9 @@ constexpr const char* kUsage
       "                  [--verfahren VERFAHREN] [--ohne-loesungen] [--apply OP …]\n"
       "                  [--kernel a,…,i] [--factor N] [--border RAND] [--force] [--sync]\n"
       "                  EINGABE\n"
+      "       farblabor --aufgabe (--pixel X,Y | --aufgabensatz N) [--kanal KANAL]\n"
+      "                  [--mit-loesung] [--apply OP …] [--kernel a,…,i] [--factor N]\n"
+      "                  [--border RAND] EINGABE\n"
       "       farblabor --list | --help | --version\n";
 
 constexpr const char* kHelpBefore
@@ -74,6 +78,15 @@ constexpr const char* kHelpAfter
       "  --titel TEXT      der Titel des Arbeitsblatts; ohne die Option „Arbeitsblatt: “ und der\n"
       "                    Name der Vorgabe oder „eigener Filter“ (oder des Verfahrens)\n"
       "  --ohne-loesungen  das Arbeitsblatt ohne die Seite mit den Lösungen\n"
+      "  --aufgabe         schreibt statt einer Abbildung eine Übungsaufgabe als Text: den Filter\n"
+      "                    an einem Pixel der EINGABE nach den Operationen aus --apply, mit dem\n"
+      "                    Rand, den neun Werten und woher die Werte jenseits des Randes kommen\n"
+      "                    (*), und was zu rechnen ist; --pixel nennt das eine Pixel, --kanal\n"
+      "                    den Kanal\n"
+      "  --aufgabensatz N  statt --pixel: die erste Aufgabe des Aufgabensatzes N (1 bis\n"
+      "                    999999999) mit ihrem Kanal, wie das Fenster „Üben“ sie stellt;\n"
+      "                    --kanal wählt einen anderen\n"
+      "  --mit-loesung     dazu die Lösung in den Zeilen der Pixel-Lupe\n"
       "  --list            listet die Operationen: Kennung, Tabulator, Beschriftung\n"
       "  --help            diese Hilfe\n"
       "  --version         die Version des Programms\n"
@@ -96,7 +109,8 @@ constexpr const char* kHelpAfter
       "  farblabor --apply filter --kernel 0,-1,0,-1,5,-1,0,-1,0 --border spiegeln \\\n"
       "            --out-dir geschaerft *.jpg\n"
       "  farblabor --arbeitsblatt blatt.pdf --kernel 3,3,3,3,8,3,3,3,3 --factor 32 \\\n"
-      "            --border spiegeln --pixel 120,45 --pixel 0,0 foto.jpg\n";
+      "            --border spiegeln --pixel 120,45 --pixel 0,0 foto.jpg\n"
+      "  farblabor --aufgabe --pixel 0,6 --kanal rot --border spiegeln --mit-loesung foto.jpg\n";
 
 std::string lowerCase(std::string text)
 {
@@ -479,7 +493,10 @@ const Option kOptions[] = {
                     + std::to_string(kMaxWorksheetPixels) + " Pixel" };
         } },
     { "--kanal", nullptr, true, true,
-        [](Request& r, const std::string& v) { r.channel = parseChannel(v); } },
+        [](Request& r, const std::string& v) {
+            r.channel = parseChannel(v);
+            r.channelGiven = true;
+        } },
     { "--verfahren", nullptr, true, true,
         [](Request& r, const std::string& v) {
             const auto choice = worksheetChoice(v);
@@ -488,6 +505,24 @@ const Option kOptions[] = {
                                    "-versatz], kantenstaerke oder median, nicht „"
                     + v + "“" };
             r.tasks = *choice;
+        } },
+    { "--aufgabe", nullptr, false, false, [](Request& r, const std::string&) { r.task = true; } },
+    { "--aufgabensatz", nullptr, true, false,
+        [](Request& r, const std::string& v) {
+            const auto satz = decimal<std::int64_t>(v);
+            if (!satz || *satz < static_cast<std::int64_t>(Uebungslauf::kErsterSatz)
+                || *satz > static_cast<std::int64_t>(Uebungslauf::kLetzterSatz))
+                throw UsageError { "--aufgabensatz braucht eine Zahl von 1 bis 999999999, nicht „"
+                    + v + "“" };
+            r.taskSet = static_cast<std::uint64_t>(*satz);
+            if (r.taskOption.empty())
+                r.taskOption = "--aufgabensatz";
+        } },
+    { "--mit-loesung", nullptr, false, false,
+        [](Request& r, const std::string&) {
+            r.withSolution = true;
+            if (r.taskOption.empty())
+                r.taskOption = "--mit-loesung";
         } },
     { "--titel", nullptr, true, true, [](Request& r, const std::string& v) { r.title = v; } },
     { "--ohne-loesungen", nullptr, false, true,
@@ -558,6 +593,29 @@ void checkUse(const Request& request)
 {
     if (request.inputs.empty())
         throw UsageError { "keine EINGABE angegeben" };
+    if (request.task) {
+        if (!request.worksheet.empty())
+            throw UsageError { "--aufgabe und --arbeitsblatt schließen einander aus" };
+        if (!request.output.empty() || !request.outputFolder.empty())
+            throw UsageError { "--aufgabe schreibt keine Abbildung; -o und --out-dir passen nicht "
+                               "dazu" };
+        if (request.inputs.size() != 1)
+            throw UsageError { "--aufgabe nimmt genau eine EINGABE, hier "
+                + std::to_string(request.inputs.size()) };
+        if (request.title || request.withoutSolutions)
+            throw UsageError { std::string(request.title ? "--titel" : "--ohne-loesungen")
+                + " gehört zu --arbeitsblatt" };
+        if (request.pixels.empty() && !request.taskSet)
+            throw UsageError { "--aufgabe braucht --pixel X,Y oder --aufgabensatz N" };
+        if (!request.pixels.empty() && request.taskSet)
+            throw UsageError { "--pixel und --aufgabensatz schließen einander aus" };
+        if (request.pixels.size() > 1)
+            throw UsageError { "--aufgabe nimmt ein Pixel, hier "
+                + std::to_string(request.pixels.size()) };
+        return;
+    }
+    if (!request.taskOption.empty())
+        throw UsageError { request.taskOption + " gehört zu --aufgabe" };
     if (!request.worksheet.empty()) {
         if (!request.output.empty() || !request.outputFolder.empty())
             throw UsageError { "--arbeitsblatt schreibt keine Abbildung; -o und --out-dir "

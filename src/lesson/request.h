@@ -55,6 +55,13 @@ struct Request {
     std::optional<std::string> title;
     bool withoutSolutions = false;
     std::string worksheetOption; // the first of those given, for the message without --arbeitsblatt
+    bool channelGiven = false; // --kanal
+    // A practice task as text instead (--aufgabe): at the one pixel of `pixels`, or the first of
+    // a numbered set; with its solution.
+    bool task = false;
+    std::optional<std::uint64_t> taskSet;
+    bool withSolution = false;
+    std::string taskOption; // the first of those given, for the message without --aufgabe
 };
 
 // Reads the program's arguments (UTF-8, the program's name first). Throws UsageError for a wrong
@@ -62,8 +69,9 @@ struct Request {
 Request parseRequest(const std::vector<std::string>& arguments);
 
 // Throws UsageError for a request that cannot run: no input, no output or two, a worksheet
-// option without a worksheet, more than one input for -o or a worksheet. Whether -o names a kind
-// of file the program writes is the caller's to check after this.
+// option without a worksheet, more than one input for -o or a worksheet; for a task, an output,
+// more than one input, a worksheet, no pixel and no set or both, or more than one pixel. Whether -o
+// names a kind of file the program writes is the caller's to check after this.
 void checkUse(const Request& request);
 
 // One input and where its result goes; `refusal` says why it must not be written there.

@@ -14,10 +14,11 @@ struct Changes {
     bool entries = false; // the filter's entries as typed
     // Another picture came, loaded or with a kept session: what was kept of the one before goes.
     bool picture = false;
+    bool hidden = false; // the practice task whose result the tool windows keep to themselves
 
     bool any() const
     {
-        return pixels || place || source || settings || files || entries || picture;
+        return pixels || place || source || settings || files || entries || picture || hidden;
     }
     Changes& operator|=(const Changes& other)
     {
@@ -28,6 +29,7 @@ struct Changes {
         files |= other.files;
         entries |= other.entries;
         picture |= other.picture;
+        hidden |= other.hidden;
         return *this;
     }
     bool operator==(const Changes&) const = default;

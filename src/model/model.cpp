@@ -119,6 +119,16 @@ void Model::setAutoReset(bool on)
     });
 }
 
+void Model::setHiddenTask(const std::optional<HiddenTask>& task)
+{
+    if (task == m_hiddenTask)
+        return;
+    change([&](Changes& changes) {
+        m_hiddenTask = task;
+        changes.hidden = true;
+    });
+}
+
 void Model::setSource(std::shared_ptr<const TGraphic> source)
 {
     change([&](Changes& changes) {

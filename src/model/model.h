@@ -9,6 +9,7 @@
 #include "model/recentfiles.h"
 #include "model/session.h"
 #include "model/settings.h"
+#include "ops/explain.h"
 #include "ops/filter.h"
 
 #include <cstdint>
@@ -17,6 +18,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+// The pixel and channel of a practice task that is open ("Üben"): the tool windows show
+// "beim Üben verborgen" for its result until the solution is shown or the next task comes.
+struct HiddenTask {
+    TPoint pixel;
+    std::optional<Channel> channel; // none: every channel (the threshold makes them alike)
+    bool operator==(const HiddenTask&) const = default;
+};
 
 // The work without a window: the source picture, sicherung (its 24-bit copy), the view with its
 // place in the view panel, the filter settings and the automatic reset; the operations run on it
@@ -188,6 +197,10 @@ public:
     // Replaces the history's bound and forgets its steps (tests use small bounds).
     void setHistoryBound(std::size_t maxSteps, std::size_t maxBytes);
 
+    const std::optional<HiddenTask>& hiddenTask() const { return m_hiddenTask; }
+    // Tells the listeners when it changes; no step, nothing kept.
+    void setHiddenTask(const std::optional<HiddenTask>& task);
+
     [[nodiscard]] Listeners::Subscription subscribe(Listeners::Function listener)
     {
         return m_listeners.subscribe(std::move(listener));
@@ -237,4 +250,5 @@ private:
     std::optional<Preview> m_preview;
     Listeners m_previewListeners;
     std::uint64_t m_revision = 0;
+    std::optional<HiddenTask> m_hiddenTask;
 };

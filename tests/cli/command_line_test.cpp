@@ -3,6 +3,7 @@
 #include "../app/window_fixture.h"
 #include "app/arbeitsblatt.h"
 #include "image/uebertragen.h"
+#include "lesson/uebung.h"
 #include "model/model.h"
 #include "model/operations.h"
 #include "ops/colour.h"
@@ -733,3 +734,63 @@ TEST_F(CommandLineTest, AWorksheetOfThePictureAfterTheOperationsWithProposedOrGi
 }
 
 } // namespace
+
+TEST_F(CommandLineTest, ATaskAsTextWithItsSolutionInTheLupesLines)
+{
+    const QString input = picture(QStringLiteral("bild.bmp"), 7, 5);
+    Model model(0, 0);
+    model.load(loadPictureFile(input));
+    const TBitmap& before = model.view();
+    const FilterSettings settings { { 1, 2, -3, 0, 5, -1, 4, 0, -2 }, 3, BorderOption::Spiegeln };
+
+    // At a pixel of the left edge: its values with where the border cells come from, and the
+    // solution as the Lupe writes the header and the channel's line.
+    Outcome outcome = runProgram({ "--aufgabe", "--pixel", "0,2", "--kanal", "gruen", "--kernel",
+        "1,2,-3,0,5,-1,4,0,-2", "--factor", "3", "--border", "spiegeln", "--mit-loesung", input });
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+    const QStringList lupe = QString::fromStdString(
+        filterText(explainFilter(before, 0, 2, settings.kernel, settings.factor, settings.border),
+            settings.kernel, settings.factor, settings.border))
+                                 .split('\n');
+    EXPECT_TRUE(outcome.out.startsWith(
+        QStringLiteral("Pixel (0, 2) – am linken Rand – Kanal Grün\nFilter: Matrix 1 2 -3 / 0 5 "
+                       "-1 / 4 0 -2 – Faktor 3 – Rand: Spiegeln\nGrünwerte um das Pixel:\n")))
+        << outcome.out.toStdString();
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("  links aus (6, 2)\n")));
+    EXPECT_TRUE(outcome.out.endsWith(
+        QStringLiteral("\nLösung:\n") + lupe[0] + QLatin1Char('\n') + lupe[2] + QLatin1Char('\n')))
+        << outcome.out.toStdString();
+    // Each of the nine values as the filter reads it.
+    const FilterExplanation e
+        = explainFilter(before, 0, 2, settings.kernel, settings.factor, settings.border);
+    const QStringList rows = outcome.out.split('\n').mid(3, 3);
+    for (std::size_t i = 0; i < 9; ++i) {
+        const QStringList cells
+            = rows[static_cast<qsizetype>(i / 3)].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        EXPECT_EQ(QString(cells[static_cast<qsizetype>(i % 3)]).remove(QLatin1Char('*')).toInt(),
+            e.channels[1].values[i])
+            << i;
+    }
+
+    // The first task of a set: its place and channel as the window draws them; no solution
+    // without --mit-loesung.
+    outcome = runProgram({ "--aufgabe", "--aufgabensatz", "5", input });
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    const AufgabenOrt ort = aufgabenOrt(7, 5, 5, 0);
+    EXPECT_TRUE(outcome.out.startsWith(
+        QStringLiteral("Pixel (%1, %2) – im Inneren – Kanal %3\n")
+            .arg(ort.pixel.x)
+            .arg(ort.pixel.y)
+            .arg(QString::fromUtf8(kChannelNames[static_cast<std::size_t>(ort.channel)]))))
+        << outcome.out.toStdString();
+    EXPECT_FALSE(outcome.out.contains(QStringLiteral("Lösung")));
+
+    // A pixel outside the picture is a wrong use.
+    outcome = runProgram({ "--aufgabe", "--pixel", "7,0", input });
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_TRUE(outcome.err.startsWith(
+        QStringLiteral("farblabor: Pixel 7,0 liegt außerhalb der Abbildung (7 × 5)\nAufruf:")))
+        << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.out.isEmpty());
+}

@@ -88,6 +88,33 @@ TEST(Request, EachWrongUseHasItsMessage)
             "--arbeitsblatt schreibt keine Abbildung; -o und --out-dir passen nicht dazu" },
         { "worksheet of two inputs", { "--arbeitsblatt", "blatt.pdf", "a.bmp", "b.png" },
             "--arbeitsblatt nimmt genau eine EINGABE, hier 2" },
+        { "a task without its pixel", { "--aufgabe", "a.bmp" },
+            "--aufgabe braucht --pixel X,Y oder --aufgabensatz N" },
+        { "a task at two pixels", { "--aufgabe", "--pixel", "1,1", "--pixel", "2,1", "a.bmp" },
+            "--aufgabe nimmt ein Pixel, hier 2" },
+        { "a task at a pixel and of a set",
+            { "--aufgabe", "--pixel", "1,1", "--aufgabensatz", "3", "a.bmp" },
+            "--pixel und --aufgabensatz schließen einander aus" },
+        { "a set of no number", { "--aufgabe", "--aufgabensatz", "0", "a.bmp" },
+            "--aufgabensatz braucht eine Zahl von 1 bis 999999999, nicht „0“" },
+        { "a set beyond the window's field",
+            { "--aufgabe", "--aufgabensatz", "1000000000", "a.bmp" },
+            "--aufgabensatz braucht eine Zahl von 1 bis 999999999, nicht „1000000000“" },
+        { "a task and a picture", { "--aufgabe", "--pixel", "1,1", "-o", "neu.bmp", "a.bmp" },
+            "--aufgabe schreibt keine Abbildung; -o und --out-dir passen nicht dazu" },
+        { "a task of two inputs", { "--aufgabe", "--pixel", "1,1", "a.bmp", "b.bmp" },
+            "--aufgabe nimmt genau eine EINGABE, hier 2" },
+        { "a task and a worksheet",
+            { "--aufgabe", "--arbeitsblatt", "blatt.pdf", "--pixel", "1,1", "a.bmp" },
+            "--aufgabe und --arbeitsblatt schließen einander aus" },
+        { "a worksheet's title for a task",
+            { "--aufgabe", "--pixel", "1,1", "--titel", "Ränder", "a.bmp" },
+            "--titel gehört zu --arbeitsblatt" },
+        { "a solution without a task", { "--mit-loesung", "--out-dir", "neu", "a.bmp" },
+            "--mit-loesung gehört zu --aufgabe" },
+        { "a set for a worksheet",
+            { "--arbeitsblatt", "blatt.pdf", "--aufgabensatz", "2", "a.bmp" },
+            "--aufgabensatz gehört zu --aufgabe" },
         // An operation's own parameters, each after its --apply.
         { "amount above its range", { "--apply", "helligkeit", "--betrag", "256", "a.bmp" },
             "--betrag nimmt eine ganze Zahl von -255 bis 255, nicht „256“" },
@@ -139,6 +166,23 @@ TEST(Request, EachWrongUseHasItsMessage)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(wrongUse(c.arguments), c.message);
     }
+}
+
+TEST(Request, ATaskTakesOnePixelOrASetAndItsChannel)
+{
+    Request request = parseRequest({ "farblabor", "--aufgabe", "--aufgabensatz", "7", "--kanal",
+        "Blau", "--mit-loesung", "--border", "spiegeln", "a.bmp" });
+    EXPECT_NO_THROW(checkUse(request));
+    EXPECT_TRUE(request.task);
+    EXPECT_EQ(request.taskSet, std::optional<std::uint64_t>(7));
+    EXPECT_EQ(request.channel, Channel::Blau);
+    EXPECT_TRUE(request.channelGiven);
+    EXPECT_TRUE(request.withSolution);
+    request = parseRequest({ "farblabor", "--aufgabe", "--pixel", "3,4", "a.bmp" });
+    EXPECT_NO_THROW(checkUse(request));
+    EXPECT_EQ(request.pixels, (std::vector<TPoint> { { 3, 4 } }));
+    EXPECT_FALSE(request.channelGiven);
+    EXPECT_FALSE(request.withSolution);
 }
 
 TEST(Request, OptionsGiveWhatTheGridTheFieldsAndTheGroupTake)

@@ -347,6 +347,20 @@ TEST_F(ModelTest, ListenersHearWhatEachChangeTouched)
                         { { 0, 0, 0, 0, 2, 0, 0, 0, 0 }, 1, BorderOption::Erweitern }, {} });
             },
             { .pixels = true, .settings = true } },
+        // A practice task's result kept back is no step and nothing else.
+        { "a practice task's pixel kept back",
+            [&] {
+                const std::uint64_t revision = model.revision();
+                model.setHiddenTask(HiddenTask { { 1, 2 }, Channel::Gruen });
+                EXPECT_EQ(model.revision(), revision);
+            },
+            { .hidden = true } },
+        { "the same again",
+            [&] {
+                model.setHiddenTask(HiddenTask { { 1, 2 }, Channel::Gruen });
+            },
+            {} },
+        { "kept back no more", [&] { model.setHiddenTask(std::nullopt); }, { .hidden = true } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
