@@ -112,6 +112,8 @@ struct Prepared {
     WideTerms wide; // for kernels that are not narrow
     // How the quotient becomes a value: the filter's own rule is Abschneiden.
     NegativeRule rule = NegativeRule::Abschneiden;
+    // For the plain loop of the other rules: 255 * factor, from which on |q| is at least 255.
+    std::uint32_t limit = 255;
 };
 
 Prepared prepare(const Kernel& kernel, std::uint16_t factor)
@@ -119,6 +121,7 @@ Prepared prepare(const Kernel& kernel, std::uint16_t factor)
     Prepared prepared;
     prepared.kernel = kernel;
     prepared.factor = factor;
+    prepared.limit = 255U * factor;
     std::int64_t positive = 0;
     std::int64_t negative = 0;
     for (const std::int32_t k : kernel)
@@ -170,15 +173,17 @@ inline std::uint8_t channel(const Prepared& p, std::uint32_t n0, std::uint32_t n
     } else {
         // Truncation toward zero divides the amount: |q| = |sum| / factor, where the amount of
         // -2^31 is still a 32-bit unsigned number. From 255 * factor on |q| is at least 255.
-        const bool negative = static_cast<std::int32_t>(sum) < 0;
-        const std::uint32_t amount
-            = std::min(negative ? 0U - sum : sum, 255U * static_cast<std::uint32_t>(p.factor));
-        const auto q = static_cast<std::int32_t>(
+        // `sign` is all ones for a negative sum, else 0, and x ^ sign - sign then -x or x: no
+        // branch, which random signs would mispredict.
+        const std::uint32_t sign = 0U - (sum >> 31);
+        const std::uint32_t amount = std::min((sum ^ sign) - sign, p.limit);
+        const auto q = static_cast<std::uint32_t>(
             (static_cast<std::uint64_t>(amount) * p.wideMagic) >> p.wideShift);
         if constexpr (kRule == NegativeRule::Betrag)
             return static_cast<std::uint8_t>(q);
-        else
-            return begrenzen(negative ? 128 - q : 128 + q);
+        // 128 - 128 and 128 + 127 are the ends of a channel's range; 127 - sign is 128 below 0.
+        const std::uint32_t held = std::min(q, 127U - sign);
+        return static_cast<std::uint8_t>(128U + ((held ^ sign) - sign));
     }
 }
 
@@ -191,9 +196,12 @@ template <NegativeRule kRule>
 void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
+    // A copy of its own, which the bytes written cannot alias: its numbers stay in registers
+    // instead of being read again for every byte.
+    const Prepared own = p;
     for (std::ptrdiff_t i = 0; i < bytes; ++i)
         out[i] = channel<kRule>(
-            p, a[i - 3], a[i], a[i + 3], m[i - 3], m[i], m[i + 3], b[i - 3], b[i], b[i + 3]);
+            own, a[i - 3], a[i], a[i + 3], m[i - 3], m[i], m[i + 3], b[i - 3], b[i], b[i + 3]);
 }
 
 #ifdef FARBLABOR_FILTER_X86

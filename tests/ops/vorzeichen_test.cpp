@@ -25,8 +25,8 @@ using test::pixelAt;
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-constexpr NegativeRule kRules[] = { NegativeRule::Abschneiden, NegativeRule::Betrag,
-    NegativeRule::Versatz };
+constexpr NegativeRule kRules[]
+    = { NegativeRule::Abschneiden, NegativeRule::Betrag, NegativeRule::Versatz };
 
 // The row's values for these settings and this rule.
 ParameterValues valuesOf(const FilterSettings& settings, NegativeRule rule)
@@ -47,8 +47,8 @@ std::uint8_t ruled(std::int64_t q, NegativeRule rule)
 
 // The slow reference: the exact sum in 64 bits, wrapped to 32 bits as the filter does, divided
 // truncating toward zero by the factor (0 counting as 1), then the rule.
-test::Pixel reference(const TBitmap& before, int x, int y, const FilterSettings& settings,
-    NegativeRule rule)
+test::Pixel reference(
+    const TBitmap& before, int x, int y, const FilterSettings& settings, NegativeRule rule)
 {
     if (test::ringKept(before, x, y, settings.border)) {
         test::Pixel p = pixelAt(before, x, y);
@@ -76,8 +76,8 @@ std::string firstWrongPixel(
         for (int x = 0; x < before.width(); ++x) {
             const test::Pixel expected = reference(before, x, y, settings, rule);
             if (pixelAt(after, x, y) != expected) {
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): "
-                    + testing::PrintToString(pixelAt(after, x, y)) + " instead of "
+                return "(" + std::to_string(x) + ", " + std::to_string(y)
+                    + "): " + testing::PrintToString(pixelAt(after, x, y)) + " instead of "
                     + testing::PrintToString(expected);
             }
         }
@@ -173,8 +173,8 @@ TEST_P(VorzeichenAtLevel, MatchesTheReferenceWhenRowsAreSplitAcrossThreads)
                 const TBitmap sharing = picture;
                 filternMitVorzeichen(border, kernel.kernel, 3, rule, picture);
                 EXPECT_TRUE(test::samePixels(sharing, original));
-                ASSERT_EQ(firstWrongPixel(original, picture, { kernel.kernel, 3, border }, rule),
-                    "");
+                ASSERT_EQ(
+                    firstWrongPixel(original, picture, { kernel.kernel, 3, border }, rule), "");
             }
         }
     }
@@ -192,27 +192,19 @@ TEST_P(VorzeichenAtLevel, QuotientsAtTheLimitsOfEachRule)
         std::array<std::uint8_t, 3> expected; // abschneiden, betrag, versatz
     };
     const Case cases[] = {
-        { -1, 1, 37, { 0, 37, 91 } },
-        { -1, 1, 127, { 0, 127, 1 } },
-        { -1, 1, 128, { 0, 128, 0 } },
-        { 1, 1, 127, { 127, 127, 255 } },
-        { 1, 1, 128, { 128, 128, 255 } },
+        { -1, 1, 37, { 0, 37, 91 } }, { -1, 1, 127, { 0, 127, 1 } }, { -1, 1, 128, { 0, 128, 0 } },
+        { 1, 1, 127, { 127, 127, 255 } }, { 1, 1, 128, { 128, 128, 255 } },
         { -3, 2, 1, { 0, 1, 127 } }, // -3 / 2 = -1, toward zero
         { -1, 2, 255, { 0, 127, 1 } },
         { -128, 1, 255, { 0, 255, 0 } }, // the byte loops' smallest sum, -32640
-        { -128, 255, 255, { 0, 128, 0 } },
-        { -128, 256, 255, { 0, 127, 1 } },
+        { -128, 255, 255, { 0, 128, 0 } }, { -128, 256, 255, { 0, 127, 1 } },
         { 128, 255, 255, { 128, 128, 255 } }, // 16-bit lanes
         { -129, 256, 255, { 0, 128, 0 } }, // 32-bit lanes
-        { -256, 2, 1, { 0, 128, 0 } },
-        { -255, 1, 1, { 0, 255, 0 } },
-        { -256, 1, 1, { 0, 255, 0 } },
+        { -256, 2, 1, { 0, 128, 0 } }, { -255, 1, 1, { 0, 255, 0 } }, { -256, 1, 1, { 0, 255, 0 } },
         { kMin, 1, 1, { 0, 255, 0 } }, // q = -2^31, whose amount leaves int32
-        { kMin, 0, 1, { 0, 255, 0 } },
-        { kMin, 65535, 1, { 0, 255, 0 } }, // q = -32768
+        { kMin, 0, 1, { 0, 255, 0 } }, { kMin, 65535, 1, { 0, 255, 0 } }, // q = -32768
         { kMin, 2, 2, { 0, 0, 128 } }, // the sum wraps to 0
-        { kMax, 1, 1, { 255, 255, 255 } },
-        { kMax, 1, 2, { 0, 2, 126 } }, // the sum wraps to -2
+        { kMax, 1, 1, { 255, 255, 255 } }, { kMax, 1, 2, { 0, 2, 126 } }, // the sum wraps to -2
     };
     for (const Case& c : cases) {
         for (const BorderOption border : kBorderOptions) {
@@ -269,9 +261,8 @@ TEST(Vorzeichen, TheExplanationOfEveryPixelIsTheOperationsValue)
             for (const NamedKernel& kernel : { kKernels[0], kKernels[2], kKernels[7] }) {
                 for (const BorderOption border : kBorderOptions) {
                     for (const NegativeRule rule : kRules) {
-                        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " "
-                            + kernel.name + " " + borderName(border) + " "
-                            + negativeRuleName(rule));
+                        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + kernel.name
+                            + " " + borderName(border) + " " + negativeRuleName(rule));
                         const ParameterValues values = valuesOf({ kernel.kernel, 3, border }, rule);
                         const TBitmap after = test::runOn24(row, before, values);
                         for (int y = 0; y < h; ++y) {
@@ -321,8 +312,8 @@ TEST(Vorzeichen, ExplainsTheQuotientAndTheRuleForItsSign)
         std::string::npos)
         << betrag;
     const std::string clipped = text(sobelX, 0, NegativeRule::Abschneiden, 1);
-    EXPECT_NE(clipped.find("q = -160 → abgeschnitten (mindestens 0); Ergebnis 0\n"),
-        std::string::npos)
+    EXPECT_NE(
+        clipped.find("q = -160 → abgeschnitten (mindestens 0); Ergebnis 0\n"), std::string::npos)
         << clipped;
     // The sum of -2^31 has an amount beyond 32 bits.
     const std::string smallest = text({ 0, 0, 0, 0, kMin, 0, 0, 0, 0 }, 1, NegativeRule::Betrag, 1);
@@ -365,7 +356,7 @@ TEST(Vorzeichen, TheRowDeclaresTheFilterSettingsAndTheRuleWithBetragFirstChosen)
     EXPECT_EQ(defaultValue(negativ), ParameterValue(Named { 1 }));
     TBitmap wide;
     wide.allocate(3, 3, PixelFormat::Bit32);
-    EXPECT_THROW(filternMitVorzeichen(BorderOption::Spiegeln, kStartKernel, 1,
-                     NegativeRule::Versatz, wide),
+    EXPECT_THROW(
+        filternMitVorzeichen(BorderOption::Spiegeln, kStartKernel, 1, NegativeRule::Versatz, wide),
         AppError);
 }
