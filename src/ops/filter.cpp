@@ -251,6 +251,8 @@ inline short bytePair(std::int32_t first, std::int32_t second)
 struct Sse41Lanes {
     using Reg = __m128i;
     static constexpr std::ptrdiff_t kBytes = 16;
+    // storeNarrowed limits signed words to 0 .. 255; else it takes them as unsigned.
+    static constexpr bool kNarrowsSigned = true;
 
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg zero() { return _mm_setzero_si128(); }
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg set16(short v) { return _mm_set1_epi16(v); }
@@ -335,6 +337,7 @@ struct Sse41Lanes {
 struct Avx2Lanes {
     using Reg = __m256i;
     static constexpr std::ptrdiff_t kBytes = 32;
+    static constexpr bool kNarrowsSigned = true;
 
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg zero() { return _mm256_setzero_si256(); }
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg set16(short v) { return _mm256_set1_epi16(v); }
@@ -436,6 +439,7 @@ struct Avx2Lanes {
 struct Avx512Lanes {
     using Reg = __m512i;
     static constexpr std::ptrdiff_t kBytes = 64;
+    static constexpr bool kNarrowsSigned = false;
 
     FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg zero() { return _mm512_setzero_si512(); }
     FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg set16(short v) { return _mm512_set1_epi16(v); }
@@ -540,10 +544,10 @@ struct Avx512Lanes {
     }
 };
 
-// The sums of narrow kernels lie within -32640 .. 32640, so their amount is a positive 16-bit
-// number that the reciprocal divides exactly, and 128 +- |q| saturates at a value beyond 255.
-// The quotient of a negative sum is minus the quotient of its amount, as truncation rounds
-// toward zero.
+// With a sign: the sums of narrow kernels lie within -32640 .. 32640, so their amount is a
+// positive 16-bit number that the reciprocal divides exactly, and 128 + q saturates at a value
+// beyond 255. The quotient of a negative sum is minus the quotient of its amount, as truncation
+// rounds toward zero.
 
 // Narrow kernels, kBytes / 2 bytes a step; the span holds at least one step.
 template <typename V, NegativeRule kRule>
@@ -576,12 +580,20 @@ void spanNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
                 sum = V::mulShift16(sum, magic, shift);
             V::storeNarrowed(out + i, sum);
         } else {
-            Reg value = V::abs16(sum);
+            Reg value = sum;
+            if (kRule == NegativeRule::Betrag || divide)
+                value = V::abs16(sum);
             if (divide)
                 value = V::mulShift16(value, magic, shift);
-            // Below 0 made 0 here, since AVX-512 narrows as unsigned.
-            if constexpr (kRule == NegativeRule::Versatz)
-                value = V::max16(V::addSaturated16(V::withSign16(value, sum), offset), zero);
+            // Without a division the sum is the quotient as it stands. Below 0 made 0 here
+            // where the narrowing takes words as unsigned.
+            if constexpr (kRule == NegativeRule::Versatz) {
+                if (divide)
+                    value = V::withSign16(value, sum);
+                value = V::addSaturated16(value, offset);
+                if constexpr (!V::kNarrowsSigned)
+                    value = V::max16(value, zero);
+            }
             V::storeNarrowed(out + i, value);
         }
         if (i + step >= bytes)
@@ -626,12 +638,18 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
                 sum = V::max16(sum, zero);
                 halves[half] = divide ? V::mulShift16(sum, magic, shift) : sum;
             } else {
-                Reg value = V::abs16(sum);
+                Reg value = sum;
+                if (kRule == NegativeRule::Betrag || divide)
+                    value = V::abs16(sum);
                 if (divide)
                     value = V::mulShift16(value, magic, shift);
-                // The byte packing limits signed words, below 0 to 0.
-                if constexpr (kRule == NegativeRule::Versatz)
-                    value = V::addSaturated16(V::withSign16(value, sum), offset);
+                // Without a division the sum is the quotient as it stands. The byte packing
+                // limits signed words, below 0 to 0.
+                if constexpr (kRule == NegativeRule::Versatz) {
+                    if (divide)
+                        value = V::withSign16(value, sum);
+                    value = V::addSaturated16(value, offset);
+                }
                 halves[half] = value;
             }
         }
@@ -647,8 +665,8 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 // need 32 bits mostly have a few large weights among small ones, and kernels within int16 need
 // no high products at all.
 //
-// The amount of a 32-bit sum, -2^31 included, is an unsigned 32-bit number; limited to
-// 255 * factor like the sum above, it divides exactly, and 128 +- |q| then lies in -127 .. 383.
+// With a sign: the amount of a 32-bit sum, -2^31 included, is an unsigned 32-bit number; limited
+// to 255 * factor like the sum above, it divides exactly, and the sign comes back in words.
 template <typename V, bool kHigh, NegativeRule kRule>
 void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
@@ -675,7 +693,7 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const bool loneProduct = loneSource && terms.lone != 0;
     const Reg lone = V::set32(static_cast<std::uint16_t>(terms.lone));
     const Reg zero = V::zero();
-    const Reg offset = V::set32(128);
+    const Reg offset = V::set16(128);
     const Reg limit = V::set32(255 * p.factor);
     const Reg magic = V::set32(static_cast<int>(p.laneMagic));
     const __m128i evenShift = _mm_cvtsi32_si128(32 + p.laneShift);
@@ -719,20 +737,26 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
             // Packing the halves of each lane puts the words back in their order.
             V::storeNarrowed(out + i, V::packWords(sums[0], sums[1]));
         } else {
-            Reg values[2];
-            for (int half = 0; half < 2; ++half) {
-                // The limit also keeps the amount of -2^31 from packing as a negative word.
-                Reg value = V::minUnsigned32(V::abs32(sums[half]), limit);
-                if (divide)
-                    value = V::divide32(value, magic, evenShift, oddShift);
-                if constexpr (kRule == NegativeRule::Versatz)
-                    value = V::add32(V::withSign32(value, sums[half]), offset);
-                values[half] = value;
+            // The sums packed to words keep their signs (and are 0 only where they were), and
+            // without a division they are the quotients as far as a value can tell.
+            Reg packed = V::packWords(sums[0], sums[1]);
+            if (kRule == NegativeRule::Betrag || divide) {
+                Reg values[2];
+                for (int half = 0; half < 2; ++half) {
+                    // The limit also keeps the amount of -2^31 from packing as a negative word.
+                    values[half] = V::minUnsigned32(V::abs32(sums[half]), limit);
+                    if (divide)
+                        values[half] = V::divide32(values[half], magic, evenShift, oddShift);
+                }
+                const Reg amounts = V::packWords(values[0], values[1]);
+                packed = kRule == NegativeRule::Versatz ? V::withSign16(amounts, packed) : amounts;
             }
-            Reg packed = V::packWords(values[0], values[1]);
-            // Below 0 made 0 here, since AVX-512 narrows as unsigned.
-            if constexpr (kRule == NegativeRule::Versatz)
-                packed = V::max16(packed, zero);
+            // Below 0 made 0 here where the narrowing takes words as unsigned.
+            if constexpr (kRule == NegativeRule::Versatz) {
+                packed = V::addSaturated16(packed, offset);
+                if constexpr (!V::kNarrowsSigned)
+                    packed = V::max16(packed, zero);
+            }
             V::storeNarrowed(out + i, packed);
         }
         if (i + step >= bytes)
