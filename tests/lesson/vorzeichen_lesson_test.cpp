@@ -48,17 +48,16 @@ TEST(VorzeichenLesson, TheRuleAndTheFilterSettingsComeFromTheCommandLine)
         SCOPED_TRACE(negativeRuleName(c.expected));
         std::vector<std::string> arguments { "farblabor", "--apply", "vorzeichen" };
         arguments.insert(arguments.end(), c.rule.begin(), c.rule.end());
-        for (const char* option :
-            { "--kernel", "-1,0,1,-2,0,2,-1,0,1", "--factor", "2", "--border", "spiegeln", "-o",
-                "a.png", "a.bmp" })
+        for (const char* option : { "--kernel", "-1,0,1,-2,0,2,-1,0,1", "--factor", "2", "--border",
+                 "spiegeln", "-o", "a.png", "a.bmp" })
             arguments.emplace_back(option);
         TBitmap expected = picture;
         filternMitVorzeichen(BorderOption::Spiegeln, sobelX, 2, c.expected, expected);
         EXPECT_TRUE(test::samePixels(runRequest(arguments, picture), expected));
     }
     try {
-        parseRequest({ "farblabor", "--apply", "vorzeichen", "--negativ", "halb", "-o", "a.png",
-            "a.bmp" });
+        parseRequest(
+            { "farblabor", "--apply", "vorzeichen", "--negativ", "halb", "-o", "a.png", "a.bmp" });
         ADD_FAILURE() << "a rule the operation does not have";
     } catch (const UsageError& error) {
         EXPECT_EQ(error.message, "--negativ nimmt abschneiden, betrag oder versatz, nicht „halb“");
