@@ -321,10 +321,6 @@ struct Sse41Lanes {
     {
         return _mm_sign_epi16(a, of);
     }
-    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg withSign32(Reg a, Reg of)
-    {
-        return _mm_sign_epi32(a, of);
-    }
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg divide32(
         Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
@@ -409,14 +405,10 @@ struct Avx2Lanes {
     {
         return _mm256_min_epu32(a, b);
     }
-    // a with the sign of `of`: negated where `of` is negative (0 where it is 0).
+    // a with the sign of `of`: negated where `of` is negative, 0 where it is 0.
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg withSign16(Reg a, Reg of)
     {
         return _mm256_sign_epi16(a, of);
-    }
-    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg withSign32(Reg a, Reg of)
-    {
-        return _mm256_sign_epi32(a, of);
     }
     // (n * magic) >> (32 + shift) in each 32-bit lane, the even and odd lanes multiplied apart
     // and shifted by 32 + shift and by shift: the odd ones' results lie in their upper half.
@@ -528,11 +520,6 @@ struct Avx512Lanes {
     {
         const Reg zero = _mm512_setzero_si512();
         return _mm512_mask_sub_epi16(a, _mm512_cmplt_epi16_mask(of, zero), zero, a);
-    }
-    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg withSign32(Reg a, Reg of)
-    {
-        const Reg zero = _mm512_setzero_si512();
-        return _mm512_mask_sub_epi32(a, _mm512_cmplt_epi32_mask(of, zero), zero, a);
     }
     FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg divide32(
         Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
