@@ -321,6 +321,10 @@ struct Sse41Lanes {
     {
         return _mm_sign_epi16(a, of);
     }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg offsetBySign16(Reg amounts, Reg signs, Reg offset)
+    {
+        return _mm_adds_epi16(_mm_sign_epi16(amounts, signs), offset);
+    }
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg divide32(
         Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
@@ -409,6 +413,12 @@ struct Avx2Lanes {
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg withSign16(Reg a, Reg of)
     {
         return _mm256_sign_epi16(a, of);
+    }
+    // offset + amount where `signs` is positive, offset - amount where it is negative (amounts
+    // 0 .. 32640), as words that storeNarrowed limits to 0 .. 255.
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg offsetBySign16(Reg amounts, Reg signs, Reg offset)
+    {
+        return _mm256_adds_epi16(_mm256_sign_epi16(amounts, signs), offset);
     }
     // (n * magic) >> (32 + shift) in each 32-bit lane, the even and odd lanes multiplied apart
     // and shifted by 32 + shift and by shift: the odd ones' results lie in their upper half.
@@ -521,6 +531,13 @@ struct Avx512Lanes {
         const Reg zero = _mm512_setzero_si512();
         return _mm512_mask_sub_epi16(a, _mm512_cmplt_epi16_mask(of, zero), zero, a);
     }
+    // As unsigned words, which the narrowing takes: the sum stays below 2^16 and the
+    // difference saturates at 0.
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg offsetBySign16(Reg amounts, Reg signs, Reg offset)
+    {
+        return _mm512_mask_subs_epu16(
+            _mm512_add_epi16(amounts, offset), _mm512_movepi16_mask(signs), offset, amounts);
+    }
     FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg divide32(
         Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
@@ -572,14 +589,16 @@ void spanNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
                 value = V::abs16(sum);
             if (divide)
                 value = V::mulShift16(value, magic, shift);
-            // Without a division the sum is the quotient as it stands. Below 0 made 0 here
+            // Without a division the sum is the quotient as it stands; below 0 made 0 here
             // where the narrowing takes words as unsigned.
             if constexpr (kRule == NegativeRule::Versatz) {
-                if (divide)
-                    value = V::withSign16(value, sum);
-                value = V::addSaturated16(value, offset);
-                if constexpr (!V::kNarrowsSigned)
-                    value = V::max16(value, zero);
+                if (divide) {
+                    value = V::offsetBySign16(value, sum, offset);
+                } else {
+                    value = V::addSaturated16(value, offset);
+                    if constexpr (!V::kNarrowsSigned)
+                        value = V::max16(value, zero);
+                }
             }
             V::storeNarrowed(out + i, value);
         }
@@ -736,10 +755,12 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
                         values[half] = V::divide32(values[half], magic, evenShift, oddShift);
                 }
                 const Reg amounts = V::packWords(values[0], values[1]);
-                packed = kRule == NegativeRule::Versatz ? V::withSign16(amounts, packed) : amounts;
-            }
-            // Below 0 made 0 here where the narrowing takes words as unsigned.
-            if constexpr (kRule == NegativeRule::Versatz) {
+                if constexpr (kRule == NegativeRule::Versatz)
+                    packed = V::offsetBySign16(amounts, packed, offset);
+                else
+                    packed = amounts;
+            } else if constexpr (kRule == NegativeRule::Versatz) {
+                // Below 0 made 0 here where the narrowing takes words as unsigned.
                 packed = V::addSaturated16(packed, offset);
                 if constexpr (!V::kNarrowsSigned)
                     packed = V::max16(packed, zero);
