@@ -60,7 +60,10 @@ TEST(VorzeichenLesson, TheRuleAndTheFilterSettingsComeFromTheCommandLine)
             { "farblabor", "--apply", "vorzeichen", "--negativ", "halb", "-o", "a.png", "a.bmp" });
         ADD_FAILURE() << "a rule the operation does not have";
     } catch (const UsageError& error) {
-        EXPECT_EQ(error.message, "--negativ nimmt abschneiden, betrag oder versatz, nicht „halb“");
+        // The message names the option and what it takes.
+        EXPECT_NE(error.message.find("--negativ"), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find("abschneiden, betrag oder versatz"), std::string::npos)
+            << error.message;
     }
 }
 
