@@ -1,4 +1,5 @@
-// The 3x3 filter under each border option, beside a memcpy of the picture's bytes. Each filter
+// The 3x3 filter under each border option, and the filter with a sign beside it with the same
+// kernels, beside a memcpy of the picture's bytes. Each filter
 // benchmark reports x_memcpy: its time per run divided by the best memcpy time of the same
 // picture measured in this program.
 #include "baseline.h"
@@ -6,12 +7,14 @@
 #include "image/parallel.h"
 #include "image/vectorlevel.h"
 #include "ops/filter.h"
+#include "ops/vorzeichen.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,7 @@ struct Run {
     // the view does; the filter then writes a fresh store. Otherwise it filters in place.
     bool shared;
     VectorLevel vectorLevel; // AVX-512 from V4, AVX2 at V3, SSE4.1 at V2, plain C++ below
+    std::optional<NegativeRule> rule {}; // the filter with a sign, under this rule
 };
 
 void filterBench(benchmark::State& state, const Run& run)
@@ -72,7 +76,10 @@ void filterBench(benchmark::State& state, const Run& run)
         if (run.shared)
             holder = picture;
         const auto start = Clock::now();
-        filtern(run.option, run.kernel, run.factor, picture);
+        if (run.rule)
+            filternMitVorzeichen(run.option, run.kernel, run.factor, *run.rule, picture);
+        else
+            filtern(run.option, run.kernel, run.factor, picture);
         benchmark::ClobberMemory();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -140,6 +147,18 @@ int main(int argc, char** argv)
             if (level != VectorLevel::Baseline) {
                 add("Filter/Erweitern/Wide" + at + on,
                     { BorderOption::Erweitern, kWide, 7, 6000, 4000, threads, false, level });
+            }
+            // The same with a sign: within 10 % of the filter is the goal.
+            for (const NegativeRule rule : { NegativeRule::Betrag, NegativeRule::Versatz }) {
+                const std::string name = std::string("/") + negativeRuleName(rule);
+                add("Vorzeichen/Erweitern/Hipass" + name + at + on,
+                    { BorderOption::Erweitern, kHipass, 1, 6000, 4000, threads, false, level,
+                        rule });
+                if (level != VectorLevel::Baseline) {
+                    add("Vorzeichen/Erweitern/Wide" + name + at + on,
+                        { BorderOption::Erweitern, kWide, 7, 6000, 4000, threads, false, level,
+                            rule });
+                }
             }
         }
     }

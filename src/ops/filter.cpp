@@ -112,6 +112,8 @@ struct Prepared {
     WideTerms wide; // for kernels that are not narrow
     // How the quotient becomes a value: the filter's own rule is Abschneiden.
     NegativeRule rule = NegativeRule::Abschneiden;
+    // For the plain loop of the other rules: 255 * factor, from which on |q| is at least 255.
+    std::uint32_t limit = 255;
 };
 
 Prepared prepare(const Kernel& kernel, std::uint16_t factor)
@@ -119,6 +121,7 @@ Prepared prepare(const Kernel& kernel, std::uint16_t factor)
     Prepared prepared;
     prepared.kernel = kernel;
     prepared.factor = factor;
+    prepared.limit = 255U * factor;
     std::int64_t positive = 0;
     std::int64_t negative = 0;
     for (const std::int32_t k : kernel)
@@ -170,15 +173,17 @@ inline std::uint8_t channel(const Prepared& p, std::uint32_t n0, std::uint32_t n
     } else {
         // Truncation toward zero divides the amount: |q| = |sum| / factor, where the amount of
         // -2^31 is still a 32-bit unsigned number. From 255 * factor on |q| is at least 255.
-        const bool negative = static_cast<std::int32_t>(sum) < 0;
-        const std::uint32_t amount
-            = std::min(negative ? 0U - sum : sum, 255U * static_cast<std::uint32_t>(p.factor));
-        const auto q = static_cast<std::int32_t>(
+        // `sign` is all ones for a negative sum, else 0, and x ^ sign - sign then -x or x: no
+        // branch, which random signs would mispredict.
+        const std::uint32_t sign = 0U - (sum >> 31);
+        const std::uint32_t amount = std::min((sum ^ sign) - sign, p.limit);
+        const auto q = static_cast<std::uint32_t>(
             (static_cast<std::uint64_t>(amount) * p.wideMagic) >> p.wideShift);
         if constexpr (kRule == NegativeRule::Betrag)
             return static_cast<std::uint8_t>(q);
-        else
-            return begrenzen(negative ? 128 - q : 128 + q);
+        // 128 - 128 and 128 + 127 are the ends of a channel's range; 127 - sign is 128 below 0.
+        const std::uint32_t held = std::min(q, 127U - sign);
+        return static_cast<std::uint8_t>(128U + ((held ^ sign) - sign));
     }
 }
 
@@ -191,9 +196,12 @@ template <NegativeRule kRule>
 void spanPlain(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
+    // A copy of its own, which the bytes written cannot alias: its numbers stay in registers
+    // instead of being read again for every byte.
+    const Prepared own = p;
     for (std::ptrdiff_t i = 0; i < bytes; ++i)
         out[i] = channel<kRule>(
-            p, a[i - 3], a[i], a[i + 3], m[i - 3], m[i], m[i + 3], b[i - 3], b[i], b[i + 3]);
+            own, a[i - 3], a[i], a[i + 3], m[i - 3], m[i], m[i + 3], b[i - 3], b[i], b[i + 3]);
 }
 
 #ifdef FARBLABOR_FILTER_X86
@@ -243,6 +251,8 @@ inline short bytePair(std::int32_t first, std::int32_t second)
 struct Sse41Lanes {
     using Reg = __m128i;
     static constexpr std::ptrdiff_t kBytes = 16;
+    // storeNarrowed limits signed words to 0 .. 255; else it takes them as unsigned.
+    static constexpr bool kNarrowsSigned = true;
 
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg zero() { return _mm_setzero_si128(); }
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg set16(short v) { return _mm_set1_epi16(v); }
@@ -297,6 +307,24 @@ struct Sse41Lanes {
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm_max_epi32(a, b); }
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm_min_epi32(a, b); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg abs16(Reg a) { return _mm_abs_epi16(a); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg abs32(Reg a) { return _mm_abs_epi32(a); }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg addSaturated16(Reg a, Reg b)
+    {
+        return _mm_adds_epi16(a, b);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg minUnsigned32(Reg a, Reg b)
+    {
+        return _mm_min_epu32(a, b);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg withSign16(Reg a, Reg of)
+    {
+        return _mm_sign_epi16(a, of);
+    }
+    FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg offsetBySign16(Reg amounts, Reg signs, Reg offset)
+    {
+        return _mm_adds_epi16(_mm_sign_epi16(amounts, signs), offset);
+    }
     FARBLABOR_SSSE3_TARGET FARBLABOR_STEP Reg divide32(
         Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
@@ -309,6 +337,7 @@ struct Sse41Lanes {
 struct Avx2Lanes {
     using Reg = __m256i;
     static constexpr std::ptrdiff_t kBytes = 32;
+    static constexpr bool kNarrowsSigned = true;
 
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg zero() { return _mm256_setzero_si256(); }
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg set16(short v) { return _mm256_set1_epi16(v); }
@@ -370,6 +399,27 @@ struct Avx2Lanes {
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg max32(Reg a, Reg b) { return _mm256_max_epi32(a, b); }
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg min32(Reg a, Reg b) { return _mm256_min_epi32(a, b); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg abs16(Reg a) { return _mm256_abs_epi16(a); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg abs32(Reg a) { return _mm256_abs_epi32(a); }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg addSaturated16(Reg a, Reg b)
+    {
+        return _mm256_adds_epi16(a, b);
+    }
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg minUnsigned32(Reg a, Reg b)
+    {
+        return _mm256_min_epu32(a, b);
+    }
+    // a with the sign of `of`: negated where `of` is negative, 0 where it is 0.
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg withSign16(Reg a, Reg of)
+    {
+        return _mm256_sign_epi16(a, of);
+    }
+    // offset + amount where `signs` is positive, offset - amount where it is negative (amounts
+    // 0 .. 32640), as words that storeNarrowed limits to 0 .. 255.
+    FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg offsetBySign16(Reg amounts, Reg signs, Reg offset)
+    {
+        return _mm256_adds_epi16(_mm256_sign_epi16(amounts, signs), offset);
+    }
     // (n * magic) >> (32 + shift) in each 32-bit lane, the even and odd lanes multiplied apart
     // and shifted by 32 + shift and by shift: the odd ones' results lie in their upper half.
     FARBLABOR_AVX2_TARGET FARBLABOR_STEP Reg divide32(
@@ -391,6 +441,7 @@ struct Avx2Lanes {
 struct Avx512Lanes {
     using Reg = __m512i;
     static constexpr std::ptrdiff_t kBytes = 64;
+    static constexpr bool kNarrowsSigned = false;
 
     FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg zero() { return _mm512_setzero_si512(); }
     FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg set16(short v) { return _mm512_set1_epi16(v); }
@@ -463,6 +514,30 @@ struct Avx512Lanes {
     {
         return _mm512_min_epi32(a, b);
     }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg abs16(Reg a) { return _mm512_abs_epi16(a); }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg abs32(Reg a) { return _mm512_abs_epi32(a); }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg addSaturated16(Reg a, Reg b)
+    {
+        return _mm512_adds_epi16(a, b);
+    }
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg minUnsigned32(Reg a, Reg b)
+    {
+        return _mm512_min_epu32(a, b);
+    }
+    // AVX-512 has no sign instruction: a negated under the mask of negative lanes, which gives
+    // the same where `a` is 0 whenever `of` is.
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg withSign16(Reg a, Reg of)
+    {
+        const Reg zero = _mm512_setzero_si512();
+        return _mm512_mask_sub_epi16(a, _mm512_cmplt_epi16_mask(of, zero), zero, a);
+    }
+    // As unsigned words, which the narrowing takes: the sum stays below 2^16 and the
+    // difference saturates at 0.
+    FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg offsetBySign16(Reg amounts, Reg signs, Reg offset)
+    {
+        return _mm512_mask_subs_epu16(
+            _mm512_add_epi16(amounts, offset), _mm512_movepi16_mask(signs), offset, amounts);
+    }
     FARBLABOR_AVX512BW_TARGET FARBLABOR_STEP Reg divide32(
         Reg n, Reg magic, __m128i evenShift, __m128i oddShift)
     {
@@ -473,8 +548,13 @@ struct Avx512Lanes {
     }
 };
 
+// With a sign: the sums of narrow kernels lie within -32640 .. 32640, so their amount is a
+// positive 16-bit number that the reciprocal divides exactly, and 128 + q saturates at a value
+// beyond 255. The quotient of a negative sum is minus the quotient of its amount, as truncation
+// rounds toward zero.
+
 // Narrow kernels, kBytes / 2 bytes a step; the span holds at least one step.
-template <typename V>
+template <typename V, NegativeRule kRule>
 void spanNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
@@ -484,6 +564,7 @@ void spanNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     for (std::size_t j = 0; j < 9; ++j)
         k[j] = V::set16(static_cast<short>(p.kernel[j]));
     const Reg zero = V::zero();
+    const Reg offset = V::set16(128);
     const Reg magic = V::set16(static_cast<short>(p.magic));
     const __m128i shift = _mm_cvtsi32_si128(p.shift);
     const bool divide = p.factor > 1;
@@ -497,10 +578,30 @@ void spanNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
         Reg sum = V::mul16(taps[0], k[0]);
         for (std::size_t j = 1; j < 9; ++j)
             sum = V::add16(sum, V::mul16(taps[j], k[j]));
-        sum = V::max16(sum, zero);
-        if (divide)
-            sum = V::mulShift16(sum, magic, shift);
-        V::storeNarrowed(out + i, sum);
+        if constexpr (kRule == NegativeRule::Abschneiden) {
+            sum = V::max16(sum, zero);
+            if (divide)
+                sum = V::mulShift16(sum, magic, shift);
+            V::storeNarrowed(out + i, sum);
+        } else {
+            Reg value = sum;
+            if (kRule == NegativeRule::Betrag || divide)
+                value = V::abs16(sum);
+            if (divide)
+                value = V::mulShift16(value, magic, shift);
+            // Without a division the sum is the quotient as it stands; below 0 made 0 here
+            // where the narrowing takes words as unsigned.
+            if constexpr (kRule == NegativeRule::Versatz) {
+                if (divide) {
+                    value = V::offsetBySign16(value, sum, offset);
+                } else {
+                    value = V::addSaturated16(value, offset);
+                    if constexpr (!V::kNarrowsSigned)
+                        value = V::max16(value, zero);
+                }
+            }
+            V::storeNarrowed(out + i, value);
+        }
         if (i + step >= bytes)
             break;
     }
@@ -508,7 +609,7 @@ void spanNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 
 // Narrow kernels whose coefficients fit in signed bytes, kBytes bytes a step; the span holds at
 // least one step.
-template <typename V>
+template <typename V, NegativeRule kRule>
 void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
@@ -519,6 +620,7 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
         V::set16(bytePair(k[4], k[5])), V::set16(bytePair(k[6], k[7])),
         V::set16(bytePair(k[8], 0)) };
     const Reg zero = V::zero();
+    const Reg offset = V::set16(128);
     const Reg magic = V::set16(static_cast<short>(p.magic));
     const __m128i shift = _mm_cvtsi32_si128(p.shift);
     const bool divide = p.factor > 1;
@@ -538,8 +640,24 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
                     V::byteMulAdd(
                         V::interleave8(taps[2 * j], taps[2 * j + 1], half == 1), pairs[j]));
             }
-            sum = V::max16(sum, zero);
-            halves[half] = divide ? V::mulShift16(sum, magic, shift) : sum;
+            if constexpr (kRule == NegativeRule::Abschneiden) {
+                sum = V::max16(sum, zero);
+                halves[half] = divide ? V::mulShift16(sum, magic, shift) : sum;
+            } else {
+                Reg value = sum;
+                if (kRule == NegativeRule::Betrag || divide)
+                    value = V::abs16(sum);
+                if (divide)
+                    value = V::mulShift16(value, magic, shift);
+                // Without a division the sum is the quotient as it stands. The byte packing
+                // limits signed words, below 0 to 0.
+                if constexpr (kRule == NegativeRule::Versatz) {
+                    if (divide)
+                        value = V::withSign16(value, sum);
+                    value = V::addSaturated16(value, offset);
+                }
+                halves[half] = value;
+            }
         }
         // Packing the halves of each lane puts the bytes back in their order.
         V::store(out + i, V::packBytes(halves[0], halves[1]));
@@ -552,7 +670,10 @@ void spanBytes(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 // step. Each term loads its own taps, so coefficient halves that are 0 cost nothing: kernels that
 // need 32 bits mostly have a few large weights among small ones, and kernels within int16 need
 // no high products at all.
-template <typename V, bool kHigh>
+//
+// With a sign: the amount of a 32-bit sum, -2^31 included, is an unsigned 32-bit number; limited
+// to 255 * factor like the sum above, it divides exactly, and the sign comes back in words.
+template <typename V, bool kHigh, NegativeRule kRule>
 void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
 {
@@ -578,6 +699,7 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
     const bool loneProduct = loneSource && terms.lone != 0;
     const Reg lone = V::set32(static_cast<std::uint16_t>(terms.lone));
     const Reg zero = V::zero();
+    const Reg offset = V::set16(128);
     const Reg limit = V::set32(255 * p.factor);
     const Reg magic = V::set32(static_cast<int>(p.laneMagic));
     const __m128i evenShift = _mm_cvtsi32_si128(32 + p.laneShift);
@@ -611,14 +733,40 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
                     sums[half], V::wordMulAdd(V::interleave16(first, second, half == 1), pair[q]));
             }
         }
-        for (Reg& sum : sums) {
-            sum = V::max32(sum, zero);
-            // Without a division the packing clamps.
-            if (divide)
-                sum = V::divide32(V::min32(sum, limit), magic, evenShift, oddShift);
+        if constexpr (kRule == NegativeRule::Abschneiden) {
+            for (Reg& sum : sums) {
+                sum = V::max32(sum, zero);
+                // Without a division the packing clamps.
+                if (divide)
+                    sum = V::divide32(V::min32(sum, limit), magic, evenShift, oddShift);
+            }
+            // Packing the halves of each lane puts the words back in their order.
+            V::storeNarrowed(out + i, V::packWords(sums[0], sums[1]));
+        } else {
+            // The sums packed to words keep their signs (and are 0 only where they were), and
+            // without a division they are the quotients as far as a value can tell.
+            Reg packed = V::packWords(sums[0], sums[1]);
+            if (kRule == NegativeRule::Betrag || divide) {
+                Reg values[2];
+                for (int half = 0; half < 2; ++half) {
+                    // The limit also keeps the amount of -2^31 from packing as a negative word.
+                    values[half] = V::minUnsigned32(V::abs32(sums[half]), limit);
+                    if (divide)
+                        values[half] = V::divide32(values[half], magic, evenShift, oddShift);
+                }
+                const Reg amounts = V::packWords(values[0], values[1]);
+                if constexpr (kRule == NegativeRule::Versatz)
+                    packed = V::offsetBySign16(amounts, packed, offset);
+                else
+                    packed = amounts;
+            } else if constexpr (kRule == NegativeRule::Versatz) {
+                // Below 0 made 0 here where the narrowing takes words as unsigned.
+                packed = V::addSaturated16(packed, offset);
+                if constexpr (!V::kNarrowsSigned)
+                    packed = V::max16(packed, zero);
+            }
+            V::storeNarrowed(out + i, packed);
         }
-        // Packing the halves of each lane puts the words back in their order.
-        V::storeNarrowed(out + i, V::packWords(sums[0], sums[1]));
         if (i + step >= bytes)
             break;
     }
@@ -626,15 +774,19 @@ void spanWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
 
 // A template takes no instruction set from its argument, so each width's loops are instantiated
 // here with their target; the inlined lane steps make a missing one fail to build.
-#define FARBLABOR_SPANS(TARGET, LANES)                                                             \
-    template TARGET void spanNarrow<LANES>(const Prepared&, const std::uint8_t*,                   \
+#define FARBLABOR_SPANS_OF_RULE(TARGET, LANES, RULE)                                               \
+    template TARGET void spanNarrow<LANES, RULE>(const Prepared&, const std::uint8_t*,             \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
-    template TARGET void spanBytes<LANES>(const Prepared&, const std::uint8_t*,                    \
+    template TARGET void spanBytes<LANES, RULE>(const Prepared&, const std::uint8_t*,              \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
-    template TARGET void spanWide<LANES, false>(const Prepared&, const std::uint8_t*,              \
+    template TARGET void spanWide<LANES, false, RULE>(const Prepared&, const std::uint8_t*,        \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);                  \
-    template TARGET void spanWide<LANES, true>(const Prepared&, const std::uint8_t*,               \
+    template TARGET void spanWide<LANES, true, RULE>(const Prepared&, const std::uint8_t*,         \
         const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::ptrdiff_t);
+#define FARBLABOR_SPANS(TARGET, LANES)                                                             \
+    FARBLABOR_SPANS_OF_RULE(TARGET, LANES, NegativeRule::Abschneiden)                              \
+    FARBLABOR_SPANS_OF_RULE(TARGET, LANES, NegativeRule::Betrag)                                   \
+    FARBLABOR_SPANS_OF_RULE(TARGET, LANES, NegativeRule::Versatz)
 
 FARBLABOR_SPANS(FARBLABOR_SSSE3_TARGET, Sse41Lanes)
 FARBLABOR_SPANS(FARBLABOR_AVX2_TARGET, Avx2Lanes)
@@ -643,15 +795,29 @@ FARBLABOR_SPANS(FARBLABOR_AVX512BW_TARGET, Avx512Lanes)
 #pragma GCC diagnostic pop
 
 // The loop of one width for this kernel, or null when the span is shorter than one step of it.
-template <typename V> SpanFunction spanOfWidth(const Prepared& p, std::ptrdiff_t bytes)
+template <typename V, NegativeRule kRule>
+SpanFunction spanOfWidth(const Prepared& p, std::ptrdiff_t bytes)
 {
     if (p.bytes && bytes >= V::kBytes)
-        return spanBytes<V>;
+        return spanBytes<V, kRule>;
     if (bytes < V::kBytes / 2)
         return nullptr;
     if (p.narrow)
-        return spanNarrow<V>;
-    return p.wide.hasHigh ? spanWide<V, true> : spanWide<V, false>;
+        return spanNarrow<V, kRule>;
+    return p.wide.hasHigh ? spanWide<V, true, kRule> : spanWide<V, false, kRule>;
+}
+
+template <typename V> SpanFunction spanOfWidth(const Prepared& p, std::ptrdiff_t bytes)
+{
+    switch (p.rule) {
+    case NegativeRule::Betrag:
+        return spanOfWidth<V, NegativeRule::Betrag>(p, bytes);
+    case NegativeRule::Versatz:
+        return spanOfWidth<V, NegativeRule::Versatz>(p, bytes);
+    case NegativeRule::Abschneiden:
+        break;
+    }
+    return spanOfWidth<V, NegativeRule::Abschneiden>(p, bytes);
 }
 
 #endif
@@ -677,8 +843,6 @@ SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
 #ifdef FARBLABOR_FILTER_X86
     const VectorLevel level = vectorLevel();
     SpanFunction span = nullptr;
-    if (p.rule != NegativeRule::Abschneiden)
-        return plainSpan(p);
     if (level >= VectorLevel::V4)
         span = spanOfWidth<Avx512Lanes>(p, bytes);
     if (!span && level >= VectorLevel::V3)
