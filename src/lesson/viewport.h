@@ -133,6 +133,11 @@ std::optional<SplitPair> nextSplit(std::optional<SplitPair> shown, bool kept);
 
 // The Betrachter's status line: "Zoom 66,7 %" and, with the pointer over a pixel of either
 // picture, "   Pixel (x, y)" and a second line with its values left and right, named as `pair`
-// names them ("–" where the pixel lies outside that picture).
+// names them ("–" where the pixel lies outside that picture). A side `kept` names says
+// "beim Üben verborgen" in place of its values.
+struct KeptSides {
+    bool left = false;
+    bool right = false;
+};
 std::string statusLine(const Viewport& viewport, const TBitmap& left, const TBitmap& right,
-    std::optional<TPoint> pointer, SplitPair pair = SplitPair::VorherNachher);
+    std::optional<TPoint> pointer, SplitPair pair = SplitPair::VorherNachher, KeptSides kept = {});
