@@ -116,6 +116,7 @@ Lupe::Lupe(Model& model, TImage& viewControl)
     m_before = new Neighbourhood(QStringLiteral("vorher"), this);
     m_after = new Neighbourhood(QStringLiteral("nachher"), this);
     m_values = new QLabel(this);
+    m_values->setObjectName(QStringLiteral("Werte"));
     auto textField = [this](const char* name, int height) {
         auto* text = new QPlainTextEdit(this);
         text->setObjectName(QLatin1String(name));
