@@ -11,6 +11,7 @@
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
@@ -376,5 +377,63 @@ TEST_F(UebenTest, NoWindowGivesAnOpenTasksResultAwayUntilItsSolutionOrTheNextTas
         ASSERT_NE(window->model().hiddenTask()->pixel, (TPoint { 3, 2 }));
         expectShown(true);
     }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(UebenTest, AtTheTasksPixelTheBetrachterShowsTheValuesOfThePictureTheTaskReadsAlone)
+{
+    // A press made the view and "Merken" kept it; sicherung is what the task reads with
+    // "Autozurücksetzen", the view without it (the task is made afresh on it).
+    click(window->D2);
+    Betrachter& betrachter = openWith(Qt::Key_F3, &ToolWindows::betrachter);
+    betrachter.merken();
+    Ueben& ueben = openUeben();
+    const QPoint pixel(200, 150);
+    ueben.poseAt(pixel);
+    betrachter.showActualSize();
+    const auto status = [&](SplitPair pair) {
+        betrachter.showSplit(pair);
+        // The point of the canvas that shows the pixel, near where 1:1 puts it.
+        QPointF at = betrachter.origin() + QPointF(pixel);
+        for (const QPoint by : { QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1) }) {
+            if (betrachter.pixelAt(at.toPoint() + by) == pixel) {
+                at = QPointF(at.toPoint() + by);
+                break;
+            }
+        }
+        EXPECT_EQ(betrachter.pixelAt(at.toPoint()), pixel);
+        QMouseEvent move(QEvent::MouseMove, at, betrachter.canvas()->mapToGlobal(at), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(betrachter.canvas(), &move);
+        return betrachter.statusText().split(QLatin1Char('\n')).last();
+    };
+    struct Case {
+        bool autoReset;
+        SplitPair pair;
+        const char* left;
+        bool leftKept;
+    };
+    const Case cases[] = {
+        { true, SplitPair::VorherNachher, "vorher", false },
+        { true, SplitPair::GemerktAnsicht, "gemerkt", true },
+        { false, SplitPair::VorherNachher, "vorher", true },
+        // Kept from the view, it is the very picture the task reads now.
+        { false, SplitPair::GemerktAnsicht, "gemerkt", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + (c.autoReset ? " with" : " without") + " reset");
+        window->CB1->setChecked(c.autoReset);
+        ASSERT_EQ(window->model().autoReset(), c.autoReset);
+        ASSERT_EQ(window->model().hiddenTask()->pixel, (TPoint { 200, 150 }));
+        const QString line = status(c.pair);
+        const QString left = QString::fromUtf8(c.left) + QStringLiteral(": ");
+        ASSERT_TRUE(line.startsWith(left)) << line.toStdString();
+        EXPECT_EQ(line.startsWith(left + QStringLiteral("beim Üben verborgen   ")), c.leftKept)
+            << line.toStdString();
+        // The view may hold the result whatever it reads.
+        EXPECT_TRUE(line.endsWith(QStringLiteral(": beim Üben verborgen"))) << line.toStdString();
+    }
+    ueben.showSolution();
+    EXPECT_FALSE(status(SplitPair::GemerktAnsicht).contains(QStringLiteral("verborgen")));
     EXPECT_TRUE(messages.isEmpty());
 }
