@@ -413,7 +413,8 @@ Betrachter::Betrachter(Model& model)
             forgetGemerkt();
         if (changes.pixels || changes.source)
             modelChanged();
-        if (changes.hidden) {
+        // What a task keeps back follows the picture it reads ("Autozurücksetzen").
+        if (changes.hidden || (changes.settings && m_model.hiddenTask())) {
             m_canvas->update();
             updateStatus();
         }
