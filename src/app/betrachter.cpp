@@ -243,9 +243,8 @@ void Betrachter::Canvas::drawValues(QPainter& painter, const TBitmap& picture, i
     painter.setClipRect(QRect(left, 0, right - left, height()));
     const RowReader rows(picture);
     const int bpp = rows.bytesPerPixel();
-    // The view's value at a practice task's pixel stays hidden until its solution.
+    // The values at a practice task's pixel stay hidden until its solution.
     const std::optional<HiddenTask>& hidden = m_owner.m_model.hiddenTask();
-    const bool view = &picture == &m_owner.pictures().nachher;
     const int x0 = std::max(0, pictureIndex(left, origin.x(), zoom, picture.width()));
     const int x1
         = std::min(picture.width() - 1, pictureIndex(right - 1, origin.x(), zoom, picture.width()));
@@ -265,7 +264,7 @@ void Betrachter::Canvas::drawValues(QPainter& painter, const TBitmap& picture, i
                 bottom - top);
             QStringList values { QString::number(p[2]), QString::number(p[1]),
                 QString::number(p[0]) };
-            if (view && hidden && hidden->pixel == TPoint { x, y }) {
+            if (m_owner.keptBack(picture, x, y)) {
                 for (int c = 0; c < 3; ++c) {
                     if (!hidden->channel || static_cast<int>(*hidden->channel) == c)
                         values[c] = QStringLiteral("?");
@@ -414,7 +413,8 @@ Betrachter::Betrachter(Model& model)
             forgetGemerkt();
         if (changes.pixels || changes.source)
             modelChanged();
-        if (changes.hidden) {
+        // What a task keeps back follows the picture it reads ("Autozurücksetzen").
+        if (changes.hidden || (changes.settings && m_model.hiddenTask())) {
             m_canvas->update();
             updateStatus();
         }
@@ -557,6 +557,15 @@ void Betrachter::pointerAt(std::optional<QPoint> canvasPoint)
     updateStatus();
 }
 
+bool Betrachter::keptBack(const TBitmap& picture, int x, int y) const
+{
+    // Every picture shown but the one the task reads may hold its result: the view, one kept by
+    // "Merken", sicherung when the next press reads the view.
+    return verborgenAn(m_model, x, y)
+        && (&picture == &m_pictures.nachher
+            || !picture.sharesPixelsWith(m_model.nextOperationReads()));
+}
+
 void Betrachter::updateActions()
 {
     m_zoomIn->setEnabled(m_viewport.canZoomIn());
@@ -571,15 +580,17 @@ void Betrachter::updateStatus()
     std::optional<TPoint> pointer;
     if (m_pointer)
         pointer = TPoint { m_pointer->x(), m_pointer->y() };
-    std::string status
-        = statusLine(m_viewport, m_pictures.left(m_pair), m_pictures.nachher, pointer, m_pair);
-    // At a practice task's pixel the view's values keep the result back.
-    const TBitmap& view = m_pictures.nachher;
-    const std::optional<TPoint> at = pointer
-        ? m_viewport.pixelAt(pointer->x, pointer->y, { view.width(), view.height() })
-        : std::nullopt;
-    if (at && verborgenAn(m_model, at->x, at->y))
-        status = status.substr(0, status.rfind(": ") + 2) + kVerborgen;
+    // At a practice task's pixel the values that could be its result are kept back.
+    const TBitmap& left = m_pictures.left(m_pair);
+    const TBitmap& right = m_pictures.nachher;
+    auto keptAt = [this, &pointer](const TBitmap& picture) {
+        const std::optional<TPoint> at = pointer
+            ? m_viewport.pixelAt(pointer->x, pointer->y, { picture.width(), picture.height() })
+            : std::nullopt;
+        return at && keptBack(picture, at->x, at->y);
+    };
+    const std::string status
+        = statusLine(m_viewport, left, right, pointer, m_pair, { keptAt(left), keptAt(right) });
     m_status->setText(QString::fromStdString(status));
 }
 

@@ -128,6 +128,8 @@ private:
     void viewportMoved();
     void updateStatus();
     void updateActions();
+    // Whether a practice task keeps the values of `picture` (one of those shown) back at (x, y).
+    bool keptBack(const TBitmap& picture, int x, int y) const;
     // Another picture came: the one kept belongs to the picture before.
     void forgetGemerkt();
 

@@ -39,12 +39,16 @@ public:
         : QWidget(parent)
         , m_title(std::move(title))
     {
+        setObjectName(m_title);
         setFixedSize(kNeighbourhood * kCell + 2, kNeighbourhood * kCell + 18);
     }
-    void look(const TBitmap* picture, std::optional<QPoint> centre)
+    // `kept` is a pixel whose colour a practice task keeps back: its cell shows "?" instead.
+    void look(const TBitmap* picture, std::optional<QPoint> centre,
+        std::optional<QPoint> kept = std::nullopt)
     {
         m_picture = picture;
         m_centre = centre;
+        m_kept = kept;
         update();
     }
 
@@ -63,8 +67,15 @@ protected:
                 const QPoint p = *m_centre + QPoint(dx, dy);
                 if (!inside(*m_picture, p.x(), p.y()))
                     continue;
-                painter.fillRect(area.left() + (dx + half) * kCell,
-                    area.top() + (dy + half) * kCell, kCell, kCell, colourAt(*m_picture, p));
+                const QRect cell(area.left() + (dx + half) * kCell,
+                    area.top() + (dy + half) * kCell, kCell, kCell);
+                if (p == m_kept) {
+                    painter.fillRect(cell, palette().color(QPalette::Base));
+                    painter.setPen(palette().color(QPalette::Text));
+                    painter.drawText(cell, Qt::AlignCenter, QStringLiteral("?"));
+                    continue;
+                }
+                painter.fillRect(cell, colourAt(*m_picture, p));
             }
         }
         const QRect centre(
@@ -79,6 +90,7 @@ private:
     QString m_title;
     const TBitmap* m_picture = nullptr;
     std::optional<QPoint> m_centre;
+    std::optional<QPoint> m_kept;
 };
 
 namespace {
@@ -104,6 +116,7 @@ Lupe::Lupe(Model& model, TImage& viewControl)
     m_before = new Neighbourhood(QStringLiteral("vorher"), this);
     m_after = new Neighbourhood(QStringLiteral("nachher"), this);
     m_values = new QLabel(this);
+    m_values->setObjectName(QStringLiteral("Werte"));
     auto textField = [this](const char* name, int height) {
         auto* text = new QPlainTextEdit(this);
         text->setObjectName(QLatin1String(name));
@@ -229,7 +242,11 @@ void Lupe::refresh()
     const TBitmap& view = model.view();
     const TBitmap& before = model.nextOperationReads();
     m_before->look(&before, m_pixel);
-    m_after->look(&view, m_pixel);
+    // The colour of a practice task's pixel would give its result away.
+    std::optional<QPoint> kept;
+    if (const std::optional<HiddenTask>& hidden = model.hiddenTask())
+        kept = QPoint(hidden->pixel.x, hidden->pixel.y);
+    m_after->look(&view, m_pixel, kept);
     if (!m_pixel) {
         m_position->setText(QString::fromStdString(lupeTexts().position));
         m_values->clear();

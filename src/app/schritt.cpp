@@ -953,13 +953,5 @@ void SchrittFuerSchritt::showState(bool everything)
             m_verfahren->setCurrentIndex(chosen);
     }
     m_stand->setText(QString::fromStdString(m_controller.progress()));
-    std::string stepText = m_controller.stepText(m_channel);
-    // The step at a practice task's pixel keeps its result back.
-    if (const std::optional<HiddenTask>& hidden = m_model.hiddenTask();
-        hidden && walk && done > 0) {
-        const FilterExplanation& step = walk->steps[static_cast<std::size_t>(done - 1)];
-        if (hidden->pixel == TPoint { step.x, step.y })
-            stepText = verbirg(stepText, *hidden);
-    }
-    m_text->setPlainText(QString::fromStdString(stepText));
+    m_text->setPlainText(QString::fromStdString(m_controller.stepText(m_channel)));
 }

@@ -187,8 +187,11 @@ LupeTexts lupeTexts(const Model& model, int x, int y, bool pinned)
     texts.hint = sumHint(settings.kernel, settings.factor);
     // Copied: the next filter first, in the form worksheets take, then how the view came to be.
     texts.copied = shown(lines) + "\nWie die Ansicht entstand:\n" + texts.origin;
+    // Whether the view shows it would tell the result wherever the view's values can be read
+    // (the Lupe's own "vorher" without "Autozurücksetzen").
     texts.nextFilter = shown(lines)
-        + (matches ? "Die Ansicht zeigt dieses Ergebnis."
-                   : "Die Ansicht zeigt (noch) ein anderes Ergebnis.");
+        + (hidden         ? std::string("Ob die Ansicht dieses Ergebnis zeigt: ") + kVerborgen + "."
+                : matches ? "Die Ansicht zeigt dieses Ergebnis."
+                          : "Die Ansicht zeigt (noch) ein anderes Ergebnis.");
     return texts;
 }

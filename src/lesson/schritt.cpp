@@ -1,6 +1,7 @@
 #include "lesson/schritt.h"
 
 #include "lesson/pixelname.h"
+#include "lesson/uebung.h"
 #include "model/model.h"
 #include "model/operations.h"
 
@@ -18,6 +19,51 @@ std::string rgbText(const std::array<std::uint8_t, 3>& rgb)
     text += "  B ";
     text += std::to_string(rgb[2]);
     return text;
+}
+
+// The place of step `index` (from 0) in the picture.
+TPoint stepPixel(const FilterWalk& walk, int index)
+{
+    return { walk.left + index % walk.width, walk.top + index / walk.width };
+}
+
+// `board` with the result a practice task keeps back written "?" in its channel's "nachher"
+// table (every channel's where it hides them all), and the step window's words for it below.
+std::string keepBack(
+    const std::string& board, const FilterWalk& walk, int done, const HiddenTask& hidden)
+{
+    const int column = hidden.pixel.x - walk.left;
+    const int row = hidden.pixel.y - walk.top;
+    if (column < 0 || row < 0 || column >= walk.width || row >= walk.height
+        || row * walk.width + column >= done)
+        return board;
+    std::istringstream in(board);
+    std::string text;
+    int tableRow = -1; // the row within a hidden "nachher" table, -1 outside one
+    for (std::string line; std::getline(in, line);) {
+        if (tableRow >= 0) {
+            if (tableRow == row) {
+                // The cells are separated by tabs; the hidden one becomes "?".
+                std::size_t start = 0;
+                for (int c = 0; c < column; ++c)
+                    start = line.find('\t', start) + 1;
+                const std::size_t end = line.find('\t', start);
+                line.replace(
+                    start, end == std::string::npos ? std::string::npos : end - start, "?");
+            }
+            if (++tableRow == walk.height)
+                tableRow = -1;
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            if ((!hidden.channel || static_cast<std::size_t>(*hidden.channel) == c)
+                && line == std::string(kChannelNames[c]) + " nachher")
+                tableRow = 0;
+        }
+        text += line;
+        text += '\n';
+    }
+    return text + "Ergebnis bei " + pixelName(hidden.pixel.x, hidden.pixel.y) + ": " + kVerborgen
+        + "\n";
 }
 
 } // namespace
@@ -197,6 +243,9 @@ std::string WalkController::stepText(std::optional<Channel> channel) const
             text += line(1 + c);
         }
     }
+    // The step at a practice task's pixel keeps its result back.
+    if (verborgenAn(m_model, stepPixel(walk, m_done - 1).x, stepPixel(walk, m_done - 1).y))
+        text = verbirg(text, *m_model.hiddenTask());
     if (m_done == count()) {
         text += "\nFertig: alle " + std::to_string(count()) + " Pixel berechnet, so wie „";
         text += walk.walked ? walk.walked->caption : "Filter anwenden";
@@ -207,7 +256,11 @@ std::string WalkController::stepText(std::optional<Channel> channel) const
 
 std::string WalkController::boardText() const
 {
-    return m_walk ? walkText(*m_walk, m_done) : std::string();
+    if (!m_walk)
+        return {};
+    const std::string board = walkText(*m_walk, m_done);
+    const std::optional<HiddenTask>& hidden = m_model.hiddenTask();
+    return hidden ? keepBack(board, *m_walk, m_done, *hidden) : board;
 }
 
 std::string walkCellText(const FilterWalk& walk, int column, int row)

@@ -71,10 +71,11 @@ public:
     // "Schritt 3 von 48"; empty without a walk.
     std::string progress() const;
     // The step's arithmetic in the Lupe's words for `channel`, all three without one; before the
-    // first step how to start, without a walk the message.
+    // first step how to start, without a walk the message. At a practice task's pixel its
+    // result is kept back ("Rot: beim Üben verborgen").
     std::string stepText(std::optional<Channel> channel) const;
     // What "Kopieren" puts on the clipboard: the region and the results so far, per channel;
-    // empty without a walk.
+    // empty without a walk. A result a practice task keeps back is "?" there, named below.
     std::string boardText() const;
 
 private:

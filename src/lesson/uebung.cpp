@@ -100,6 +100,14 @@ void takeNeighbourhood(Uebung& u, const TBitmap& picture,
             u.wrongSides[i] = wrongSides(picture, nx, ny, { s.x, s.y }, u.border, u.channel);
         }
     }
+    // Another channel that reads the same nine values has the same result.
+    for (std::size_t c = 0; c < 3 && !u.unchanged; ++c) {
+        const auto other = static_cast<Channel>(c);
+        u.anderenGleich |= other != u.channel
+            && std::all_of(u.sources.begin(), u.sources.end(), [&](const TPoint& p) {
+                   return valueAt(picture, p, other) == valueAt(picture, p, u.channel);
+               });
+    }
 }
 
 std::string kernelText(const Kernel& kernel)
@@ -608,7 +616,7 @@ std::optional<HiddenTask> Uebungslauf::verborgen() const
 {
     if (!m_uebung || m_loesungGezeigt)
         return std::nullopt;
-    if (m_uebung->art == UebungsArt::Schwelle)
+    if (m_uebung->art == UebungsArt::Schwelle || m_uebung->anderenGleich)
         return HiddenTask { m_uebung->pixel, std::nullopt };
     return HiddenTask { m_uebung->pixel, m_uebung->channel };
 }

@@ -64,6 +64,9 @@ struct Uebung {
     std::array<TPoint, 9> sources {}; // where it reads them
     std::array<std::vector<WrongSide>, 9> wrongSides; // for the cells from beyond the edge
     bool unchanged = false; // "Ignorieren" keeps the pixel as it is
+    // Another channel reads the same nine values (a grey picture): its result would give this
+    // one away, so every channel is kept back.
+    bool anderenGleich = false;
 };
 
 // Whether "Üben" poses tasks of this operation: the filter and the presets, median, minimum,
@@ -140,7 +143,8 @@ public:
     void zeigeLoesung();
     bool loesungGezeigt() const { return m_loesungGezeigt; }
     // The pixel and channel whose result the other windows keep to themselves: those of a task
-    // posed whose solution is not shown.
+    // posed whose solution is not shown; every channel where the threshold or a channel read
+    // alike would tell it.
     std::optional<HiddenTask> verborgen() const;
     // "3 von 4 Aufgaben richtig, davon 1 am Rand"; "Noch keine Aufgabe geprüft." before one.
     std::string bilanz() const;

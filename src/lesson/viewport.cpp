@@ -1,5 +1,6 @@
 #include "lesson/viewport.h"
 
+#include "lesson/uebung.h"
 #include "ops/rows.h"
 
 #include <algorithm>
@@ -242,7 +243,7 @@ std::optional<SplitPair> nextSplit(std::optional<SplitPair> shown, bool kept)
 }
 
 std::string statusLine(const Viewport& viewport, const TBitmap& left, const TBitmap& right,
-    std::optional<TPoint> pointer, SplitPair pair)
+    std::optional<TPoint> pointer, SplitPair pair, KeptSides kept)
 {
     std::string text = "Zoom " + percent(viewport.zoom());
     if (!pointer)
@@ -255,6 +256,6 @@ std::string statusLine(const Viewport& viewport, const TBitmap& left, const TBit
         return text;
     const TPoint shown = p ? *p : *q;
     return text + "   Pixel (" + std::to_string(shown.x) + ", " + std::to_string(shown.y) + ")\n"
-        + leftName(pair) + ": " + values(left, q) + "   " + rightName(pair) + ": "
-        + values(right, p);
+        + leftName(pair) + ": " + (kept.left ? kVerborgen : values(left, q)) + "   "
+        + rightName(pair) + ": " + (kept.right ? kVerborgen : values(right, p));
 }

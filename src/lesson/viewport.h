@@ -131,8 +131,15 @@ const char* rightName(SplitPair pair);
 // "gemerkt | Ansicht", then no split again.
 std::optional<SplitPair> nextSplit(std::optional<SplitPair> shown, bool kept);
 
+// The sides of the Betrachter whose values a practice task keeps back.
+struct KeptSides {
+    bool left = false;
+    bool right = false;
+};
+
 // The Betrachter's status line: "Zoom 66,7 %" and, with the pointer over a pixel of either
 // picture, "   Pixel (x, y)" and a second line with its values left and right, named as `pair`
-// names them ("–" where the pixel lies outside that picture).
+// names them ("–" where the pixel lies outside that picture); "beim Üben verborgen" in place of
+// the values of a side `kept` names.
 std::string statusLine(const Viewport& viewport, const TBitmap& left, const TBitmap& right,
-    std::optional<TPoint> pointer, SplitPair pair = SplitPair::VorherNachher);
+    std::optional<TPoint> pointer, SplitPair pair = SplitPair::VorherNachher, KeptSides kept = {});

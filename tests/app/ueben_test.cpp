@@ -11,13 +11,17 @@
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <functional>
 
 class UebenTest : public WindowTest {
 protected:
@@ -255,5 +259,181 @@ TEST_F(UebenTest, ATaskFollowsTheEntriesAndAPictureItNoLongerLiesIn)
     const TPoint p = ueben.lauf().uebung()->pixel;
     EXPECT_TRUE(p.x < 7 && p.y < 5);
     EXPECT_EQ(window->model().hiddenTask()->pixel, p);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(UebenTest, NoWindowGivesAnOpenTasksResultAwayUntilItsSolutionOrTheNextTask)
+{
+    // Red 10 + x + y but 100 at (3, 2), green 30, blue 40; the filter doubles the pixel, so the
+    // task's result in red is 200, a number nothing else here comes to.
+    load(writePicture(QStringLiteral("aufgabe.bmp"), 7, 5,
+        [](int x, int y) { return qRgb(x == 3 && y == 2 ? 100 : 10 + x + y, 30, 40); }));
+    setKernel({ "0", "0", "0", "0", "2", "0", "0", "0", "0" }, QStringLiteral("1"));
+    click(window->D2); // the view holds the results; "Autozurücksetzen" reads the picture loaded
+    const QPoint pixel(3, 2);
+    const QRgb result = qRgb(200, 60, 80);
+    ASSERT_EQ(pixelOf(view(), 3, 2), result);
+
+    Lupe& lupe = openWith(Qt::Key_F2, &ToolWindows::lupe);
+    lupe.showPixel(pixel, true);
+    Betrachter& betrachter = openWith(Qt::Key_F3, &ToolWindows::betrachter);
+    betrachter.merken(); // keeps the results as well
+    SchrittFuerSchritt& schritt = openWith(Qt::Key_F5, &ToolWindows::schritt);
+    schritt.setRegionSize(0); // 4 x 3 from (3, 2): its first step is the task's
+    schritt.moveRegionTo(pixel);
+    schritt.step();
+    ASSERT_EQ(schritt.region().topLeft(), pixel);
+    Ueben& ueben = openUeben();
+    ueben.poseAt(pixel);
+    ASSERT_EQ(window->model().hiddenTask(), (HiddenTask { { 3, 2 }, Channel::Rot }));
+
+    const auto copied = [](QAbstractButton* kopieren) {
+        QApplication::clipboard()->clear();
+        click(kopieren);
+        return QApplication::clipboard()->text();
+    };
+    // The Betrachter's status line with the pointer over the pixel, split as given.
+    const auto status = [&betrachter](SplitPair pair) {
+        betrachter.showSplit(pair);
+        const QPointF at = betrachter.origin() + QPointF(3.5, 2.5) * betrachter.zoom();
+        QMouseEvent move(QEvent::MouseMove, at, betrachter.canvas()->mapToGlobal(at), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(betrachter.canvas(), &move);
+        return betrachter.statusText();
+    };
+    const auto text = [](QWidget& window, const char* name) {
+        return window.findChild<QPlainTextEdit*>(QLatin1String(name))->toPlainText();
+    };
+    struct Place {
+        const char* name;
+        std::function<QString()> text;
+    };
+    const Place places[] = {
+        { "Lupe: Werte", [&] { return lupe.findChild<QLabel*>(QStringLiteral("Werte"))->text(); } },
+        { "Lupe: Wie die Ansicht entstand", [&] { return text(lupe, "Entstehung"); } },
+        { "Lupe: Nächster Filter", [&] { return text(lupe, "Rechenweg"); } },
+        { "Lupe: Kopieren",
+            [&] { return copied(lupe.findChild<QPushButton*>(QStringLiteral("Kopieren"))); } },
+        { "Schritt für Schritt: Rechenweg", [&] { return schritt.rechenweg(); } },
+        { "Schritt für Schritt: Kopieren",
+            [&] { return copied(schritt.findChild<QPushButton*>(QStringLiteral("Kopieren"))); } },
+        { "Betrachter: vorher | nachher", [&] { return status(SplitPair::VorherNachher); } },
+        { "Betrachter: gemerkt | Ansicht", [&] { return status(SplitPair::GemerktAnsicht); } },
+        { "Fenstertitel",
+            [&] {
+                QString titles;
+                for (const QWidget* w : QApplication::topLevelWidgets())
+                    titles += w->windowTitle() + QLatin1Char('\n');
+                return titles;
+            } },
+    };
+    // The result's number standing alone, not as a part of another number.
+    const QRegularExpression number(QStringLiteral("(?<![0-9])200(?![0-9])"));
+    // The result's colour painted: the main view shows it, the tool windows only on their own.
+    const auto painted = [result](QWidget& window) {
+        const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) | 0xff000000u) == result)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const auto expectShown = [&](bool shown) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.name);
+            const QString seen = place.text();
+            EXPECT_FALSE(seen.isEmpty());
+            // The window titles never name a result.
+            EXPECT_EQ(seen.contains(number), shown && place.name != std::string("Fenstertitel"))
+                << seen.toStdString();
+        }
+        EXPECT_EQ(painted(lupe), shown);
+        EXPECT_EQ(painted(schritt), shown);
+    };
+    {
+        SCOPED_TRACE("while the task is open");
+        expectShown(false);
+        EXPECT_TRUE(text(lupe, "Rechenweg")
+                        .endsWith(QStringLiteral(
+                            "Ob die Ansicht dieses Ergebnis zeigt: beim Üben verborgen.")));
+        EXPECT_TRUE(copied(schritt.findChild<QPushButton*>(QStringLiteral("Kopieren")))
+                        .endsWith(QStringLiteral("\nErgebnis bei (3, 2): beim Üben verborgen\n")));
+    }
+    {
+        SCOPED_TRACE("after \"Lösung zeigen\"");
+        ueben.showSolution();
+        expectShown(true);
+        EXPECT_TRUE(
+            text(lupe, "Rechenweg").endsWith(QStringLiteral("Die Ansicht zeigt dieses Ergebnis.")));
+    }
+    {
+        SCOPED_TRACE("with the next task posed elsewhere, and after the one at the pixel again");
+        ueben.poseAt(pixel);
+        expectShown(false);
+        ueben.nextTask();
+        ASSERT_TRUE(window->model().hiddenTask().has_value());
+        ASSERT_NE(window->model().hiddenTask()->pixel, (TPoint { 3, 2 }));
+        expectShown(true);
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(UebenTest, AtTheTasksPixelTheBetrachterShowsTheValuesOfThePictureTheTaskReadsAlone)
+{
+    // A press made the view and "Merken" kept it; sicherung is what the task reads with
+    // "Autozurücksetzen", the view without it (the task is made afresh on it).
+    click(window->D2);
+    Betrachter& betrachter = openWith(Qt::Key_F3, &ToolWindows::betrachter);
+    betrachter.merken();
+    Ueben& ueben = openUeben();
+    const QPoint pixel(200, 150);
+    ueben.poseAt(pixel);
+    betrachter.showActualSize();
+    const auto status = [&](SplitPair pair) {
+        betrachter.showSplit(pair);
+        // The point of the canvas that shows the pixel, near where 1:1 puts it.
+        QPointF at = betrachter.origin() + QPointF(pixel);
+        for (const QPoint by : { QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1) }) {
+            if (betrachter.pixelAt(at.toPoint() + by) == pixel) {
+                at = QPointF(at.toPoint() + by);
+                break;
+            }
+        }
+        EXPECT_EQ(betrachter.pixelAt(at.toPoint()), pixel);
+        QMouseEvent move(QEvent::MouseMove, at, betrachter.canvas()->mapToGlobal(at), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(betrachter.canvas(), &move);
+        return betrachter.statusText().split(QLatin1Char('\n')).last();
+    };
+    struct Case {
+        bool autoReset;
+        SplitPair pair;
+        const char* left;
+        bool leftKept;
+    };
+    const Case cases[] = {
+        { true, SplitPair::VorherNachher, "vorher", false },
+        { true, SplitPair::GemerktAnsicht, "gemerkt", true },
+        { false, SplitPair::VorherNachher, "vorher", true },
+        // Kept from the view, it is the very picture the task reads now.
+        { false, SplitPair::GemerktAnsicht, "gemerkt", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + (c.autoReset ? " with" : " without") + " reset");
+        window->CB1->setChecked(c.autoReset);
+        ASSERT_EQ(window->model().autoReset(), c.autoReset);
+        ASSERT_EQ(window->model().hiddenTask()->pixel, (TPoint { 200, 150 }));
+        const QString line = status(c.pair);
+        const QString left = QString::fromUtf8(c.left) + QStringLiteral(": ");
+        ASSERT_TRUE(line.startsWith(left)) << line.toStdString();
+        EXPECT_EQ(line.startsWith(left + QStringLiteral("beim Üben verborgen   ")), c.leftKept)
+            << line.toStdString();
+        // The view may hold the result whatever it reads.
+        EXPECT_TRUE(line.endsWith(QStringLiteral(": beim Üben verborgen"))) << line.toStdString();
+    }
+    ueben.showSolution();
+    EXPECT_FALSE(status(SplitPair::GemerktAnsicht).contains(QStringLiteral("verborgen")));
     EXPECT_TRUE(messages.isEmpty());
 }

@@ -346,6 +346,79 @@ TEST_F(WalkControllerTest, ItCopiesTheRegionAndTheResultsSoFarForTheBoard)
         "des Bildes bleiben unverändert.");
 }
 
+TEST_F(WalkControllerTest, APracticeTasksResultIsKeptBackInTheStepAndOnTheBoard)
+{
+    // Red 10 * (y * 4 + x + 1), green 200, blue 3, as on the board above; six steps done.
+    auto picture = std::make_shared<TBitmap>(test::marked(4, 3));
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x)
+            test::setPixel(
+                *picture, x, y, { static_cast<std::uint8_t>(10 * (y * 4 + x + 1)), 200, 3, 0 });
+    }
+    model.load(picture);
+    setKernel({ "0", "0", "0", "0", "2", "-1", "0", "0", "0" }, "1");
+    setBorder(BorderOption::Erweitern);
+    walk.setRegionSize(0);
+    walk.rebuild();
+    for (int i = 0; i < 6; ++i)
+        walk.stepForward();
+    const std::string open = walk.boardText();
+    using Rows = std::vector<std::vector<std::string>>;
+    const Rows red = { { "0", "10", "20", "40" }, { "40", "50", "", "" }, { "", "", "", "" } };
+    const Rows green
+        = { { "200", "200", "200", "200" }, { "200", "200", "", "" }, { "", "", "", "" } };
+    Rows redKept = red;
+    redKept[1][1] = "?";
+    Rows greenKept = green;
+    greenKept[1][1] = "?";
+    struct Case {
+        const char* name;
+        HiddenTask task;
+        Rows red;
+        Rows green;
+        bool named; // the board names the result kept back below its tables
+    };
+    const Case cases[] = {
+        { "the step shown, in red", { { 1, 1 }, Channel::Rot }, redKept, green, true },
+        { "in green", { { 1, 1 }, Channel::Gruen }, red, greenKept, true },
+        { "every channel", { { 1, 1 }, std::nullopt }, redKept, greenKept, true },
+        { "a result not computed yet", { { 2, 1 }, Channel::Rot }, red, green, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setHiddenTask(c.task);
+        ASSERT_EQ(walk.done(), 6);
+        const std::string board = walk.boardText();
+        EXPECT_EQ(block(board, "Rot vorher"), block(open, "Rot vorher"));
+        EXPECT_EQ(block(board, "Rot nachher"), c.red);
+        EXPECT_EQ(block(board, "Grün nachher"), c.green);
+        EXPECT_EQ(block(board, "Blau nachher")[1][1], c.task.channel ? "3" : "?");
+        EXPECT_EQ(endsWith(board, "\nErgebnis bei (1, 1): beim Üben verborgen\n"), c.named);
+        if (!c.named)
+            EXPECT_EQ(board, open);
+        // The step at (1, 1) is the sixth, the one shown.
+        const std::string step = walk.stepText(std::nullopt);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::string line = std::string("\n") + kChannelNames[k] + ": beim Üben verborgen";
+            const bool kept = c.named && (!c.task.channel || *c.task.channel == Channel(k));
+            EXPECT_EQ(step.find(line) != std::string::npos, kept) << k;
+        }
+    }
+    model.setHiddenTask(std::nullopt);
+    EXPECT_EQ(walk.boardText(), open);
+
+    // Another operation walked keeps its step back at the task's pixel as well.
+    walk.choose(WalkOperation::Median);
+    walk.rebuild();
+    walk.toEnd();
+    walk.stepBack(); // the last but one step: (2, 2)
+    model.setHiddenTask(HiddenTask { { 2, 2 }, Channel::Blau });
+    EXPECT_NE(walk.stepText(Channel::Blau).find("\nBlau: beim Üben verborgen"), std::string::npos)
+        << walk.stepText(Channel::Blau);
+    EXPECT_EQ(block(walk.boardText(), "Blau nachher")[2][2], "?");
+    EXPECT_EQ(block(walk.boardText(), "Rot nachher")[2][2], "100"); // 60 70 80 100 [100] 110 …
+}
+
 TEST_F(WalkControllerTest, AChangeOfWhatItReadsStartsTheWalkAgain)
 {
     loadRandomPicture(30, 20, 5);

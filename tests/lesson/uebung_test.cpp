@@ -12,6 +12,7 @@
 #include "ops/threshold.h"
 #include "test_support.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -404,6 +405,53 @@ TEST(UebungTally, CountsEachTaskOnceAtItsFirstCheckOrItsSolution)
     EXPECT_FALSE(lauf.uebung());
     EXPECT_FALSE(lauf.verborgen());
     EXPECT_EQ(lauf.bilanz(), "2 von 4 Aufgaben richtig, davon 1 am Rand");
+}
+
+TEST(UebungHidden, EveryChannelIsKeptBackWhereAnotherReadsTheSameValues)
+{
+    // The pixel (2, 1) of a 5 x 4 picture; `grey` makes green equal to red where it holds.
+    struct Case {
+        const char* name;
+        const char* operation;
+        BorderOption border;
+        TPoint pixel;
+        std::function<bool(int x, int y)> grey;
+        bool allKept;
+    };
+    const auto everywhere = [](int, int) { return true; };
+    const Case cases[] = {
+        { "a colour picture", "filter", BorderOption::Spiegeln, { 2, 1 },
+            [](int, int) { return false; }, false },
+        { "a grey picture", "filter", BorderOption::Spiegeln, { 2, 1 }, everywhere, true },
+        { "the median on a grey picture", "median", BorderOption::Spiegeln, { 2, 1 }, everywhere,
+            true },
+        { "grey but for one neighbour", "filter", BorderOption::Spiegeln, { 2, 1 },
+            [](int x, int y) { return !(x == 3 && y == 2); }, false },
+        // "Spiegeln" takes the cells above and left of the corner from the opposite edges.
+        { "grey beside a corner but where its border reads", "filter", BorderOption::Spiegeln,
+            { 0, 0 }, [](int x, int y) { return x < 2 && y < 2; }, false },
+        { "grey where the corner's border reads too", "filter", BorderOption::Erweitern, { 0, 0 },
+            [](int x, int y) { return x < 2 && y < 2; }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap picture = placesPicture();
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                if (c.grey(x, y)) {
+                    const std::uint8_t* p = picture.constScanLine(y) + 3 * x;
+                    test::setPixel(picture, x, y, { p[2], p[2], p[0], 0 });
+                }
+            }
+        }
+        const Operation& operation = op(c.operation);
+        const ParameterValues values
+            = valuesFor(operation, { { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 32, c.border }, {});
+        Uebungslauf lauf;
+        lauf.stelle(aufgabe(picture, c.pixel, Channel::Rot, operation, values));
+        EXPECT_EQ(lauf.verborgen(),
+            (HiddenTask { c.pixel, c.allKept ? std::nullopt : std::optional(Channel::Rot) }));
+    }
 }
 
 TEST(UebungHidden, TheLupeKeepsTheTasksResultBackUntilTheSolution)
