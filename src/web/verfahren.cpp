@@ -3,6 +3,7 @@
 // preview in place of the view and OK as one step.
 
 #include "lesson/verfahren.h"
+
 #include "model/operations.h"
 #include "model/preview.h"
 #include "web/core.h"
@@ -35,7 +36,8 @@ std::u32string decoded(const std::string& text)
         const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         char32_t code = length == 1 ? c : c & (0x7F >> length);
         for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+            code = (code << 6)
+                | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
         out += code;
         i += static_cast<std::size_t>(length);
     }
@@ -62,7 +64,8 @@ char32_t lower(char32_t c)
 int accessKey(const std::string& text, std::set<char32_t>& taken)
 {
     const std::u32string chars = decoded(text);
-    const auto free = [&](std::size_t i) { return isLetter(chars[i]) && !taken.contains(lower(chars[i])); };
+    const auto free
+        = [&](std::size_t i) { return isLetter(chars[i]) && !taken.contains(lower(chars[i])); };
     int chosen = -1;
     for (std::size_t i = 0; i < chars.size() && chosen < 0; ++i) {
         if ((i == 0 || !isLetter(chars[i - 1])) && free(i))
