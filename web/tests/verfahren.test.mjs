@@ -179,6 +179,33 @@ describe("Vorschau", { skip }, () => {
     });
 });
 
+describe("an entry that is no integer", { skip }, () => {
+    it("leaves no preview but says why, and OK shows the press's message with the entry focused", async () => {
+        const page = await openPage(browser);
+        await page.fill("#SG1-1-2", "a");
+        await openDialog(page, "vorzeichen");
+        await page.check("#verfahren-vorschau");
+        assert.equal(await page.textContent("#verfahren-stand"), "Keine Vorschau: 'a' is not a valid integer value");
+        assert.equal(difference(await viewOf(page), native([])), "");
+        await page.click("#verfahren-ok");
+        assert.equal(await page.$eval("#fehler", (box) => box.textContent), "'a' is not a valid integer value.");
+        await page.click("#fehler button");
+        assert.equal(await page.evaluate(() => document.activeElement.id), "SG1-1-2");
+        assert.equal(difference(await viewOf(page), native([])), "");
+        // A kernel put into the grid mends it: the preview comes.
+        await openDialog(page, "vorzeichen");
+        await page.check("#verfahren-vorschau");
+        await page.click('[data-kern="Laplace"]');
+        assert.equal(await page.textContent("#verfahren-stand"), "");
+        assert.equal(
+            difference(await viewOf(page), native(["--kernel", "0,1,0,1,-4,1,0,1,0", "--apply", "vorzeichen"])),
+            "",
+        );
+        await page.keyboard.press("Escape");
+        assert.deepEqual(page.errors, []);
+    });
+});
+
 describe("OK", { skip }, () => {
     // What the dialog is given, and the command line that makes the same picture.
     const kCases = [
