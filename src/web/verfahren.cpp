@@ -151,6 +151,7 @@ std::string parameterJson(const Parameter& parameter, std::set<char32_t>& labelK
     json += ",\"kind\":" + webQuoted(kindName(parameter.kind));
     json += ",\"minimum\":" + std::to_string(parameter.minimum);
     json += ",\"maximum\":" + std::to_string(parameter.maximum);
+    json += ",\"default\":" + std::to_string(parameter.defaultNumber);
     json += ",\"range\":"
         + q("(" + written(parameter.minimum) + " bis " + written(parameter.maximum) + ")");
     json += std::string(",\"list\":")

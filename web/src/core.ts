@@ -36,6 +36,7 @@ export interface VerfahrenParameter {
     kind: "integer" | "integerOrName" | "choice";
     minimum: number;
     maximum: number;
+    default: number; // the number until one is given, also beside a name chosen
     range: string; // "(0 bis 100)", with the minus sign
     list: boolean; // a Choice of many names, shown as a list
     names: { id: string; shown: string }[];

@@ -209,12 +209,10 @@ function parameterRow(parameter: VerfahrenParameter, value: VerfahrenValue, chan
             named < 0, changed);
         field.numberChoice = zahl.input;
         // Typing a number chooses the number.
-        field.number = wholeNumberInput(parameter, named < 0 ? number : parameter.minimum, () => {
+        field.number = wholeNumberInput(parameter, named < 0 ? number : parameter.default, () => {
             zahl.input.checked = true;
             changed();
         });
-        if (named >= 0)
-            field.number.value = writtenNumber(Number(field.number.dataset.wert));
         row.append(zahl.label, field.number, range());
         nameButtons();
     } else if (parameter.list) {
@@ -295,7 +293,7 @@ function openVerfahrenDialog(item: VerfahrenItem) {
     if (item.parameters.length > 0) {
         const table = verfahrenElement("div", { class: "felder" });
         item.parameters.forEach((parameter, index) => {
-            const { row, field } = parameterRow(parameter, kept[index] ?? { number: parameter.minimum }, refresh);
+            const { row, field } = parameterRow(parameter, kept[index] ?? { number: parameter.default }, refresh);
             fields.push(field);
             const label = verfahrenElement("label", { class: "beschriftung", title: parameter.tooltip });
             label.append(...withAccessLetter(parameter.label, parameter.access));

@@ -279,6 +279,7 @@ describe("the values", { skip }, () => {
         assert.equal(difference(await viewOf(page), native(["--apply", "helligkeit", "--betrag", "-40"])), "");
         await openDialog(page, "schwelle");
         assert.equal(await page.isChecked("#param-schwelle-otsu"), true);
+        assert.equal(await page.inputValue("#param-schwelle"), "128", "the number's default beside the name");
         await page.keyboard.press("Escape");
         await openDialog(page, "rauschen-gauss");
         assert.deepEqual([await page.inputValue("#param-staerke"), await page.inputValue("#param-saat")], ["35", "7"]);
