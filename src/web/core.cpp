@@ -1,6 +1,8 @@
 // The functions the browser page calls (web/API.md): one model per module, strings in and out as
 // UTF-8, failures as 1 with the error box's text in fl_error().
 
+#include "web/core.h"
+
 #include "image/error.h"
 #include "image/filename.h"
 #include "image/memory.h"
@@ -40,6 +42,7 @@ constexpr ViewPlace kViewLayoutPlace { 55, 52, 532, 478 };
 struct Core {
     std::unique_ptr<Model> model;
     Listeners::Subscription subscription;
+    Listeners::Subscription previewSubscription;
     int revision = 0;
     int rgbaRevision = -1;
     std::vector<std::uint8_t> rgba;
@@ -170,15 +173,34 @@ int presetOf(const FilterSettings& settings)
 void start()
 {
     Core& c = core();
+    c.previewSubscription.reset();
     c.subscription.reset();
     c.model = std::make_unique<Model>(kPanelWidth, kPanelHeight, kViewLayoutPlace);
     c.subscription = c.model->subscribe([](const Changes&) { ++core().revision; });
+    c.previewSubscription = c.model->subscribePreview([](const Changes&) { ++core().revision; });
     c.model->setSource(photograph());
     c.model->uebernehmen();
     ++c.revision;
 }
 
+// The view control's picture and place: an open dialog's preview in place of the view.
+const TBitmap& shownView()
+{
+    const Preview* preview = model().preview();
+    return preview ? preview->view : model().view();
+}
+ViewPlace shownPlace()
+{
+    const Preview* preview = model().preview();
+    return preview ? preview->place : model().place();
+}
+
 } // namespace
+
+Model& webModel() { return model(); }
+int webGuarded(const std::function<void()>& step) { return guarded(step); }
+const char* webHandOut(std::string text) { return handOut(std::move(text)); }
+std::string webQuoted(const char* text) { return quoted(text); }
 
 FL_EXPORT int fl_start() { return guarded(start); }
 
@@ -249,16 +271,16 @@ FL_EXPORT const char* fl_source_name() { return model().sourceName().c_str(); }
 
 FL_EXPORT const char* fl_save_name() { return handOut(model().saveName()); }
 
-FL_EXPORT int fl_view_width() { return model().view().width(); }
-FL_EXPORT int fl_view_height() { return model().view().height(); }
-FL_EXPORT int fl_view_left() { return model().place().left; }
-FL_EXPORT int fl_view_top() { return model().place().top; }
+FL_EXPORT int fl_view_width() { return shownView().width(); }
+FL_EXPORT int fl_view_height() { return shownView().height(); }
+FL_EXPORT int fl_view_left() { return shownPlace().left; }
+FL_EXPORT int fl_view_top() { return shownPlace().top; }
 
 FL_EXPORT std::uintptr_t fl_view_rgba()
 {
     Core& c = core();
     if (c.rgbaRevision != c.revision) {
-        toRgba(model().view(), c.rgba);
+        toRgba(shownView(), c.rgba);
         c.rgbaRevision = c.revision;
     }
     return reinterpret_cast<std::uintptr_t>(c.rgba.data());
@@ -359,7 +381,13 @@ FL_EXPORT int fl_press(const char* idOrControl)
         const Operation* operation = operationNamed(idOrControl);
         if (!operation)
             throw AppError(std::string("Unknown operation ") + idOrControl);
-        model().applyEntries(*operation);
+        // The filter, the presets and what reads the filter panel take the entries; a button its
+        // operation's declared amounts, never those the menu "Verfahren" keeps.
+        if (operation->kind == OperationKind::Filter || operation->kind == OperationKind::Preset
+            || readsFilterSettings(*operation))
+            model().applyEntries(*operation);
+        else
+            model().apply(*operation, Model::OwnValues::Declared);
     });
 }
 

@@ -26,8 +26,58 @@ export interface View {
     rgba: Uint8ClampedArray<ArrayBuffer>;
 }
 
+// A parameter of an item of the menu "Verfahren" as its dialog shows it (the filter settings,
+// which the main window holds, left out).
+export interface VerfahrenParameter {
+    id: string;
+    label: string; // "Anteil:"
+    access: number; // the place of the label's access key, -1 for none
+    tooltip: string;
+    kind: "integer" | "integerOrName" | "choice";
+    minimum: number;
+    maximum: number;
+    default: number; // the number until one is given, also beside a name chosen
+    range: string; // "(0 bis 100)", with the minus sign
+    list: boolean; // a Choice of many names, shown as a list
+    names: { id: string; shown: string }[];
+}
+
+export interface VerfahrenItem {
+    id: string;
+    text: string; // the item's text, "Median …"
+    access: number; // the place of its access key in the text, -1 for none
+    caption: string; // the dialog's title and the step's name
+    description: string;
+    readsPanel: boolean; // it names what of the filter panel it uses
+    readsKernel: boolean; // it offers kernels to type into the grid
+    usesTooltip: string;
+    parameters: VerfahrenParameter[];
+}
+
+// A parameter's value in a dialog: a whole number or the index of a name.
+export type VerfahrenValue = { number: number } | { name: number };
+
+export interface KernelChoice {
+    caption: string;
+    kernel: number[]; // row by row from the top left
+    factor: number;
+}
+
 export interface Core {
     operations(): OperationRow[];
+    // The menu "Verfahren": its groups of items in order.
+    verfahrenMenu(): VerfahrenItem[][];
+    verfahrenKernels(): KernelChoice[];
+    // The values the item's next run takes, one for each of its parameters.
+    verfahrenValues(id: string): VerfahrenValue[];
+    // What of the filter panel its dialog says it uses, as the entries stand; empty for none.
+    verfahrenUses(id: string): string;
+    // The result with these values shown in place of the view (after setEntries); empty, or the
+    // text saying why there is none.
+    verfahrenPreview(id: string, values: VerfahrenValue[]): string;
+    verfahrenEndPreview(): void;
+    // OK: the values kept for the next time, the operation applied as one step.
+    verfahrenApply(id: string, values: VerfahrenValue[]): void;
     // The tooltip of a control that runs no operation ("SG1", "CB1"), empty for none.
     controlTip(control: string): string;
     setEntries(entries: Entries): void;
@@ -97,6 +147,8 @@ function adapt(module: CompiledModule): Core {
         if (number(name, ...args) !== 0)
             throw new Error(text("fl_error"));
     };
+    const valueText = (values: VerfahrenValue[]) =>
+        values.map((value) => ("number" in value ? String(value.number) : `#${value.name}`)).join(";");
     let photographGiven = false;
     // Bytes into the core's memory for the length of one call.
     const withBlock = (bytes: Uint8Array, work: (address: number) => void) => {
@@ -119,6 +171,13 @@ function adapt(module: CompiledModule): Core {
                 control: row.control ?? "",
                 kind: kKinds[row.kind] ?? "Pixels",
             })),
+        verfahrenMenu: () => JSON.parse(text("fl_verfahren_menu")),
+        verfahrenKernels: () => JSON.parse(text("fl_verfahren_kernels")),
+        verfahrenValues: (id) => JSON.parse(text("fl_verfahren_values", id)),
+        verfahrenUses: (id) => text("fl_verfahren_uses", id),
+        verfahrenPreview: (id, values) => text("fl_verfahren_preview", id, valueText(values)),
+        verfahrenEndPreview: () => void number("fl_verfahren_end_preview"),
+        verfahrenApply: (id, values) => checked("fl_verfahren_apply", id, valueText(values)),
         controlTip: (control) => text("fl_control_tip", control),
         setEntries: (entries) => {
             entries.cells.forEach((cellText, index) => number("fl_set_cell", index, cellText));

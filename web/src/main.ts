@@ -16,6 +16,7 @@ import {
     kStartFactor,
 } from "./layout.js";
 import { download, encodeView, extensionOf, kAcceptedKinds, loadPicture, SaveKind } from "./pictures.js";
+import { fillVerfahrenMenu } from "./verfahren.js";
 
 declare global {
     interface Window {
@@ -123,6 +124,8 @@ function buildMenu(bar: HTMLElement) {
         );
         bar.append(menuHolder(menu.name, menu.caption, items));
     }
+    // "Verfahren" before "Hilfe", its items from the core once it runs.
+    byId("Hilfe").parentElement!.before(menuHolder("Verfahren", "Verfahren", []));
 }
 
 function buildPanel(panel: HTMLElement) {
@@ -303,14 +306,14 @@ async function guarded(work: () => void | Promise<void>) {
 
 // An operation's press: the entries as typed, then the core; an entry that does not convert has
 // the focus afterwards with its text selected, so that the user can type over it.
-function press(id: string) {
+function press(id: string, run = (working: Core) => working.press(id)) {
     if (!core || byId<HTMLButtonElement>("D2").disabled)
         return;
     const work = core;
     void guarded(async () => {
         try {
             work.setEntries(entriesShown());
-            work.press(id);
+            run(work);
         } catch (error) {
             const failed = work.failedEntry();
             showModel();
@@ -444,6 +447,21 @@ async function start() {
         if (first) {
             operations = working.operations();
             describeControls();
+            fillVerfahrenMenu(byId("Verfahren").nextElementSibling as HTMLElement, working, {
+                core: () => core,
+                entriesShown,
+                showModel,
+                typeEntry: (entry, text) => {
+                    const field = entryField(entry);
+                    if (field.value !== text) {
+                        field.value = text;
+                        field.dispatchEvent(new InputEvent("input", { inputType: "insertReplacementText" }));
+                    }
+                },
+                press,
+                closeMenus,
+                menuItem: menuItemButton,
+            });
         }
         working.start();
         // The list's text is the user's or the last choice's; at start the preset of the grid.
