@@ -344,8 +344,8 @@ int printTask(const Request& options)
             return 2;
         }
     }
-    const Uebung u = aufgabe(picture, pixel, channel, *findOperation("filter"),
-        { ParameterValue { model.filterSettings() } });
+    const Operation& operation = *findOperation(walkOperationId(options.tasks.operation));
+    const Uebung u = aufgabe(picture, pixel, channel, operation, model.parameterValues(operation));
     print(stdout, fromUtf8(aufgabeText(u, options.withSolution)));
     return 0;
 }

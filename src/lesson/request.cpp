@@ -22,8 +22,8 @@ constexpr const char* kUsage
       "                  [--kernel a,…,i] [--factor N] [--border RAND] [--force] [--sync]\n"
       "                  EINGABE\n"
       "       farblabor --aufgabe (--pixel X,Y | --aufgabensatz N) [--kanal KANAL]\n"
-      "                  [--mit-loesung] [--apply OP …] [--kernel a,…,i] [--factor N]\n"
-      "                  [--border RAND] EINGABE\n"
+      "                  [--verfahren filter|median] [--mit-loesung] [--apply OP …]\n"
+      "                  [--kernel a,…,i] [--factor N] [--border RAND] EINGABE\n"
       "       farblabor --list | --help | --version\n";
 
 constexpr const char* kHelpBefore
@@ -82,7 +82,7 @@ constexpr const char* kHelpAfter
       "                    an einem Pixel der EINGABE nach den Operationen aus --apply, mit dem\n"
       "                    Rand, den neun Werten und woher die Werte jenseits des Randes kommen\n"
       "                    (*), und was zu rechnen ist; --pixel nennt das eine Pixel, --kanal\n"
-      "                    den Kanal\n"
+      "                    den Kanal, --verfahren median fragt nach dem Median\n"
       "  --aufgabensatz N  statt --pixel: die erste Aufgabe des Aufgabensatzes N (1 bis\n"
       "                    999999999) mit ihrem Kanal, wie das Fenster „Üben“ sie stellt;\n"
       "                    --kanal wählt einen anderen\n"
@@ -612,6 +612,11 @@ void checkUse(const Request& request)
         if (request.pixels.size() > 1)
             throw UsageError { "--aufgabe nimmt ein Pixel, hier "
                 + std::to_string(request.pixels.size()) };
+        // Practice poses the filter's and the median's tasks; the other worksheet tasks it has not.
+        if (request.tasks.operation != WalkOperation::Filter
+            && request.tasks.operation != WalkOperation::Median)
+            throw UsageError { "--aufgabe fragt nach dem Filter oder dem Median: --verfahren "
+                               "filter oder median" };
         return;
     }
     if (!request.taskOption.empty())

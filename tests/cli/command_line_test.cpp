@@ -786,6 +786,18 @@ TEST_F(CommandLineTest, ATaskAsTextWithItsSolutionInTheLupesLines)
         << outcome.out.toStdString();
     EXPECT_FALSE(outcome.out.contains(QStringLiteral("Lösung")));
 
+    // The median's task, as the window poses it: its solution is the median's own line.
+    outcome = runProgram({ "--aufgabe", "--verfahren", "median", "--pixel", "3,0", "--border",
+        "erweitern", "--mit-loesung", input });
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    const Operation& median = *findOperation("median");
+    const OperationExplanation m = median.explain(
+        before, 3, 0, { ParameterValue { FilterSettings { {}, 1, BorderOption::Erweitern } } });
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("Pixel (3, 0) – am oberen Rand – Kanal Rot\n")))
+        << outcome.out.toStdString();
+    EXPECT_TRUE(outcome.out.contains(QString::fromStdString(m.formulas[0])))
+        << outcome.out.toStdString();
+
     // A pixel outside the picture is a wrong use.
     outcome = runProgram({ "--aufgabe", "--pixel", "7,0", input });
     EXPECT_EQ(outcome.exitCode, 2);

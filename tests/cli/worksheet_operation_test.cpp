@@ -33,7 +33,7 @@ Finished runProgram(const QStringList& arguments)
 
 } // namespace
 
-TEST(WorksheetOperation, AufgabenChoosesTheOperationWhoseLupeLinesAreTheSolutions)
+TEST(WorksheetOperation, VerfahrenChoosesTheOperationWhoseLupeLinesAreTheSolutions)
 {
     if (!test::havePdfText())
         GTEST_SKIP() << test::kNoPdfText;
