@@ -21,7 +21,7 @@ FUZZ_TARGET ?= fuzz_bmp
 FUZZ_SEEDS := $(if $(filter fuzz_model,$(FUZZ_TARGET)),fuzz/model_seeds,$(if \
 	$(filter fuzz_load,$(FUZZ_TARGET)),fuzz/load_seeds $(PNGSUITE),fuzz/seeds))
 
-.PHONY: all deps build run test format bench fuzz install package web web-core web-test clean
+.PHONY: all deps build run test format bench fuzz install package web web-core web-test web-bench clean
 
 all: build
 
@@ -104,6 +104,10 @@ web-test:
 	cd $(WEB_CORE)/simd && ctest --output-on-failure -j $(JOBS) -L wasm
 	cd $(WEB_CORE)/scalar && ctest --output-on-failure -j $(JOBS) -L wasm
 	node tests/web/core_compare.js $(RELEASE)/src/app/farblabor $(WEB)/farblabor-core.js
+
+# The core's presses timed in headless Chromium, beside a copy of the picture.
+web-bench: web
+	scripts/web-bench.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -121,6 +121,12 @@ async function main() {
         cases.push({ ops: ["filter"], border, kernel: [1, 2, 0, -1, 3, 0, 0, -2, 1], factor: 3 });
         cases.push({ ops: ["filter"], border, kernel: [70000, -3, 5, 1, -200000, 7, 9, 11, 123456], factor: 7 });
         cases.push({ ops: ["filter"], border, kernel: [-1, -2, -1, 0, 0, 0, 1, 2, 1], factor: 1 });
+        // 16-bit coefficients whose sums need 32 bits, with and without a division, and a
+        // narrow kernel with a coefficient of 128, which no signed byte holds.
+        cases.push({ ops: ["filter"], border, kernel: [100, 200, 100, 0, -500, 0, 100, 200, 100], factor: 7 });
+        cases.push({ ops: ["filter"], border, kernel: [30000, -30000, 12345, -1, 2, 3, -32768, 32767, 5], factor: 65535 });
+        cases.push({ ops: ["filter"], border, kernel: [300, -20, 0, 0, 1, 0, 0, 0, 9], factor: 1 });
+        cases.push({ ops: ["filter"], border, kernel: [-128, 0, 0, 0, 128, 0, 0, 0, 127], factor: 3 });
     }
     cases.push({ ops: ["gauss", "drehen", "kontrast", "spiegeln-horizontal", "laplace", "sepia"], border: "spiegeln" });
 
