@@ -90,12 +90,14 @@ web-core:
 	    || exit 1; \
 	done
 
-# The one file build/web/farblabor.html: the page (web/, when it is there) around the packed core;
-# without the page, a minimal one that shows the built-in photograph and runs the presets.
+# The one file build/web/farblabor.html: the page (web/, when it and its tools from npm are
+# there) around the packed core; else a minimal one that shows the built-in photograph and runs
+# the operations.
+WEB_PAGE := $(and $(wildcard web/build.mjs),$(wildcard web/node_modules/.bin/tsc))
 web: deps web-core
 	python3 scripts/pack-web.py $(WEB_CORE)/simd/src/web $(WEB_CORE)/scalar/src/web $(WEB) \
-	  $(if $(wildcard web/build.mjs),,--page)
-	$(if $(wildcard web/build.mjs),web/node_modules/.bin/tsc -p web && \
+	  $(if $(WEB_PAGE),,--page)
+	$(if $(WEB_PAGE),web/node_modules/.bin/tsc -p web && \
 	  node web/build.mjs --core $(WEB)/farblabor-core.js --out $(WEB)/farblabor.html)
 
 # The core's tests under node in both builds, then its views beside the native program's.
