@@ -105,7 +105,8 @@ web-test:
 	$(MAKE) --no-print-directory web WEB_TARGET=all
 	cd $(WEB_CORE)/simd && ctest --output-on-failure -j $(JOBS) -L wasm
 	cd $(WEB_CORE)/scalar && ctest --output-on-failure -j $(JOBS) -L wasm
-	node tests/web/core_compare.js $(RELEASE)/src/app/farblabor $(WEB)/farblabor-core.js
+	FARBLABOR_PNGSUITE="$(PNGSUITE)" node tests/web/core_compare.js $(RELEASE)/src/app/farblabor \
+	  $(WEB)/farblabor-core.js
 
 # The core's presses timed in headless Chromium, beside a copy of the picture.
 web-bench: web

@@ -3,7 +3,7 @@
 // files of the test data loaded, each view saved as BMP by both and compared byte for byte, in
 // the SIMD build and the scalar one. A conversion message and the PNG's pixels are checked too.
 //
-//   node tests/web/core_compare.js NATIVE_FARBLABOR build/web/farblabor-core.js
+//   [FARBLABOR_PNGSUITE=folder] node tests/web/core_compare.js NATIVE_FARBLABOR build/web/farblabor-core.js
 //
 // Exits 1 with the differing cases listed.
 
@@ -161,10 +161,10 @@ async function main() {
         expect(core.call("fl_failed_entry") === 4, `${build}: the failed entry`);
     }
 
-    // Pictures loaded from files: the PNG suite where it is beside the checkout, and BMPs the
-    // native program writes.
+    // Pictures loaded from files: the PNG suite (FARBLABOR_PNGSUITE, else beside the checkout),
+    // and a BMP the native program writes.
     const inputs = [];
-    const pngsuite = path.join(root, "..", "shared/testdata/pngsuite");
+    const pngsuite = process.env.FARBLABOR_PNGSUITE || path.join(root, "..", "shared/testdata/pngsuite");
     if (fs.existsSync(pngsuite)) {
         for (const name of fs.readdirSync(pngsuite).sort()) {
             // x*: files that are broken on purpose; the messages differ in wording.
