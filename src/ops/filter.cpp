@@ -681,10 +681,13 @@ void spanWasmNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t
         k[j] = wasm_i16x8_splat(static_cast<std::int16_t>(p.kernel[j]));
     const v128_t zero = wasm_i16x8_splat(0);
     const v128_t magic = wasm_i16x8_splat(static_cast<std::int16_t>(p.magic));
+    // The signed sum divided; the narrowing to bytes then makes a negative quotient 0 and limits
+    // the rest to 255. A shift keeps the sign; the reciprocal needs the sum made 0 first.
     const auto quotient = [&](v128_t n) {
         if constexpr (Division == WasmDivision::Shift)
-            return wasm_u16x8_shr(n, Shift);
+            return wasm_i16x8_shr(n, Shift);
         if constexpr (Division == WasmDivision::Magic) {
+            n = wasm_i16x8_max(n, zero);
             return wasm_u16x8_narrow_i32x4(
                 wasm_u32x4_shr(wasm_u32x4_extmul_low_u16x8(n, magic), 16 + Shift),
                 wasm_u32x4_shr(wasm_u32x4_extmul_high_u16x8(n, magic), 16 + Shift));
@@ -699,9 +702,8 @@ void spanWasmNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t
             low = wasm_i16x8_add(low, wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(v), k[j]));
             high = wasm_i16x8_add(high, wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(v), k[j]));
         });
-        // Negative sums become 0; the narrowing limits the quotient to 255.
-        low = quotient(wasm_i16x8_max(low, zero));
-        high = quotient(wasm_i16x8_max(high, zero));
+        low = quotient(low);
+        high = quotient(high);
         wasm_v128_store(out + i, wasm_u8x16_narrow_i16x8(low, high));
         if (i + kWasmStep >= bytes)
             break;
