@@ -21,7 +21,7 @@ FUZZ_TARGET ?= fuzz_bmp
 FUZZ_SEEDS := $(if $(filter fuzz_model,$(FUZZ_TARGET)),fuzz/model_seeds,$(if \
 	$(filter fuzz_load,$(FUZZ_TARGET)),fuzz/load_seeds $(PNGSUITE),fuzz/seeds))
 
-.PHONY: all deps build run test format bench fuzz install package web web-core web-test clean
+.PHONY: all deps build run test format bench fuzz install package web web-core web-test web-bench clean
 
 all: build
 
@@ -91,12 +91,14 @@ web-core:
 	    || exit 1; \
 	done
 
-# The one file build/web/farblabor.html: the page (web/, when it is there) around the packed core;
-# without the page, a minimal one that shows the built-in photograph and runs the presets.
+# The one file build/web/farblabor.html: the page (web/, when it and its tools from npm are
+# there) around the packed core; else a minimal one that shows the built-in photograph and runs
+# the operations.
+WEB_PAGE := $(and $(wildcard web/build.mjs),$(wildcard web/node_modules/.bin/tsc))
 web: deps web-core
 	python3 scripts/pack-web.py $(WEB_CORE)/simd/src/web $(WEB_CORE)/scalar/src/web $(WEB) \
-	  $(if $(wildcard web/build.mjs),,--page)
-	$(if $(wildcard web/build.mjs),web/node_modules/.bin/tsc -p web && \
+	  $(if $(WEB_PAGE),,--page)
+	$(if $(WEB_PAGE),web/node_modules/.bin/tsc -p web && \
 	  node web/build.mjs --core $(WEB)/farblabor-core.js --out $(WEB)/farblabor.html)
 
 # The core's tests under node in both builds, then its views beside the native program's.
@@ -104,7 +106,12 @@ web-test:
 	$(MAKE) --no-print-directory web WEB_TARGET=all
 	cd $(WEB_CORE)/simd && ctest --output-on-failure -j $(JOBS) -L wasm
 	cd $(WEB_CORE)/scalar && ctest --output-on-failure -j $(JOBS) -L wasm
-	node tests/web/core_compare.js $(RELEASE)/src/app/farblabor $(WEB)/farblabor-core.js
+	FARBLABOR_PNGSUITE="$(PNGSUITE)" node tests/web/core_compare.js $(RELEASE)/src/app/farblabor \
+	  $(WEB)/farblabor-core.js
+
+# The core's presses timed in headless Chromium, beside a copy of the picture.
+web-bench: web
+	scripts/web-bench.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

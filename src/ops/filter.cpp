@@ -9,15 +9,20 @@
 #include "ops/vorzeichen.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define FARBLABOR_FILTER_X86 1
+#endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -836,10 +841,181 @@ SpanFunction plainSpan(const Prepared& p)
     return spanPlain<NegativeRule::Abschneiden>;
 }
 
+#ifdef __wasm_simd128__
+
+// WebAssembly's own vectors, 16 bytes a step, which have no byte multiply-add: the pixels are
+// widened and multiplied in 16-bit lanes (narrow kernels, whose sums fit) or in 32-bit lanes by
+// widening multiplies of 16-bit coefficients (other kernels whose coefficients fit in int16, the
+// sum wrapping in 32 bits as defined). As the x86 loops, a run that does not fill the last step
+// is finished by one more step ending at the last byte. Each span holds at least one step.
+constexpr std::ptrdiff_t kWasmStep = 16;
+
+// Adds the products of the nine neighbours of bytes i .. i + 15 with their coefficients to the
+// sums: `add(v, j)` for the neighbours v of tap j, k0's first, each loaded once and used at once,
+// so that the loop keeps its values in registers.
+template <typename Add>
+inline void forEachTap(const std::uint8_t* a, const std::uint8_t* m, const std::uint8_t* b,
+    std::ptrdiff_t i, Add&& add)
+{
+    add(wasm_v128_load(a + i - 3), 0);
+    add(wasm_v128_load(a + i), 1);
+    add(wasm_v128_load(a + i + 3), 2);
+    add(wasm_v128_load(m + i - 3), 3);
+    add(wasm_v128_load(m + i), 4);
+    add(wasm_v128_load(m + i + 3), 5);
+    add(wasm_v128_load(b + i - 3), 6);
+    add(wasm_v128_load(b + i), 7);
+    add(wasm_v128_load(b + i + 3), 8);
+}
+
+// How a loop divides the limited sum by the factor. The shifts are template arguments: clang
+// makes a vector shift by a variable amount into one shift per lane.
+enum class WasmDivision { None, Shift, Magic };
+
+template <WasmDivision Division, int Shift>
+void spanWasmNarrow(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
+    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    v128_t k[9];
+    for (std::size_t j = 0; j < 9; ++j)
+        k[j] = wasm_i16x8_splat(static_cast<std::int16_t>(p.kernel[j]));
+    const v128_t zero = wasm_i16x8_splat(0);
+    const v128_t magic = wasm_i16x8_splat(static_cast<std::int16_t>(p.magic));
+    // The signed sum divided; the narrowing to bytes then makes a negative quotient 0 and limits
+    // the rest to 255. A shift keeps the sign; the reciprocal needs the sum made 0 first.
+    const auto quotient = [&](v128_t n) {
+        if constexpr (Division == WasmDivision::Shift)
+            return wasm_i16x8_shr(n, Shift);
+        if constexpr (Division == WasmDivision::Magic) {
+            n = wasm_i16x8_max(n, zero);
+            return wasm_u16x8_narrow_i32x4(
+                wasm_u32x4_shr(wasm_u32x4_extmul_low_u16x8(n, magic), 16 + Shift),
+                wasm_u32x4_shr(wasm_u32x4_extmul_high_u16x8(n, magic), 16 + Shift));
+        }
+        return n;
+    };
+    for (std::ptrdiff_t i = 0;; i += kWasmStep) {
+        i = std::min(i, bytes - kWasmStep);
+        v128_t low = zero;
+        v128_t high = zero;
+        forEachTap(a, m, b, i, [&](v128_t v, int j) {
+            low = wasm_i16x8_add(low, wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(v), k[j]));
+            high = wasm_i16x8_add(high, wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(v), k[j]));
+        });
+        low = quotient(low);
+        high = quotient(high);
+        wasm_v128_store(out + i, wasm_u8x16_narrow_i16x8(low, high));
+        if (i + kWasmStep >= bytes)
+            break;
+    }
+}
+
+template <bool Divide>
+void spanWasmWide(const Prepared& p, const std::uint8_t* a, const std::uint8_t* m,
+    const std::uint8_t* b, std::uint8_t* out, std::ptrdiff_t bytes)
+{
+    // The taps in pairs, their coefficients side by side in each 32-bit lane, as the dot product
+    // of 16-bit lanes sums two products into one 32-bit lane.
+    v128_t pairs[5];
+    for (std::size_t q = 0; q < 5; ++q) {
+        const auto first = static_cast<std::uint16_t>(p.kernel[2 * q]);
+        const auto second = static_cast<std::uint16_t>(q < 4 ? p.kernel[2 * q + 1] : 0);
+        pairs[q]
+            = wasm_i32x4_splat(static_cast<std::int32_t>(first | (std::uint32_t { second } << 16)));
+    }
+    const v128_t zero = wasm_i32x4_splat(0);
+    const v128_t most = wasm_i32x4_splat(255 * p.factor);
+    const v128_t factor = wasm_i32x4_splat(p.factor);
+    const v128_t reciprocal = wasm_f32x4_splat(1.0f / static_cast<float>(p.factor));
+    for (std::ptrdiff_t i = 0;; i += kWasmStep) {
+        i = std::min(i, bytes - kWasmStep);
+        const v128_t taps[10] = { wasm_v128_load(a + i - 3), wasm_v128_load(a + i),
+            wasm_v128_load(a + i + 3), wasm_v128_load(m + i - 3), wasm_v128_load(m + i),
+            wasm_v128_load(m + i + 3), wasm_v128_load(b + i - 3), wasm_v128_load(b + i),
+            wasm_v128_load(b + i + 3), zero };
+        v128_t sums[4] = { zero, zero, zero, zero };
+        for (std::size_t q = 0; q < 5; ++q) {
+            // The two taps' bytes interleaved, widened to 16 bits: (x0, y0, x1, y1, …).
+            const v128_t x = taps[2 * q];
+            const v128_t y = taps[2 * q + 1];
+            const v128_t front
+                = wasm_i8x16_shuffle(x, y, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+            const v128_t back = wasm_i8x16_shuffle(
+                x, y, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+            sums[0] = wasm_i32x4_add(
+                sums[0], wasm_i32x4_dot_i16x8(wasm_u16x8_extend_low_u8x16(front), pairs[q]));
+            sums[1] = wasm_i32x4_add(
+                sums[1], wasm_i32x4_dot_i16x8(wasm_u16x8_extend_high_u8x16(front), pairs[q]));
+            sums[2] = wasm_i32x4_add(
+                sums[2], wasm_i32x4_dot_i16x8(wasm_u16x8_extend_low_u8x16(back), pairs[q]));
+            sums[3] = wasm_i32x4_add(
+                sums[3], wasm_i32x4_dot_i16x8(wasm_u16x8_extend_high_u8x16(back), pairs[q]));
+        }
+        // begrenzen(sum / factor): limited to 0 .. 255 * factor, below 2^24, so the quotient is
+        // at most 255. The product with the reciprocal in single precision is within one of it,
+        // and the remainder, exact in 32 bits, moves it onto it.
+        v128_t quotients[4];
+        for (int q = 0; q < 4; ++q) {
+            const v128_t n = wasm_i32x4_min(wasm_i32x4_max(sums[q], zero), most);
+            if constexpr (Divide) {
+                v128_t guess = wasm_i32x4_trunc_sat_f32x4(
+                    wasm_f32x4_mul(wasm_f32x4_convert_i32x4(n), reciprocal));
+                const v128_t rest = wasm_i32x4_sub(n, wasm_i32x4_mul(guess, factor));
+                // A comparison's true lanes are -1: subtracting one adds 1.
+                guess = wasm_i32x4_sub(guess, wasm_i32x4_ge(rest, factor));
+                guess = wasm_i32x4_add(guess, wasm_i32x4_lt(rest, zero));
+                quotients[q] = guess;
+            } else {
+                quotients[q] = n;
+            }
+        }
+        const v128_t words0 = wasm_u16x8_narrow_i32x4(quotients[0], quotients[1]);
+        const v128_t words1 = wasm_u16x8_narrow_i32x4(quotients[2], quotients[3]);
+        wasm_v128_store(out + i, wasm_u8x16_narrow_i16x8(words0, words1));
+        if (i + kWasmStep >= bytes)
+            break;
+    }
+}
+
+// The loops of every shift a factor needs, indexed by it.
+template <WasmDivision Division, int... Shifts>
+constexpr std::array<SpanFunction, sizeof...(Shifts)> narrowLoops(
+    std::integer_sequence<int, Shifts...>)
+{
+    return { spanWasmNarrow<Division, Shifts>... };
+}
+SpanFunction wasmSpan(const Prepared& p)
+{
+    // A factor of 2^s shifts by s (1 to 15); another divides by its 16-bit reciprocal with a
+    // shift of 16 + p.shift (p.shift 0 to 15).
+    static constexpr auto shifts
+        = narrowLoops<WasmDivision::Shift>(std::make_integer_sequence<int, 16>());
+    static constexpr auto magics
+        = narrowLoops<WasmDivision::Magic>(std::make_integer_sequence<int, 16>());
+    const auto factor = static_cast<unsigned>(p.factor);
+    if (p.narrow) {
+        if (factor <= 1)
+            return spanWasmNarrow<WasmDivision::None, 0>;
+        if ((factor & (factor - 1)) == 0)
+            return shifts[static_cast<std::size_t>(std::countr_zero(factor))];
+        return magics[static_cast<std::size_t>(p.shift)];
+    }
+    return factor <= 1 ? spanWasmWide<false> : spanWasmWide<true>;
+}
+
+#endif
+
 // The fastest loop for spans of `bytes` bytes: the widest vectors the level in use allows (SSE4.1
-// from V2, AVX2 from V3, AVX-512 from V4) and the span fills, else the plain loop.
+// from V2, AVX2 from V3, AVX-512 from V4; WebAssembly's where it has them) and the span fills,
+// else the plain loop.
 SpanFunction pickSpan(const Prepared& p, std::ptrdiff_t bytes)
 {
+#ifdef __wasm_simd128__
+    // WebAssembly's loops hold the quotient to 0..255 as the filter does; the other rules for
+    // negative quotients take the plain loop there.
+    if (bytes >= kWasmStep && (p.narrow || !p.wide.hasHigh) && p.rule == NegativeRule::Abschneiden)
+        return wasmSpan(p);
+#endif
 #ifdef FARBLABOR_FILTER_X86
     const VectorLevel level = vectorLevel();
     SpanFunction span = nullptr;

@@ -3,7 +3,7 @@
 // files of the test data loaded, each view saved as BMP by both and compared byte for byte, in
 // the SIMD build and the scalar one. A conversion message and the PNG's pixels are checked too.
 //
-//   node tests/web/core_compare.js NATIVE_FARBLABOR build/web/farblabor-core.js
+//   [FARBLABOR_PNGSUITE=folder] node tests/web/core_compare.js NATIVE_FARBLABOR build/web/farblabor-core.js
 //
 // Exits 1 with the differing cases listed.
 
@@ -121,6 +121,12 @@ async function main() {
         cases.push({ ops: ["filter"], border, kernel: [1, 2, 0, -1, 3, 0, 0, -2, 1], factor: 3 });
         cases.push({ ops: ["filter"], border, kernel: [70000, -3, 5, 1, -200000, 7, 9, 11, 123456], factor: 7 });
         cases.push({ ops: ["filter"], border, kernel: [-1, -2, -1, 0, 0, 0, 1, 2, 1], factor: 1 });
+        // 16-bit coefficients whose sums need 32 bits, with and without a division, and a
+        // narrow kernel with a coefficient of 128, which no signed byte holds.
+        cases.push({ ops: ["filter"], border, kernel: [100, 200, 100, 0, -500, 0, 100, 200, 100], factor: 7 });
+        cases.push({ ops: ["filter"], border, kernel: [30000, -30000, 12345, -1, 2, 3, -32768, 32767, 5], factor: 65535 });
+        cases.push({ ops: ["filter"], border, kernel: [300, -20, 0, 0, 1, 0, 0, 0, 9], factor: 1 });
+        cases.push({ ops: ["filter"], border, kernel: [-128, 0, 0, 0, 128, 0, 0, 0, 127], factor: 3 });
     }
     cases.push({ ops: ["gauss", "drehen", "kontrast", "spiegeln-horizontal", "laplace", "sepia"], border: "spiegeln" });
 
@@ -155,10 +161,10 @@ async function main() {
         expect(core.call("fl_failed_entry") === 4, `${build}: the failed entry`);
     }
 
-    // Pictures loaded from files: the PNG suite where it is beside the checkout, and BMPs the
-    // native program writes.
+    // Pictures loaded from files: the PNG suite (FARBLABOR_PNGSUITE, else beside the checkout),
+    // and a BMP the native program writes.
     const inputs = [];
-    const pngsuite = path.join(root, "..", "shared/testdata/pngsuite");
+    const pngsuite = process.env.FARBLABOR_PNGSUITE || path.join(root, "..", "shared/testdata/pngsuite");
     if (fs.existsSync(pngsuite)) {
         for (const name of fs.readdirSync(pngsuite).sort()) {
             // x*: files that are broken on purpose; the messages differ in wording.
