@@ -1,6 +1,8 @@
 // The functions the browser page calls (web/API.md): one model per module, strings in and out as
 // UTF-8, failures as 1 with the error box's text in fl_error().
 
+#include "web/core.h"
+
 #include "image/error.h"
 #include "image/filename.h"
 #include "image/memory.h"
@@ -179,6 +181,13 @@ void start()
 }
 
 } // namespace
+
+Model& webModel() { return model(); }
+int webGuarded(const std::function<void()>& step) { return guarded(step); }
+const char* webHandOut(std::string text) { return handOut(std::move(text)); }
+std::string jsonQuoted(const std::string& text) { return quoted(text); }
+int webPanelWidth() { return kPanelWidth; }
+int webPanelHeight() { return kPanelHeight; }
 
 FL_EXPORT int fl_start() { return guarded(start); }
 
