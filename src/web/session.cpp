@@ -2,6 +2,7 @@
 // or downloaded, and read back with the desktop's checks as the step "Sitzung wiederherstellen".
 
 #include "model/session.h"
+
 #include "web/core.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ FL_EXPORT int fl_session_restore(std::uintptr_t address, int length, const char*
 {
     return webGuarded([&] {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(address);
-        webModel().restoreSession(readSession(bytes, static_cast<std::size_t>(length), fileName,
-            webPanelWidth(), webPanelHeight()));
+        webModel().restoreSession(readSession(
+            bytes, static_cast<std::size_t>(length), fileName, webPanelWidth(), webPanelHeight()));
     });
 }

@@ -149,9 +149,8 @@ FL_EXPORT const char* fl_worksheet_pixels(const char* pixels)
     for (const TPoint p : pixelsOf(pixels)) {
         if (!inside(picture, p) || count == Arbeitsblatt::kMaxTasks)
             continue;
-        json += (count ? ",{" : "{") + std::string("\"x\":") + std::to_string(p.x)
-            + ",\"y\":" + std::to_string(p.y) + ",\"place\":" + jsonQuoted(placeName(picture, p))
-            + "}";
+        json += (count ? ",{" : "{") + std::string("\"x\":") + std::to_string(p.x) + ",\"y\":"
+            + std::to_string(p.y) + ",\"place\":" + jsonQuoted(placeName(picture, p)) + "}";
         ++count;
     }
     return webHandOut(json + "]");
@@ -216,7 +215,8 @@ FL_EXPORT int fl_worksheet(
             json += kernelJson("Matrix", 0, 11, blatt.settings.kernel);
             textX = 40;
         } else if (blatt.operation == WalkOperation::Kantenstaerke) {
-            json += kernelJson("Sobel x", 0, 7, kSobelX) + "," + kernelJson("Sobel y", 22, 7, kSobelY);
+            json += kernelJson("Sobel x", 0, 7, kSobelX) + ","
+                + kernelJson("Sobel y", 22, 7, kSobelY);
             textX = 46;
         }
         json += "],\"textX\":" + number(textX) + ",\"paragraphs\":[";

@@ -92,7 +92,7 @@ export function makeSheet(core: Core, choices: SheetChoices): { sheet: Sheet; be
     return { sheet, before: picture(0, sheet.before), after: picture(1, sheet.after) };
 }
 
-function element<K extends keyof HTMLElementTagNameMap>(tag: K, className = "", text = ""): HTMLElementTagNameMap[K] {
+function sheetElement<K extends keyof HTMLElementTagNameMap>(tag: K, className = "", text = ""): HTMLElementTagNameMap[K] {
     const made = document.createElement(tag);
     if (className)
         made.className = className;
@@ -102,21 +102,21 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className = "", 
 }
 
 // Something placed in millimetres from the top-left of its block.
-function at<T extends HTMLElement>(made: T, x: number, y: number, w: number, h: number): T {
+function inMm<T extends HTMLElement>(made: T, x: number, y: number, w: number, h: number): T {
     Object.assign(made.style, { left: `${x}mm`, top: `${y}mm`, width: `${w}mm`, height: `${h}mm` });
     return made;
 }
 
 function table(x: number, y: number, cell: number, cells: SheetCell[], blank = false): HTMLElement {
-    const holder = at(element("div", "tabelle"), x, y, 3 * cell, 3 * kRowHeight);
+    const holder = inMm(sheetElement("div", "tabelle"), x, y, 3 * cell, 3 * kRowHeight);
     cells.forEach((c, i) => {
-        const box = at(element("div", "zelle"), (i % 3) * cell, Math.floor(i / 3) * kRowHeight, cell, kRowHeight);
+        const box = inMm(sheetElement("div", "zelle"), (i % 3) * cell, Math.floor(i / 3) * kRowHeight, cell, kRowHeight);
         box.classList.toggle("grau", c.shaded);
         box.classList.toggle("gewaehlt", c.marked && !blank);
         if (!blank) {
-            box.append(element("span", "wert", c.text));
+            box.append(sheetElement("span", "wert", c.text));
             if (c.note)
-                box.append(element("span", "notiz", c.note));
+                box.append(sheetElement("span", "notiz", c.note));
         }
         holder.append(box);
     });
@@ -124,9 +124,9 @@ function table(x: number, y: number, cell: number, cells: SheetCell[], blank = f
 }
 
 function tables(task: SheetTask, valuesCaption: string, solved: boolean): HTMLElement {
-    const block = element("div", "tabellen");
-    block.append(at(element("div", "beschriftung", valuesCaption), 0, 0, kProductX - 2, 5));
-    block.append(at(element("div", "beschriftung", task.productsCaption), kProductX, 0, 3 * kProductCell, 5));
+    const block = sheetElement("div", "tabellen");
+    block.append(inMm(sheetElement("div", "beschriftung", valuesCaption), 0, 0, kProductX - 2, 5));
+    block.append(inMm(sheetElement("div", "beschriftung", task.productsCaption), kProductX, 0, 3 * kProductCell, 5));
     block.append(table(0, 5, kValueCell, task.values));
     block.append(table(kProductX, 5, kProductCell, task.products, !solved));
     const values = solved ? [task.sum, task.quotient, task.result] : ["", "", ""];
@@ -135,8 +135,8 @@ function tables(task: SheetTask, valuesCaption: string, solved: boolean): HTMLEl
         if (!label)
             return;
         const top = 5 + i * (kFieldHeight + gap);
-        const name = at(element("div", "feldname", label), kFieldLabelX, top, kFieldX - kFieldLabelX - 2, kFieldHeight);
-        const field = at(element("div", "feld", values[i]), kFieldX, top, kWidth - kFieldX, kFieldHeight);
+        const name = inMm(sheetElement("div", "feldname", label), kFieldLabelX, top, kFieldX - kFieldLabelX - 2, kFieldHeight);
+        const field = inMm(sheetElement("div", "feld", values[i]), kFieldX, top, kWidth - kFieldX, kFieldHeight);
         name.classList.toggle("ergebnis", i === 2);
         field.classList.toggle("ergebnis", i === 2);
         block.append(name, field);
@@ -145,17 +145,17 @@ function tables(task: SheetTask, valuesCaption: string, solved: boolean): HTMLEl
 }
 
 function pictureBox(image: ImageData, picture: SheetPicture, tasks: SheetTask[], x: number, width: number): HTMLElement {
-    const box = at(element("div", "bildfeld"), x, 0, width, 56);
-    box.append(at(element("div", "beschriftung", picture.caption), 0, 0, width, 5));
+    const box = inMm(sheetElement("div", "bildfeld"), x, 0, width, 56);
+    box.append(inMm(sheetElement("div", "beschriftung", picture.caption), 0, 0, width, 5));
     const inset = 2;
     const areaW = width - 2 * inset;
     const areaH = 56 - 5 - 2 * inset;
     const scale = Math.min(areaW / picture.width, areaH / picture.height);
-    const canvas = element("canvas");
+    const canvas = sheetElement("canvas");
     canvas.width = picture.width;
     canvas.height = picture.height;
     canvas.getContext("2d")!.putImageData(image, 0, 0);
-    const shown = at(element("img", "bild"), inset, 5 + inset, picture.width * scale, picture.height * scale);
+    const shown = inMm(sheetElement("img", "bild"), inset, 5 + inset, picture.width * scale, picture.height * scale);
     shown.src = canvas.toDataURL("image/png");
     shown.alt = picture.caption;
     // Enlarged pixels stay sharp, as in the desktop's PDF.
@@ -165,7 +165,7 @@ function pictureBox(image: ImageData, picture: SheetPicture, tasks: SheetTask[],
     for (const task of tasks) {
         const cx = inset + (task.x + 0.5) * scale;
         const cy = 5 + inset + (task.y + 0.5) * scale;
-        box.append(at(element("div", "ring"), cx - radius, cy - radius, 2 * radius, 2 * radius));
+        box.append(inMm(sheetElement("div", "ring"), cx - radius, cy - radius, 2 * radius, 2 * radius));
         const label = 3.6;
         const right = inset + picture.width * scale;
         const bottom = 5 + inset + picture.height * scale;
@@ -177,45 +177,50 @@ function pictureBox(image: ImageData, picture: SheetPicture, tasks: SheetTask[],
             ly = cy + radius - 0.6;
         lx = Math.min(Math.max(lx, inset), Math.max(inset, right - label));
         ly = Math.min(Math.max(ly, 5 + inset), Math.max(5 + inset, bottom - label));
-        box.append(at(element("div", "nummer", String(task.number)), lx, ly, label, label));
+        box.append(inMm(sheetElement("div", "nummer", String(task.number)), lx, ly, label, label));
     }
     return box;
 }
 
 function headBlock(made: { sheet: Sheet; before: ImageData; after: ImageData }): HTMLElement {
     const { sheet } = made;
-    const block = element("div", "block kopf");
-    block.append(element("h1", "", sheet.title));
-    const names = element("div", "namenszeile");
-    names.append(element("span", "", "Name:"), element("span", "linie"), element("span", "", "Datum:"), element("span", "linie"));
+    const block = sheetElement("div", "block kopf");
+    block.append(sheetElement("h1", "", sheet.title));
+    const names = sheetElement("div", "namenszeile");
+    names.append(
+        inMm(sheetElement("span", "", "Name:"), 0, 0, 14, 7),
+        inMm(sheetElement("span", "linie"), 14, 0, 96, 6.5),
+        inMm(sheetElement("span", "", "Datum:"), 118, 0, 15, 7),
+        inMm(sheetElement("span", "linie"), 133, 0, kWidth - 133, 6.5),
+    );
     block.append(names);
-    const pictures = element("div", "bilder");
+    const pictures = sheetElement("div", "bilder");
     const half = (kWidth - 6) / 2;
     pictures.append(pictureBox(made.before, sheet.before, sheet.tasks, 0, half));
     pictures.append(pictureBox(made.after, sheet.after, sheet.tasks, half + 6, half));
     block.append(pictures);
-    const filter = element("div", "filter");
-    const matrices = element("div", "matrizen");
+    const filter = sheetElement("div", "filter");
+    const matrices = sheetElement("div", "matrizen");
     matrices.style.width = `${sheet.textX}mm`;
     for (const matrix of sheet.matrices) {
-        matrices.append(at(element("div", "matrixname", matrix.caption), matrix.x, 0, 3 * matrix.cell, 5));
+        matrices.append(inMm(sheetElement("div", "matrixname", matrix.caption), matrix.x, 0, 3 * matrix.cell, 5));
         const cells = matrix.cells.map((text) => ({ text, note: "", shaded: false, marked: false }));
         matrices.append(table(matrix.x, 5, matrix.cell, cells));
     }
-    const text = element("div", "absaetze");
+    const text = sheetElement("div", "absaetze");
     text.style.marginLeft = `${sheet.textX}mm`;
     for (const paragraph of sheet.paragraphs)
-        text.append(element("p", "", paragraph));
+        text.append(sheetElement("p", "", paragraph));
     filter.append(matrices, text);
     block.append(filter);
     return block;
 }
 
 function taskBlock(task: SheetTask, sheet: Sheet, solved: boolean): HTMLElement {
-    const block = element("div", solved ? "block loesung" : "block aufgabe");
-    block.append(element("h2", "", task.heading));
+    const block = sheetElement("div", solved ? "block loesung" : "block aufgabe");
+    block.append(sheetElement("h2", "", task.heading));
     if (solved)
-        block.append(element("p", "lupe", task.lupeLines));
+        block.append(sheetElement("p", "lupe", task.lupeLines));
     block.append(tables(task, sheet.valuesCaption, solved));
     return block;
 }
@@ -229,13 +234,13 @@ export function layOut(holder: HTMLElement, made: { sheet: Sheet; before: ImageD
     for (const task of sheet.tasks)
         blocks.push({ block: taskBlock(task, sheet, false), newPage: false });
     if (sheet.solutions) {
-        blocks.push({ block: element("h1", "block loesungen", "Lösungen"), newPage: true });
+        blocks.push({ block: sheetElement("h1", "block loesungen", "Lösungen"), newPage: true });
         for (const task of sheet.tasks)
             blocks.push({ block: taskBlock(task, sheet, true), newPage: false });
     }
     holder.replaceChildren();
     holder.classList.add("messen");
-    const measure = element("div", "seite");
+    const measure = sheetElement("div", "seite");
     holder.append(measure);
     const heights = blocks.map(({ block }) => {
         measure.append(block);
@@ -253,9 +258,9 @@ export function layOut(holder: HTMLElement, made: { sheet: Sheet; before: ImageD
     });
     holder.replaceChildren();
     pages.forEach((content, index) => {
-        const page = element("div", "seite");
+        const page = sheetElement("div", "seite");
         page.append(...content);
-        page.append(element("div", "fuss", `${sheet.title} – Seite ${index + 1} von ${pages.length}`));
+        page.append(sheetElement("div", "fuss", `${sheet.title} – Seite ${index + 1} von ${pages.length}`));
         holder.append(page);
     });
     holder.classList.remove("messen");
@@ -272,7 +277,7 @@ export interface SheetDialog {
 }
 
 export function sheetDialog(core: () => Core | null, showError: (message: string) => Promise<void>): SheetDialog {
-    const box = element("dialog");
+    const box = sheetElement("dialog");
     box.id = "arbeitsblatt";
     box.setAttribute("aria-label", "Arbeitsblatt erstellen");
     box.innerHTML = `<form method="dialog">
@@ -292,7 +297,7 @@ export function sheetDialog(core: () => Core | null, showError: (message: string
   <div class="knoepfe"><button type="button" id="arbeitsblatt-erstellen">Erstellen …</button><button type="button" id="arbeitsblatt-abbrechen">Abbrechen</button></div>
 </form>`;
     document.body.append(box);
-    const print = element("div");
+    const print = sheetElement("div");
     print.id = "druck";
     document.body.append(print);
     const field = <T extends HTMLElement>(id: string) => box.querySelector<T>(`#arbeitsblatt-${id}`)!;
@@ -316,7 +321,7 @@ export function sheetDialog(core: () => Core | null, showError: (message: string
             : [];
         pixels = listed.map(({ x, y }) => ({ x, y }));
         list.replaceChildren(
-            ...listed.map((p, i) => element("option", "", `${i + 1}.  Pixel (${p.x}, ${p.y}) – ${p.place}`)),
+            ...listed.map((p, i) => sheetElement("option", "", `${i + 1}.  Pixel (${p.x}, ${p.y}) – ${p.place}`)),
         );
         list.selectedIndex = Math.min(current, list.length - 1);
         remove.disabled = list.selectedIndex < 0;
@@ -401,7 +406,7 @@ export function sheetDialog(core: () => Core | null, showError: (message: string
                 return;
             if (operation.length === 0) {
                 const rows: { id: string; caption: string }[] = JSON.parse(working.raw.text("fl_worksheet_operations"));
-                operation.replaceChildren(...rows.map((row) => Object.assign(element("option", "", row.caption), { value: row.id })));
+                operation.replaceChildren(...rows.map((row) => Object.assign(sheetElement("option", "", row.caption), { value: row.id })));
             }
             if (!box.open)
                 box.show();
