@@ -35,14 +35,15 @@ void writeRgba(const std::string& path, const TBitmap& picture)
         }
     }
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(rgba.data()), static_cast<std::streamsize>(rgba.size()));
+        .write(
+            reinterpret_cast<const char*>(rgba.data()), static_cast<std::streamsize>(rgba.size()));
 }
 
 std::string pictureJson(const TBitmap& picture)
 {
-    return "{\"width\":" + std::to_string(picture.width()) + ",\"height\":"
-        + std::to_string(picture.height()) + ",\"bits\":" + std::to_string(8 * picture.bytesPerPixel())
-        + "}";
+    return "{\"width\":" + std::to_string(picture.width())
+        + ",\"height\":" + std::to_string(picture.height())
+        + ",\"bits\":" + std::to_string(8 * picture.bytesPerPixel()) + "}";
 }
 
 } // namespace

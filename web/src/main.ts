@@ -28,6 +28,7 @@ declare global {
 let core: Core | null = null;
 const worksheet = sheetDialog(
     () => core,
+    () => core?.setEntries(entriesShown()),
     (message) => showError(message),
 );
 let operations: OperationRow[] = [];
@@ -758,6 +759,7 @@ function connectHandlers() {
             if (kind !== "historyUndo" && kind !== "historyRedo")
                 undoneTyping.delete(field);
             updateEditMenu();
+            worksheet.refresh();
         });
         field.addEventListener("focus", () => updateEditMenu());
     }
@@ -788,6 +790,8 @@ function connectHandlers() {
     });
 
     autoReset().addEventListener("change", () => void withCore((working) => working.setAutoReset(autoReset().checked)));
+    for (const radio of document.querySelectorAll<HTMLInputElement>('input[name="rg1"]'))
+        radio.addEventListener("change", () => worksheet.refresh());
     byId("D1").addEventListener("click", commands.M6);
     byId("D3").addEventListener("click", () =>
         void withCore((working) => {

@@ -276,7 +276,12 @@ export interface SheetDialog {
     refresh(): void;
 }
 
-export function sheetDialog(core: () => Core | null, showError: (message: string) => Promise<void>): SheetDialog {
+// `takeEntries` hands the entries as typed to the core, as a press does.
+export function sheetDialog(
+    core: () => Core | null,
+    takeEntries: () => void,
+    showError: (message: string) => Promise<void>,
+): SheetDialog {
     const box = sheetElement("dialog");
     box.id = "arbeitsblatt";
     box.setAttribute("aria-label", "Arbeitsblatt erstellen");
@@ -332,6 +337,7 @@ export function sheetDialog(core: () => Core | null, showError: (message: string
         const working = core();
         if (!working || !box.open)
             return;
+        takeEntries();
         showPixels();
         const proposed = working.raw.text("fl_worksheet_title", operation.value);
         if (title.value === defaultTitle)
@@ -344,6 +350,7 @@ export function sheetDialog(core: () => Core | null, showError: (message: string
         if (!working || pixels.length === 0)
             return;
         try {
+            takeEntries();
             layOut(
                 print,
                 makeSheet(working, {
