@@ -470,6 +470,8 @@ function showAbout() {
 // The work starts afresh: the built-in photograph, the controls at their start values, the focus
 // in the grid. Esc and "Beenden" end the work this way, as a page cannot close itself.
 async function start() {
+    // Ready again once the work kept and the start made.
+    delete document.body.dataset.bereit;
     closeMenus();
     closePresetList();
     if (core) {
