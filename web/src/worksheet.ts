@@ -276,6 +276,24 @@ export interface SheetDialog {
     refresh(): void;
 }
 
+// The dialog follows its heading when dragged, so that it can leave the part of the view the
+// pixels are chosen in; it stays inside the page.
+function movable(box: HTMLElement, handle: HTMLElement) {
+    handle.addEventListener("pointerdown", (event) => {
+        const start = box.getBoundingClientRect();
+        const [dx, dy] = [event.clientX - start.left, event.clientY - start.top];
+        handle.setPointerCapture(event.pointerId);
+        const move = (moved: PointerEvent) => {
+            const left = Math.min(Math.max(0, moved.clientX - dx), innerWidth - start.width);
+            const top = Math.min(Math.max(0, moved.clientY - dy), innerHeight - start.height);
+            Object.assign(box.style, { left: `${left}px`, top: `${top}px`, right: "auto" });
+        };
+        handle.addEventListener("pointermove", move);
+        handle.addEventListener("pointerup", () => handle.removeEventListener("pointermove", move), { once: true });
+        event.preventDefault();
+    });
+}
+
 // `takeEntries` hands the entries as typed to the core, as a press does.
 export function sheetDialog(
     core: () => Core | null,
@@ -285,22 +303,27 @@ export function sheetDialog(
     const box = sheetElement("dialog");
     box.id = "arbeitsblatt";
     box.setAttribute("aria-label", "Arbeitsblatt erstellen");
+    // Laid out as the desktop's form: the labels in a column before their fields.
     box.innerHTML = `<form method="dialog">
-  <h2>Arbeitsblatt erstellen</h2>
-  <label>Titel: <input id="arbeitsblatt-titel" type="text" autocomplete="off" spellcheck="false"></label>
-  <label>Verfahren: <select id="arbeitsblatt-verfahren" title="Wozu die Aufgaben fragen; gerechnet wird mit dem Rand (und der Matrix und dem Faktor, wo das Verfahren sie liest) aus dem Filterfeld"></select></label>
-  <div class="aufgabenzeile"><span>Aufgaben:</span>
-    <select id="arbeitsblatt-aufgaben" size="6"></select>
-    <div class="aufgabenknoepfe">
-      <button type="button" id="arbeitsblatt-vorschlagen" title="Ein Pixel im Inneren, eines am Rand und eine Ecke, damit die Randoption vorkommt">Vorschlagen</button>
-      <button type="button" id="arbeitsblatt-entfernen" title="Die gewählte Aufgabe streichen">Entfernen</button>
+  <h2 title="Zum Verschieben ziehen">Arbeitsblatt erstellen</h2>
+  <div class="formular">
+    <label for="arbeitsblatt-titel">Titel:</label><input id="arbeitsblatt-titel" type="text" autocomplete="off" spellcheck="false">
+    <label for="arbeitsblatt-verfahren">Verfahren:</label><select id="arbeitsblatt-verfahren" title="Wozu die Aufgaben fragen; gerechnet wird mit dem Rand (und der Matrix und dem Faktor, wo das Verfahren sie liest) aus dem Filterfeld"></select>
+    <label for="arbeitsblatt-aufgaben">Aufgaben:</label>
+    <div class="aufgabenzeile">
+      <select id="arbeitsblatt-aufgaben" size="6"></select>
+      <div class="aufgabenknoepfe">
+        <button type="button" id="arbeitsblatt-vorschlagen" title="Ein Pixel im Inneren, eines am Rand und eine Ecke, damit die Randoption vorkommt">Vorschlagen</button>
+        <button type="button" id="arbeitsblatt-entfernen" title="Die gewählte Aufgabe streichen">Entfernen</button>
+      </div>
     </div>
+    <span></span><p class="hinweis"></p>
+    <label for="arbeitsblatt-kanal">Kanal:</label><select id="arbeitsblatt-kanal"><option value="0">Rot</option><option value="1">Grün</option><option value="2">Blau</option></select>
+    <span></span><label title="Ohne Haken enthält das Arbeitsblatt keine Lösungen"><input id="arbeitsblatt-loesungen" type="checkbox" checked> Lösungen auf eigener Seite</label>
   </div>
-  <p class="hinweis"></p>
-  <label>Kanal: <select id="arbeitsblatt-kanal"><option value="0">Rot</option><option value="1">Grün</option><option value="2">Blau</option></select></label>
-  <label title="Ohne Haken enthält das Arbeitsblatt keine Lösungen"><input id="arbeitsblatt-loesungen" type="checkbox" checked> Lösungen auf eigener Seite</label>
   <div class="knoepfe"><button type="button" id="arbeitsblatt-erstellen">Erstellen …</button><button type="button" id="arbeitsblatt-abbrechen">Abbrechen</button></div>
 </form>`;
+    movable(box, box.querySelector("h2")!);
     document.body.append(box);
     const print = sheetElement("div");
     print.id = "druck";
