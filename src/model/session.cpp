@@ -371,7 +371,15 @@ void writeSession(const std::string& path, const Session& session)
 
 std::vector<std::uint8_t> sessionBytes(const Session& session)
 {
+    // Room for the pictures at once: a large photograph's session is not copied as it grows.
+    const auto pixelBytes = [](const TBitmap& picture) {
+        return std::size_t { 12 }
+        + static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height())
+            * static_cast<std::size_t>(picture.bytesPerPixel());
+    };
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(1024 + session.sourceName.size() + pixelBytes(session.sicherung)
+        + pixelBytes(session.view));
     Writer out([&bytes](const std::uint8_t* p, std::size_t size) {
         bytes.insert(bytes.end(), p, p + size);
     });

@@ -587,7 +587,10 @@ function workingControl(): Element | null {
     return focusBeforeMenu ?? document.activeElement;
 }
 const menuOpen = () => document.querySelector(".menuhalter.offen") !== null;
-const dialogOpen = () => document.querySelector("dialog[open]") !== null;
+// The worksheet's dialog is not modal: outside it the window keeps its keys.
+const dialogOpen = () =>
+    document.querySelector("dialog[open]:not(#arbeitsblatt)") !== null ||
+    document.activeElement?.closest("#arbeitsblatt") != null;
 
 // --- Keys -------------------------------------------------------------------------------
 

@@ -154,7 +154,7 @@ describe("the printed worksheet has the desktop's text", { skip }, () => {
 });
 
 describe("the worksheet's dialog", { skip }, () => {
-    it("takes a clicked pixel out again, refuses a ninth and follows the operation in its title", async () => {
+    it("takes a clicked pixel out again, refuses a ninth, follows the operation in its title and leaves the window its keys", async () => {
         const page = await pageWithPicture();
         await page.click("#M5");
         await page.click('[data-command="ArbeitsblattErstellen"]');
@@ -175,6 +175,15 @@ describe("the worksheet's dialog", { skip }, () => {
         await page.fill("#arbeitsblatt-titel", "Meins");
         await page.selectOption("#arbeitsblatt-verfahren", "filter");
         assert.equal(await page.inputValue("#arbeitsblatt-titel"), "Meins");
+        // Not modal: outside it the window keeps its keys, inside it Esc closes it.
+        await page.focus("#SG1-1-1");
+        await page.keyboard.press("Enter");
+        assert.equal(await page.textContent('[data-command="Rueckgaengig"] .caption'), "Rückgängig: Filter anwenden");
+        assert.equal(await page.isVisible("#arbeitsblatt"), true);
+        await page.focus("#arbeitsblatt-titel");
+        await page.keyboard.press("Escape");
+        assert.equal(await page.isVisible("#arbeitsblatt"), false);
+        assert.equal(await page.textContent('[data-command="Rueckgaengig"] .caption'), "Rückgängig: Filter anwenden");
         await page.context().close();
     });
 
