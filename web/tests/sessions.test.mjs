@@ -95,6 +95,37 @@ describe("the session kept in the browser", { skip }, () => {
         await page.context().close();
     });
 
+    it("is kept when the page is hidden (another tab, a tablet put away)", async () => {
+        const page = await openPage(browser);
+        await withPicture(page);
+        await page.click('[data-operation="invertieren"]');
+        const kept = await viewOf(page);
+        await page.evaluate(() => {
+            Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+            document.dispatchEvent(new Event("visibilitychange"));
+        });
+        // Kept once the browser's storage holds it.
+        await page.waitForFunction(
+            () =>
+                new Promise((resolve) => {
+                    const request = indexedDB.open("farblabor");
+                    request.onsuccess = () => {
+                        const db = request.result;
+                        const get = db.transaction("sitzung").objectStore("sitzung").get("letzte");
+                        get.onsuccess = () => resolve(get.result !== undefined);
+                        get.onerror = () => resolve(false);
+                    };
+                    request.onerror = () => resolve(false);
+                }),
+        );
+        await page.reload();
+        await page.waitForSelector("body[data-bereit=ja]");
+        await menuCommand(page, "SitzungWiederherstellen");
+        await page.waitForFunction(() => document.querySelector("#I1").width === 9);
+        assert.deepEqual(await viewOf(page), kept);
+        await page.context().close();
+    });
+
     it("keeps nothing for the untouched start, so that Esc leaves the session kept before", async () => {
         const page = await openPage(browser);
         await withPicture(page);
