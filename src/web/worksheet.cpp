@@ -4,10 +4,13 @@
 #include "image/error.h"
 #include "lesson/arbeitsblatt.h"
 #include "lesson/schritt.h"
+#include "ops/measure.h"
 #include "ops/walk.h"
 #include "web/core.h"
 #include "web/pictures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -99,10 +102,31 @@ std::string kernelJson(const char* caption, double x, double cell, const Kernel&
     return json + "]}";
 }
 
-std::string pictureJson(const TBitmap& picture, const std::string& caption)
+// The picture as the desktop's PDF embeds it: shrunk by area averaging to 200 dpi at the size it
+// is printed (a box of 83 × 47 mm), or whole where it has no more pixels than that.
+constexpr double kPictureBoxWidth = 83;
+constexpr double kPictureBoxHeight = 47;
+constexpr int kImageDpi = 200;
+
+TBitmap printedPicture(const TBitmap& picture)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    const double scale = std::min(kPictureBoxWidth / width, kPictureBoxHeight / height);
+    const int wanted = std::max(1, static_cast<int>(std::ceil(width * scale / 25.4 * kImageDpi)));
+    if (width <= wanted)
+        return picture;
+    const int outHeight = std::clamp(
+        static_cast<int>(std::lround(static_cast<double>(height) * wanted / width)), 1, height);
+    return reduce(picture, wanted, outHeight, TRect { 0, 0, wanted, outHeight });
+}
+
+std::string pictureJson(const TBitmap& picture, const TBitmap& printed, const std::string& caption)
 {
     return "{\"width\":" + std::to_string(picture.width()) + ",\"height\":"
-        + std::to_string(picture.height()) + ",\"caption\":" + jsonQuoted(caption) + "}";
+        + std::to_string(picture.height()) + ",\"printedWidth\":" + std::to_string(printed.width())
+        + ",\"printedHeight\":" + std::to_string(printed.height())
+        + ",\"caption\":" + jsonQuoted(caption) + "}";
 }
 
 // The settings the dialog's title follows: none of a preset's while an entry is no integer.
@@ -197,14 +221,16 @@ FL_EXPORT int fl_worksheet(
         const std::vector<Task> tasks = makeTasks(blatt);
         const TBitmap after = filtered(blatt);
 
+        const TBitmap printedBefore = printedPicture(blatt.before);
+        const TBitmap printedAfter = printedPicture(after);
         std::string json = "{\"title\":" + jsonQuoted(titleOf(blatt));
         json += ",\"operation\":" + jsonQuoted(walkOperationId(blatt.operation));
         json += ",\"before\":"
-            + pictureJson(blatt.before,
+            + pictureJson(blatt.before, printedBefore,
                 "vorher (" + std::to_string(blatt.before.width()) + " × "
                     + std::to_string(blatt.before.height()) + " Pixel)");
         json += ",\"after\":"
-            + pictureJson(after,
+            + pictureJson(after, printedAfter,
                 blatt.operation == WalkOperation::Filter
                     ? std::string("nachher (mit dem Filter)")
                     : "nachher – " + WalkController::caption(blatt.operation));
@@ -243,8 +269,8 @@ FL_EXPORT int fl_worksheet(
         json += "]}";
 
         Sheet& s = sheet();
-        toRgba(blatt.before, s.before);
-        toRgba(after, s.after);
+        toRgba(printedBefore, s.before);
+        toRgba(printedAfter, s.after);
         s.json = std::move(json);
     });
 }

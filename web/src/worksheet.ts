@@ -27,6 +27,9 @@ interface SheetTask {
 interface SheetPicture {
     width: number;
     height: number;
+    // The pixels printed: fewer than the picture's where it has more than 200 dpi would print.
+    printedWidth: number;
+    printedHeight: number;
     caption: string;
 }
 interface SheetMatrix {
@@ -86,8 +89,8 @@ export function makeSheet(core: Core, choices: SheetChoices): { sheet: Sheet; be
     const sheet: Sheet = JSON.parse(core.raw.text("fl_worksheet_json"));
     const picture = (which: number, size: SheetPicture) => {
         const address = core.raw.number("fl_worksheet_rgba", which);
-        const bytes = core.raw.heap().slice(address, address + size.width * size.height * 4);
-        return new ImageData(new Uint8ClampedArray(bytes.buffer), size.width, size.height);
+        const bytes = core.raw.heap().slice(address, address + size.printedWidth * size.printedHeight * 4);
+        return new ImageData(new Uint8ClampedArray(bytes.buffer), size.printedWidth, size.printedHeight);
     };
     return { sheet, before: picture(0, sheet.before), after: picture(1, sheet.after) };
 }
@@ -152,14 +155,14 @@ function pictureBox(image: ImageData, picture: SheetPicture, tasks: SheetTask[],
     const areaH = 56 - 5 - 2 * inset;
     const scale = Math.min(areaW / picture.width, areaH / picture.height);
     const canvas = sheetElement("canvas");
-    canvas.width = picture.width;
-    canvas.height = picture.height;
+    canvas.width = image.width;
+    canvas.height = image.height;
     canvas.getContext("2d")!.putImageData(image, 0, 0);
     const shown = inMm(sheetElement("img", "bild"), inset, 5 + inset, picture.width * scale, picture.height * scale);
     shown.src = canvas.toDataURL("image/png");
     shown.alt = picture.caption;
-    // Enlarged pixels stay sharp, as in the desktop's PDF.
-    shown.classList.toggle("pixelig", scale * 96 / 25.4 >= 1);
+    // A picture printed with all its pixels keeps them sharp, as in the desktop's PDF.
+    shown.classList.toggle("pixelig", image.width === picture.width);
     box.append(shown);
     const radius = Math.min(4, Math.max(1.6, scale * 0.5 + 0.8));
     for (const task of tasks) {
