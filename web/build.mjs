@@ -131,7 +131,7 @@ for (const name of ["arrow_h", "arrow_v", "arrow_hook"]) {
 
 // The compiled modules in the order they use each other, as one script of its own scope.
 function pageScript() {
-    const parts = ["core", "layout", "pictures", "verfahren", "main"].map((name) => {
+    const parts = ["core", "layout", "pictures", "verfahren", "sessions", "worksheet", "main"].map((name) => {
         let text = readFileSync(join(root, "build/web-page/js", `${name}.js`), "utf8");
         text = text.replace(/^import\s[\s\S]*?\sfrom\s+"[^"]+";\s*$/gm, "");
         text = text.replace(/^export (?=(async |function |const |let |class ))/gm, "");
@@ -151,7 +151,7 @@ const fill = (mark, text) => {
     page = page.replace(mark, () => text);
 };
 fill("/*ICON*/", "data:image/png;base64," + readFileSync(join(root, "resources/star64.png")).toString("base64"));
-fill("/*STYLES*/", readFileSync(join(here, "page/farblabor.css"), "utf8"));
+fill("/*STYLES*/", ["farblabor.css", "arbeitsblatt.css"].map((name) => readFileSync(join(here, "page", name), "utf8")).join("\n"));
 // A packed core (make web's) hands the photograph over itself; emscripten's own output with its
 // .wasm beside it gets it from the page.
 fill(

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 #include <variant>
 
@@ -32,10 +33,12 @@ constexpr std::uint32_t kAutoReset = 1;
 constexpr std::uint32_t kViewIsSicherung = 2;
 constexpr std::size_t kMaxName = 1 << 16;
 
+// Gathers the fields and hands them to `put` (a file or a block of memory) in large pieces.
 class Writer {
 public:
-    explicit Writer(int fd)
-        : m_fd(fd)
+    using Put = std::function<void(const std::uint8_t*, std::size_t)>;
+    explicit Writer(Put put)
+        : m_put(std::move(put))
     {
     }
     void bytes(const void* data, std::size_t size)
@@ -45,7 +48,7 @@ public:
         if (m_used + size > sizeof m_buffer)
             flush();
         if (size >= sizeof m_buffer) {
-            put(p, size);
+            m_put(p, size);
             return;
         }
         std::memcpy(m_buffer + m_used, p, size);
@@ -80,36 +83,23 @@ public:
     }
     void flush()
     {
-        put(m_buffer, m_used);
+        m_put(m_buffer, m_used);
         m_used = 0;
     }
 
 private:
-    void put(const std::uint8_t* p, std::size_t size)
-    {
-        while (size > 0) {
-            const ssize_t written = ::write(m_fd, p, size);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw AppError(std::strerror(errno));
-            }
-            p += written;
-            size -= static_cast<std::size_t>(written);
-        }
-    }
-
-    int m_fd;
+    Put m_put;
     std::uint8_t m_buffer[1 << 16];
     std::size_t m_used = 0;
 };
 
 // Reads the file through a buffer, never past the size it had when opened: a file that grows
-// meanwhile is not read without end.
+// meanwhile is not read without end. `get` fills the bytes asked for or returns fewer at the end.
 class Reader {
 public:
-    Reader(int fd, std::uint64_t size)
-        : m_fd(fd)
+    using Get = std::function<std::size_t(std::uint8_t*, std::size_t)>;
+    Reader(Get get, std::uint64_t size)
+        : m_get(std::move(get))
         , m_left(size)
     {
     }
@@ -192,20 +182,16 @@ private:
     void get(std::uint8_t* p, std::size_t size)
     {
         while (size > 0) {
-            const ssize_t got = ::read(m_fd, p, size);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw AppError(std::strerror(errno));
+            const std::size_t got = m_get(p, size);
             if (got == 0)
                 throw AppError("the file is cut short");
             p += got;
-            size -= static_cast<std::size_t>(got);
-            m_left -= static_cast<std::uint64_t>(got);
+            size -= got;
+            m_left -= got;
         }
     }
 
-    int m_fd;
+    Get m_get;
     std::uint64_t m_left; // not yet read from the file
     std::uint8_t m_buffer[1 << 16];
     std::size_t m_next = 0;
@@ -280,46 +266,125 @@ std::vector<KeptValue> readParameters(Reader& in)
     return values;
 }
 
+// The fields in the order of the format above.
+void writeFields(Writer& out, const Session& session)
+{
+    out.bytes(kMagic, sizeof kMagic);
+    const bool shared = session.view.storeKey() == session.sicherung.storeKey()
+        && session.view.pixelFormat() == session.sicherung.pixelFormat();
+    out.u32((session.autoReset ? kAutoReset : 0) | (shared ? kViewIsSicherung : 0));
+    for (const std::int32_t k : session.settings.kernel)
+        out.u32(static_cast<std::uint32_t>(k));
+    out.u32(session.settings.factor);
+    out.u32(static_cast<std::uint32_t>(session.settings.border));
+    for (const int value :
+        { session.place.left, session.place.top, session.place.width, session.place.height })
+        out.u32(static_cast<std::uint32_t>(value));
+    out.u32(static_cast<std::uint32_t>(session.sourceName.size()));
+    out.bytes(session.sourceName.data(), session.sourceName.size());
+    out.picture(session.sicherung);
+    if (!shared)
+        out.picture(session.view);
+    out.u32(static_cast<std::uint32_t>(session.parameters.size()));
+    for (const KeptValue& kept : session.parameters) {
+        out.text(kept.operation);
+        out.text(kept.parameter);
+        if (const auto* name = std::get_if<Named>(&kept.value)) {
+            out.u32(kName);
+            out.i64(name->index);
+        } else {
+            out.u32(kNumber);
+            out.i64(std::get<std::int64_t>(kept.value));
+        }
+    }
+    out.flush();
+}
+
+Session readFields(Reader& in, int panelWidth, int panelHeight)
+{
+    char magic[sizeof kMagic];
+    in.bytes(magic, sizeof magic);
+    const bool before = std::memcmp(magic, kMagicBefore, sizeof kMagicBefore) == 0;
+    if (!before && std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+        throw AppError("the file is no session");
+    Session session;
+    const std::uint32_t flags = in.u32();
+    if ((flags & ~(kAutoReset | kViewIsSicherung)) != 0)
+        throw AppError("the file is no session");
+    session.autoReset = (flags & kAutoReset) != 0;
+    for (std::int32_t& k : session.settings.kernel)
+        k = in.i32();
+    const std::uint32_t factor = in.u32();
+    const std::uint32_t border = in.u32();
+    if (factor < 1 || factor > 65535)
+        throw AppError("the factor " + std::to_string(factor) + " lies outside 1 to 65535");
+    if (border > static_cast<std::uint32_t>(BorderOption::Ignorieren))
+        throw AppError("the border option " + std::to_string(border) + " is none of the three");
+    session.settings.factor = static_cast<std::uint16_t>(factor);
+    session.settings.border = static_cast<BorderOption>(border);
+    session.place.left = in.i32();
+    session.place.top = in.i32();
+    session.place.width = in.i32();
+    session.place.height = in.i32();
+    const std::uint32_t nameLength = in.u32();
+    if (nameLength > kMaxName)
+        throw AppError("the file is no session");
+    session.sourceName.resize(nameLength);
+    in.bytes(session.sourceName.data(), nameLength);
+    session.sicherung = in.picture("sicherung");
+    if (flags & kViewIsSicherung)
+        session.view.assign(session.sicherung);
+    else
+        session.view = in.picture("the view");
+    if (!before)
+        session.parameters = readParameters(in);
+    if (in.left() != 0)
+        throw AppError("the file is longer than its pictures");
+    checkPictures(session, panelWidth, panelHeight);
+    return session;
+}
+
 } // namespace
 
 void writeSession(const std::string& path, const Session& session)
 {
     try {
         replaceFile(path, Flush::ToDisk, [&](int fd) {
-            Writer out(fd);
-            out.bytes(kMagic, sizeof kMagic);
-            const bool shared = session.view.storeKey() == session.sicherung.storeKey()
-                && session.view.pixelFormat() == session.sicherung.pixelFormat();
-            out.u32((session.autoReset ? kAutoReset : 0) | (shared ? kViewIsSicherung : 0));
-            for (const std::int32_t k : session.settings.kernel)
-                out.u32(static_cast<std::uint32_t>(k));
-            out.u32(session.settings.factor);
-            out.u32(static_cast<std::uint32_t>(session.settings.border));
-            for (const int value : { session.place.left, session.place.top, session.place.width,
-                     session.place.height })
-                out.u32(static_cast<std::uint32_t>(value));
-            out.u32(static_cast<std::uint32_t>(session.sourceName.size()));
-            out.bytes(session.sourceName.data(), session.sourceName.size());
-            out.picture(session.sicherung);
-            if (!shared)
-                out.picture(session.view);
-            out.u32(static_cast<std::uint32_t>(session.parameters.size()));
-            for (const KeptValue& kept : session.parameters) {
-                out.text(kept.operation);
-                out.text(kept.parameter);
-                if (const auto* name = std::get_if<Named>(&kept.value)) {
-                    out.u32(kName);
-                    out.i64(name->index);
-                } else {
-                    out.u32(kNumber);
-                    out.i64(std::get<std::int64_t>(kept.value));
+            Writer out([fd](const std::uint8_t* p, std::size_t size) {
+                while (size > 0) {
+                    const ssize_t written = ::write(fd, p, size);
+                    if (written < 0) {
+                        if (errno == EINTR)
+                            continue;
+                        throw AppError(std::strerror(errno));
+                    }
+                    p += written;
+                    size -= static_cast<std::size_t>(written);
                 }
-            }
-            out.flush();
+            });
+            writeFields(out, session);
         });
     } catch (const AppError& error) {
         throw AppError("Cannot keep session " + path + ": " + error.what());
     }
+}
+
+std::vector<std::uint8_t> sessionBytes(const Session& session)
+{
+    // Room for the pictures at once: a large photograph's session is not copied as it grows.
+    const auto pixelBytes = [](const TBitmap& picture) {
+        return std::size_t { 12 }
+        + static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height())
+            * static_cast<std::size_t>(picture.bytesPerPixel());
+    };
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(1024 + session.sourceName.size() + pixelBytes(session.sicherung)
+        + pixelBytes(session.view));
+    Writer out([&bytes](const std::uint8_t* p, std::size_t size) {
+        bytes.insert(bytes.end(), p, p + size);
+    });
+    writeFields(out, session);
+    return bytes;
 }
 
 Session readSession(const std::string& path, int panelWidth, int panelHeight)
@@ -330,48 +395,39 @@ Session readSession(const std::string& path, int panelWidth, int panelHeight)
         const RegularFile file(path);
         if (!file.isOpen())
             throw AppError(file.reason());
-        Reader in(file.descriptor(), file.size());
-        char magic[sizeof kMagic];
-        in.bytes(magic, sizeof magic);
-        const bool before = std::memcmp(magic, kMagicBefore, sizeof kMagicBefore) == 0;
-        if (!before && std::memcmp(magic, kMagic, sizeof kMagic) != 0)
-            throw AppError("the file is no session");
-        Session session;
-        const std::uint32_t flags = in.u32();
-        if ((flags & ~(kAutoReset | kViewIsSicherung)) != 0)
-            throw AppError("the file is no session");
-        session.autoReset = (flags & kAutoReset) != 0;
-        for (std::int32_t& k : session.settings.kernel)
-            k = in.i32();
-        const std::uint32_t factor = in.u32();
-        const std::uint32_t border = in.u32();
-        if (factor < 1 || factor > 65535)
-            throw AppError("the factor " + std::to_string(factor) + " lies outside 1 to 65535");
-        if (border > static_cast<std::uint32_t>(BorderOption::Ignorieren))
-            throw AppError("the border option " + std::to_string(border) + " is none of the three");
-        session.settings.factor = static_cast<std::uint16_t>(factor);
-        session.settings.border = static_cast<BorderOption>(border);
-        session.place.left = in.i32();
-        session.place.top = in.i32();
-        session.place.width = in.i32();
-        session.place.height = in.i32();
-        const std::uint32_t nameLength = in.u32();
-        if (nameLength > kMaxName)
-            throw AppError("the file is no session");
-        session.sourceName.resize(nameLength);
-        in.bytes(session.sourceName.data(), nameLength);
-        session.sicherung = in.picture("sicherung");
-        if (flags & kViewIsSicherung)
-            session.view.assign(session.sicherung);
-        else
-            session.view = in.picture("the view");
-        if (!before)
-            session.parameters = readParameters(in);
-        if (in.left() != 0)
-            throw AppError("the file is longer than its pictures");
-        checkPictures(session, panelWidth, panelHeight);
-        return session;
+        const int fd = file.descriptor();
+        Reader in(
+            [fd](std::uint8_t* p, std::size_t size) -> std::size_t {
+                for (;;) {
+                    const ssize_t got = ::read(fd, p, size);
+                    if (got >= 0)
+                        return static_cast<std::size_t>(got);
+                    if (errno != EINTR)
+                        throw AppError(std::strerror(errno));
+                }
+            },
+            file.size());
+        return readFields(in, panelWidth, panelHeight);
     } catch (const AppError& error) {
         throw AppError("Cannot read session " + path + ": " + error.what());
+    }
+}
+
+Session readSession(const std::uint8_t* data, std::size_t size, const std::string& name,
+    int panelWidth, int panelHeight)
+{
+    try {
+        std::size_t at = 0;
+        Reader in(
+            [&](std::uint8_t* p, std::size_t wanted) {
+                const std::size_t got = std::min(wanted, size - at);
+                std::memcpy(p, data + at, got);
+                at += got;
+                return got;
+            },
+            size);
+        return readFields(in, panelWidth, panelHeight);
+    } catch (const AppError& error) {
+        throw AppError("Cannot read session " + name + ": " + error.what());
     }
 }

@@ -201,6 +201,9 @@ Model& webModel() { return model(); }
 int webGuarded(const std::function<void()>& step) { return guarded(step); }
 const char* webHandOut(std::string text) { return handOut(std::move(text)); }
 std::string webQuoted(const char* text) { return quoted(text); }
+std::string jsonQuoted(const std::string& text) { return quoted(text); }
+int webPanelWidth() { return kPanelWidth; }
+int webPanelHeight() { return kPanelHeight; }
 
 FL_EXPORT int fl_start() { return guarded(start); }
 

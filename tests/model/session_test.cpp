@@ -506,3 +506,48 @@ TEST(SessionFile, AValueOfAnOperationOrParameterTheTableLacksIsRefused)
         EXPECT_EQ(readError(path), "Cannot read session " + path + ": " + c.reason);
     }
 }
+
+TEST(SessionFile, InMemoryTheBytesAreTheFilesAndAreReadWithItsChecks)
+{
+    Session kept = keptSession(4, 3, 23);
+    kept.parameters = { { "helligkeit", "betrag", std::int64_t { -40 } } };
+    Folder folder;
+    const std::string path = folder.file("letzte-sitzung.fls");
+    writeSession(path, kept);
+    const std::vector<std::uint8_t> bytes = sessionBytes(kept);
+    const std::string file = bytesOf(path);
+    ASSERT_EQ(std::string(bytes.begin(), bytes.end()), file);
+
+    const Session back
+        = readSession(bytes.data(), bytes.size(), "sitzung.fls", kPanelWidth, kPanelHeight);
+    EXPECT_TRUE(test::samePixels(back.sicherung, kept.sicherung));
+    EXPECT_TRUE(test::samePixels(back.view, kept.view));
+    EXPECT_EQ(back.view.pixelFormat(), PixelFormat::Bit32);
+    EXPECT_EQ(back.place, kept.place);
+    EXPECT_EQ(back.sourceName, kept.sourceName);
+    EXPECT_EQ(back.parameters, kept.parameters);
+
+    // What the file's reader refuses, the bytes' reader refuses with the same reason.
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string wrongPlace = file;
+    setU32(wrongPlace, 8 + 4 + 9 * 4 + 4 + 4, 100000);
+    for (const Case& c : { Case { "cut short", file.substr(0, file.size() - 1) },
+             Case { "too long", file + '\0' }, Case { "no session", "BM" + file.substr(2) },
+             Case { "empty", "" }, Case { "a place no centring gives", wrongPlace } }) {
+        SCOPED_TRACE(c.what);
+        putBytes(path, c.bytes);
+        const std::string fromFile = readError(path);
+        std::string fromBytes = "(read without error)";
+        try {
+            readSession(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size(), path,
+                kPanelWidth, kPanelHeight);
+        } catch (const AppError& error) {
+            fromBytes = error.what();
+        }
+        EXPECT_NE(fromFile, "(read without error)");
+        EXPECT_EQ(fromBytes, fromFile);
+    }
+}

@@ -110,6 +110,19 @@ export interface Core {
     version(): string;
     // Which build of the core runs: "simd", or "scalar" where the browser lacks WebAssembly SIMD.
     build(): string;
+    // The plain calls, for the page's modules with functions of their own (web/API.md).
+    raw: RawCore;
+}
+
+export interface RawCore {
+    number(name: string, ...args: unknown[]): number;
+    text(name: string, ...args: unknown[]): string;
+    // Throws fl_error()'s text when the call returns 1.
+    checked(name: string, ...args: unknown[]): void;
+    // Copies the bytes into a block of the core's memory for the call, freed afterwards.
+    withBlock(bytes: Uint8Array, work: (address: number) => void): void;
+    // Read anew after every call: a grown memory replaces the buffer.
+    heap(): Uint8Array<ArrayBuffer>;
 }
 
 interface CompiledModule {
@@ -237,6 +250,7 @@ function adapt(module: CompiledModule): Core {
             text("fl_kurzanleitung", menuKeys.map((item) => `${item.keys.join(", ")}\t${item.item}\t${item.menu}`).join("\n")),
         version: () => text("fl_version"),
         build: () => module.farblaborBuild ?? "simd",
+        raw: { number, text, checked, withBlock, heap: () => module.HEAPU8 },
     };
 }
 

@@ -17,6 +17,8 @@ import {
 } from "./layout.js";
 import { download, encodeView, extensionOf, kAcceptedKinds, loadPicture, SaveKind } from "./pictures.js";
 import { fillVerfahrenMenu } from "./verfahren.js";
+import { downloadSession, keepSession, keptSession, kKeptName, kSessionFile, kSessionKinds, restoreSession } from "./sessions.js";
+import { sheetDialog } from "./worksheet.js";
 
 declare global {
     interface Window {
@@ -25,6 +27,11 @@ declare global {
 }
 
 let core: Core | null = null;
+const worksheet = sheetDialog(
+    () => core,
+    () => core?.setEntries(entriesShown()),
+    (message) => showError(message),
+);
 let operations: OperationRow[] = [];
 let saveKind: SaveKind = "png";
 
@@ -261,7 +268,13 @@ function showModel() {
     updateEditMenu();
 }
 
+// Whether the browser holds a kept session ("Letzte Sitzung wiederherstellen").
+let sessionKept = false;
+
 function updateEditMenu() {
+    const restoreItem = document.querySelector<HTMLButtonElement>('[data-command="SitzungWiederherstellen"]');
+    if (restoreItem)
+        restoreItem.disabled = !sessionKept;
     const undoItem = document.querySelector<HTMLButtonElement>('[data-command="Rueckgaengig"]')!;
     const redoItem = document.querySelector<HTMLButtonElement>('[data-command="Wiederholen"]')!;
     const typing = typingInFocus() ? "Eingabe im Feld" : "";
@@ -412,6 +425,29 @@ function saveAs() {
     name.focus();
 }
 
+function saveSessionAs() {
+    const box = byId<HTMLDialogElement>("sitzung-speichern");
+    const name = box.querySelector<HTMLInputElement>("input")!;
+    name.value = kSessionFile;
+    box.onclose = () => {
+        if (box.returnValue !== "ok")
+            return;
+        const typed = name.value.trim() || kSessionFile;
+        const file = extensionOf(typed).toLowerCase() === "fls" ? typed : `${typed}.fls`;
+        void withCore((working) => downloadSession(working, file));
+    };
+    box.returnValue = "";
+    box.showModal();
+    name.focus();
+}
+
+function openSession(file: File) {
+    void withCore(async (working) => {
+        restoreSession(working, new Uint8Array(await file.arrayBuffer()), file.name);
+        showStep(working);
+    });
+}
+
 function showKurzanleitung() {
     void withCore((working) => {
         const keys = kMenus.flatMap((menu) =>
@@ -437,8 +473,18 @@ function showAbout() {
 // The work starts afresh: the built-in photograph, the controls at their start values, the focus
 // in the grid. Esc and "Beenden" end the work this way, as a page cannot close itself.
 async function start() {
+    // Ready again once the work kept and the start made.
+    delete document.body.dataset.bereit;
     closeMenus();
     closePresetList();
+    if (core) {
+        // Ending the work keeps it, as the desktop does when it ends.
+        const ending = core;
+        await guarded(async () => {
+            if (await keepSession(ending))
+                sessionKept = true;
+        });
+    }
     enableOperations(false);
     try {
         const working = await loadCore();
@@ -471,6 +517,8 @@ async function start() {
     } catch (error) {
         await showError(error instanceof Error ? error.message : String(error));
     }
+    sessionKept ||= (await keptSession()) !== null;
+    updateEditMenu();
     cell(0, 0).focus();
     document.body.dataset.bereit = "ja";
 }
@@ -482,6 +530,7 @@ function showStep(working: Core) {
     autoReset().checked = entries.autoReset;
     acceptTyping();
     showModel();
+    worksheet.refresh();
 }
 
 const commands: Record<string, () => void> = {
@@ -526,6 +575,17 @@ const commands: Record<string, () => void> = {
             showStep(working);
         });
     },
+    ArbeitsblattErstellen: () => worksheet.open(),
+    SitzungWiederherstellen: () =>
+        void withCore(async (working) => {
+            const bytes = await keptSession();
+            if (bytes) {
+                restoreSession(working, bytes, kKeptName);
+                showStep(working);
+            }
+        }),
+    SitzungSpeichern: saveSessionAs,
+    SitzungOeffnen: () => byId<HTMLInputElement>("sitzung-datei").click(),
     KurzanleitungItem: showKurzanleitung,
     UeberItem: showAbout,
 };
@@ -545,7 +605,10 @@ function workingControl(): Element | null {
     return focusBeforeMenu ?? document.activeElement;
 }
 const menuOpen = () => document.querySelector(".menuhalter.offen") !== null;
-const dialogOpen = () => document.querySelector("dialog[open]") !== null;
+// The worksheet's dialog is not modal: outside it the window keeps its keys.
+const dialogOpen = () =>
+    document.querySelector("dialog[open]:not(#arbeitsblatt)") !== null ||
+    document.activeElement?.closest("#arbeitsblatt") != null;
 
 // --- Keys -------------------------------------------------------------------------------
 
@@ -719,6 +782,7 @@ function connectHandlers() {
             if (kind !== "historyUndo" && kind !== "historyRedo")
                 undoneTyping.delete(field);
             updateEditMenu();
+            worksheet.refresh();
         });
         field.addEventListener("focus", () => updateEditMenu());
     }
@@ -749,6 +813,8 @@ function connectHandlers() {
     });
 
     autoReset().addEventListener("change", () => void withCore((working) => working.setAutoReset(autoReset().checked)));
+    for (const radio of document.querySelectorAll<HTMLInputElement>('input[name="rg1"]'))
+        radio.addEventListener("change", () => worksheet.refresh());
     byId("D1").addEventListener("click", commands.M6);
     byId("D3").addEventListener("click", () =>
         void withCore((working) => {
@@ -807,6 +873,36 @@ function connectHandlers() {
             openPicture(file);
     });
     addEventListener("resize", fit);
+
+    const sessionChooser = byId<HTMLInputElement>("sitzung-datei");
+    sessionChooser.accept = kSessionKinds;
+    sessionChooser.addEventListener("change", () => {
+        const file = sessionChooser.files?.[0];
+        sessionChooser.value = "";
+        if (file)
+            openSession(file);
+    });
+    // A page closed or hidden (a tab switched, a tablet put away) keeps the work, as the desktop
+    // does when it ends; a failure there has no one to tell.
+    const keepQuietly = () => {
+        if (core)
+            void keepSession(core).then((kept) => (sessionKept ||= kept), () => undefined);
+    };
+    addEventListener("pagehide", keepQuietly);
+    document.addEventListener("visibilitychange", () => {
+        if (document.visibilityState === "hidden")
+            keepQuietly();
+    });
+    // While the worksheet's dialog is open, a click in the view takes a pixel as a task.
+    view().addEventListener("click", (event) => {
+        if (!worksheet.isOpen())
+            return;
+        const canvas = view();
+        const box = canvas.getBoundingClientRect();
+        const x = Math.floor(((event.clientX - box.left) * canvas.width) / box.width);
+        const y = Math.floor(((event.clientY - box.top) * canvas.height) / box.height);
+        worksheet.choosePixel(x, y);
+    });
 }
 
 function build() {
