@@ -1,6 +1,8 @@
 // The functions the browser page calls (web/API.md): one model per module, strings in and out as
 // UTF-8, failures as 1 with the error box's text in fl_error().
 
+#include "web/core.h"
+
 #include "image/error.h"
 #include "image/filename.h"
 #include "image/memory.h"
@@ -458,3 +460,11 @@ FL_EXPORT const char* fl_kurzanleitung(const char* menuKeys)
 }
 
 FL_EXPORT const char* fl_version() { return FARBLABOR_VERSION; }
+
+Model& webModel() { return model(); }
+
+int webRevision() { return core().revision; }
+
+std::string jsonString(const std::string& text) { return quoted(text); }
+
+int webGuarded(const std::function<void()>& step) { return guarded(step); }

@@ -15,6 +15,7 @@ import {
     kStartCells,
     kStartFactor,
 } from "./layout.js";
+import { buildPanels, closePanels, panelCommands, panelKey, refreshPanels } from "./panels.js";
 import { download, encodeView, extensionOf, kAcceptedKinds, loadPicture, SaveKind } from "./pictures.js";
 
 declare global {
@@ -256,6 +257,7 @@ function showModel() {
     if (!canvas.hidden)
         canvas.getContext("2d")!.putImageData(new ImageData(shown.rgba, shown.width, shown.height), 0, 0);
     updateEditMenu();
+    refreshPanels();
 }
 
 function updateEditMenu() {
@@ -434,6 +436,7 @@ function showAbout() {
 // The work starts afresh: the built-in photograph, the controls at their start values, the focus
 // in the grid. Esc and "Beenden" end the work this way, as a page cannot close itself.
 async function start() {
+    closePanels();
     closeMenus();
     closePresetList();
     enableOperations(false);
@@ -510,6 +513,7 @@ const commands: Record<string, () => void> = {
     },
     KurzanleitungItem: showKurzanleitung,
     UeberItem: showAbout,
+    ...panelCommands,
 };
 
 // --- Menus ------------------------------------------------------------------------------
@@ -569,6 +573,8 @@ function windowKey(event: KeyboardEvent) {
         menuKey(event, key);
         return;
     }
+    if (panelKey(event, key))
+        return;
     // F10 opens the first menu; Alt with a menu's first letter that menu, as the desktop's
     // access keys do, where the browser leaves the key to the page.
     const holders = [...document.querySelectorAll<HTMLElement>(".menuhalter")];
@@ -794,6 +800,7 @@ function connectHandlers() {
 function build() {
     buildMenu(byId("MM1"));
     buildPanel(byId("P5"));
+    buildPanels({ core: () => core, applyTyping: () => core?.setEntries(entriesShown()) });
     connectHandlers();
     fit();
     void start();
