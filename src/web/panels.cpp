@@ -463,15 +463,12 @@ FL_EXPORT const char* fl_betrachter_do(const char* command, double a, double b, 
         if (!v.setSplit(next.has_value()))
             v.adjust();
     }
-    // With "status" at screen pixel (a, b): the pixel there, of the view or of the left picture.
+    // With "status" the pointer at screen pixel (a, b) of the area.
     std::optional<TPoint> pointer;
+    if (c == "status" && a >= 0 && b >= 0)
+        pointer = TPoint { int(a), int(b) };
     const TBitmap& view = webModel().view();
     const TBitmap& left = leftPicture();
-    if (c == "status" && a >= 0 && b >= 0) {
-        pointer = v.pixelAt(int(a), int(b), { view.width(), view.height() });
-        if (!pointer)
-            pointer = v.pixelAt(int(a), int(b), { left.width(), left.height() });
-    }
     const std::string status = statusLine(v, left, view, pointer, p.pair);
     return handOut("{\"zoom\":" + jsonNumber(v.zoom()) + ",\"x\":" + jsonNumber(v.origin().x)
         + ",\"y\":" + jsonNumber(v.origin().y) + ",\"fitted\":" + jsonBool(v.fitted())

@@ -1,7 +1,9 @@
 // The Pixel-Lupe's copied text as the desktop makes it, for the page's tests to compare with:
-//   farblabor-lupe-texts PICTURE.bmp [ID ...] -- X,Y [X,Y ...]
-// loads the picture as the window does at start (taken over into the view), presses each
-// operation ID with the start entries, then prints for each pinned pixel the text "Kopieren"
+//   farblabor-lupe-texts PICTURE.bmp [--kernel K1,…,K9] [--factor F] [--border 0|1|2] [ID ...]
+//       -- X,Y [X,Y ...]
+// loads the picture as the window does at start (taken over into the view), types the entries
+// given (the start entries else; the border 0 Spiegeln, 1 Erweitern, 2 Ignorieren), presses each
+// operation ID, then prints for each pinned pixel the text "Kopieren"
 // puts on the clipboard, each followed by a line holding only "\f".
 
 #include "lesson/lupe.h"
@@ -32,6 +34,26 @@ int main(int argc, char** argv)
     model.uebernehmen();
     int at = 2;
     for (; at < argc && std::string(argv[at]) != "--"; ++at) {
+        const std::string option = argv[at];
+        if ((option == "--kernel" || option == "--factor" || option == "--border")
+            && at + 1 < argc) {
+            TypedEntries entries = model.entries();
+            const std::string value = argv[++at];
+            if (option == "--factor") {
+                entries.factor = value;
+            } else if (option == "--border") {
+                entries.border = static_cast<BorderOption>(std::stoi(value));
+            } else {
+                std::size_t from = 0;
+                for (std::string& cell : entries.cells) {
+                    const std::size_t comma = value.find(',', from);
+                    cell = value.substr(from, comma == std::string::npos ? comma : comma - from);
+                    from = comma == std::string::npos ? value.size() : comma + 1;
+                }
+            }
+            model.setEntries(entries);
+            continue;
+        }
         const Operation* operation = findOperation(argv[at]);
         if (!operation) {
             std::cerr << "unknown operation " << argv[at] << "\n";

@@ -586,6 +586,8 @@ const histogramm: Panel = {
 const kChannelChoices = ["Rot", "Grün", "Blau", "Alle drei"];
 let walkState: any = null;
 let walkTimer = 0;
+// Where drawWalk put the grids: the cell's size, the first row's top, the results' left edge.
+let walkLayout = { cell: 0, top: 0, resultsLeft: 0 };
 
 function walkDo(command: string, a = 0, b = 0) {
     const core = host.core();
@@ -670,6 +672,7 @@ function drawWalk() {
     const resultsLeft = (walk.width + 2) * cell + gap;
     context.fillText("Ergebnis (nachher)", resultsLeft, 2);
     const top = 20;
+    walkLayout = { cell, top, resultsLeft };
     // The frame: the 3 × 3 cells the next step reads, around the next result.
     const next = walkState.done < walkState.count ? walkState.done : -1;
     const nx = next >= 0 ? next % walk.width : -10;
@@ -727,7 +730,24 @@ const schritt: Panel = {
         speed.append(speedField, " Schritte/s");
         settings.append(speed, made("span", { class: "stand rechts" }));
         const area = made("div", { class: "flaeche" });
-        area.append(made("canvas"));
+        const grids = made("canvas");
+        area.append(grids);
+        // What lies under the pointer, as the desktop's tooltip says it.
+        grids.addEventListener("pointermove", (event) => {
+            const walk = walkState?.walk;
+            const { cell, top, resultsLeft } = walkLayout;
+            if (!walk || cell === 0)
+                return;
+            const rect = grids.getBoundingClientRect();
+            const x = event.clientX - rect.left;
+            const row = Math.floor((event.clientY - rect.top - top) / cell) - 1;
+            const inResults = x >= resultsLeft;
+            const column = Math.floor((inResults ? x - resultsLeft : x) / cell) - (inResults ? 0 : 1);
+            const fits = inResults
+                ? column >= 0 && column < walk.width && row >= 0 && row < walk.height
+                : column >= -1 && column <= walk.width && row >= -1 && row <= walk.height;
+            grids.title = fits ? (host.core()?.text("fl_walk_cell_text", column, row, inResults ? 1 : 0) ?? "") : "";
+        });
         const text = made("textarea", { class: "rechenweg", readonly: "", tabindex: "-1" });
         const buttons = made("div", { class: "knoepfe" });
         buttons.append(
@@ -804,10 +824,12 @@ function place(panel: Panel) {
     const frame = panelOf(panel.name);
     const main = document.getElementById("gfilter")!.getBoundingClientRect();
     const view = document.getElementById("P2")!.getBoundingClientRect();
-    let right = view.left - 1;
+    // Whole page pixels that hold any part of the controls.
+    let right = Math.ceil(view.left) - 1;
     for (const title of document.querySelectorAll(".menutitel"))
-        right = Math.max(right, title.getBoundingClientRect().right - 1);
-    const controls = [Math.round(main.left), Math.round(main.top), Math.round(right - main.left + 1), Math.round(main.height)];
+        right = Math.max(right, Math.ceil(title.getBoundingClientRect().right) - 1);
+    const left = Math.floor(main.left);
+    const controls = [left, Math.floor(main.top), right - left + 1, Math.ceil(main.bottom) - Math.floor(main.top)];
     const open = kPanels.filter((other) => other !== panel && isOpen(other.name)).map((other) => rectOf(panelOf(other.name).getBoundingClientRect()));
     const numbers = [
         0, 0, innerWidth, innerHeight,
