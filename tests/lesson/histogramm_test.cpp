@@ -33,9 +33,9 @@ TEST(HistogrammTexts, CsvHasOneLinePerValueWithEachChannelsCount)
         int value;
         const char* line;
     };
-    for (const Case& c : { Case { 0, "0;0;1;0;0" }, Case { 10, "10;2;0;1;0" }, Case { 18, "18;0;0;0;2" },
-             Case { 20, "20;0;2;0;0" }, Case { 30, "30;0;0;2;0" }, Case { 77, "77;0;0;0;1" },
-             Case { 255, "255;1;0;0;0" } }) {
+    for (const Case& c : { Case { 0, "0;0;1;0;0" }, Case { 10, "10;2;0;1;0" },
+             Case { 18, "18;0;0;0;2" }, Case { 20, "20;0;2;0;0" }, Case { 30, "30;0;0;2;0" },
+             Case { 77, "77;0;0;0;1" }, Case { 255, "255;1;0;0;0" } }) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(lines[std::size_t(c.value) + 1], c.line);
     }

@@ -236,6 +236,36 @@ describe("the panels in the page", { skip }, () => {
         assert.deepEqual([after.left - before.left, after.top - before.top], [-50, 100]);
     });
 
+    it("by touch: a tap pins the Lupe's pixel, a finger pans the Betrachter", async () => {
+        const page = await fresh({ width: 1280, height: 800, hasTouch: true });
+        await page.keyboard.press("F2");
+        const view = await page.$eval("#I1", (canvas) => canvas.getBoundingClientRect().toJSON());
+        await page.touchscreen.tap(view.left + 50.5, view.top + 60.5);
+        assert.equal(await page.textContent("#panel-Lupe .position"), "Pixel (50, 60) – festgehalten");
+        await page.click("#panel-Lupe .panel-titel span");
+        await page.keyboard.press("Escape");
+
+        await page.keyboard.press("F3");
+        await panelButton(page, "Betrachter", "Originalgroesse");
+        const area = await page.$eval("#panel-Betrachter canvas", (canvas) => canvas.getBoundingClientRect().toJSON());
+        const centre = { x: Math.floor(area.left + area.width / 2), y: Math.floor(area.top + area.height / 2) };
+        const pixelUnder = async (x, y) => {
+            await page.mouse.move(x, y);
+            return /Pixel \((\d+), (\d+)\)/.exec(await page.textContent("#panel-Betrachter .status")).slice(1).map(Number);
+        };
+        const before = await pixelUnder(centre.x, centre.y);
+        const touch = await page.context().newCDPSession(page);
+        const finger = (type, x, y) => touch.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y }] });
+        await finger("touchStart", centre.x, centre.y);
+        for (let step = 1; step <= 4; ++step)
+            await finger("touchMove", centre.x - 10 * step, centre.y - 5 * step);
+        await finger("touchEnd");
+        // The picture moved with the finger: what lay under it at the start lies under it now.
+        const after = await pixelUnder(centre.x - 40, centre.y - 20);
+        assert.deepEqual(after, before);
+        assert.deepEqual(page.errors, []);
+    });
+
     it("the Betrachter fits the view, zooms, pans by dragging and splits vorher | nachher", async () => {
         const page = await fresh();
         await page.click("#D9");
@@ -272,6 +302,29 @@ describe("the panels in the page", { skip }, () => {
         const sepiaLike = ([r, g, b]) => r >= g && g >= b;
         assert.ok(sepiaLike(right), `nachher ${right}`);
         assert.notDeepEqual(left, right);
+
+        // "Merken" keeps the sepia view; after G-B swapped, a second V shows it beside the view.
+        await page.keyboard.press("m");
+        await page.click("#D10");
+        await page.focus("#panel-Betrachter");
+        await page.keyboard.press("v");
+        assert.equal(await page.getAttribute("#panel-Betrachter [data-name=GemerktAnsicht]", "aria-pressed"), "true");
+        const kept = await page.evaluate(() => {
+            const canvas = document.querySelector("#panel-Betrachter canvas");
+            const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+            const at = (x, y) => [...data.subarray((y * canvas.width + x) * 4, (y * canvas.width + x) * 4 + 3)];
+            return [at(40, Math.floor(canvas.height / 2)), at(canvas.width - 40, Math.floor(canvas.height / 2))];
+        });
+        // Sepia-Tönung as the Lupe explains it; Autozurücksetzen swaps the photograph's channels.
+        const sepia = ([r, g, b]) => {
+            const mean = Math.floor((r + g + b) / 3);
+            return [Math.min(mean + 68, 255), Math.min(mean + 34, 255), mean];
+        };
+        assert.deepEqual(kept[0], sepia(left), "gemerkt: the sepia view kept");
+        assert.deepEqual(sepia([kept[1][0], kept[1][2], kept[1][1]]), right, "Ansicht: the photograph with G and B swapped");
+        assert.match(await page.textContent("#panel-Betrachter .status"), /^Zoom/);
+        await page.keyboard.press("v");
+        assert.equal(await page.$$eval("#panel-Betrachter [aria-pressed=true]", (pressed) => pressed.length), 0);
         assert.deepEqual(page.errors, []);
     });
 });
