@@ -960,10 +960,13 @@ export function buildPanels(given: PanelHost) {
         document.body.append(frame);
         panel.build(body);
         connectTitle(frame, title);
-        // Buttons in a panel leave the focus on the panel, so that its keys keep working.
+        // A press on a button or the title gives the focus to the panel, not to the button, so
+        // that the panel's keys (and Esc) keep working.
         frame.addEventListener("mousedown", (event) => {
-            if ((event.target as HTMLElement).closest("button, .panel-titel"))
+            if ((event.target as HTMLElement).closest("button, .panel-titel")) {
                 event.preventDefault();
+                frame.focus();
+            }
         });
     }
     const marker = made("div", { id: "lupe-marke" });
