@@ -49,6 +49,8 @@ struct Panels {
     std::vector<std::uint8_t> lupePixels;
     // The Histogramm's counts of the revision they were made at.
     int countedRevision = -1;
+    TBitmap vorherPicture; // the pictures counted, sharing their pixels
+    TBitmap nachherPicture;
     Histogram vorher;
     Histogram nachher;
     std::optional<int> schwelle;
@@ -135,8 +137,30 @@ void count()
     if (p.countedRevision == webRevision())
         return;
     const Model& model = webModel();
-    p.nachher = histogram(model.view());
-    p.vorher = histogram(model.sicherung());
+    const auto counted = [](const TBitmap& picture, const TBitmap& before) {
+        return !before.empty() && picture.sharesPixelsWith(before)
+            && picture.width() == before.width() && picture.height() == before.height();
+    };
+    // sicherung changes only with a new picture; its counts are kept till then.
+    const bool countVorher = !counted(model.sicherung(), p.vorherPicture);
+    // Where the view came from a picture counted already by an operation that moves pixels or
+    // maps channels, its counts follow from those, as in the desktop's Histogramm.
+    std::optional<Histogram> derived;
+    const Operation* operation = model.making().operation;
+    const TBitmap* from = model.madeFrom();
+    if (operation && from
+        && (operation->kind == OperationKind::Pixels || operation->kind == OperationKind::Turn)) {
+        if (counted(*from, p.nachherPicture))
+            derived = histogramAfter(*operation, p.nachher, model.view());
+        else if (counted(*from, p.vorherPicture))
+            derived = histogramAfter(*operation, p.vorher, model.view());
+    }
+    if (countVorher) {
+        p.vorherPicture = model.sicherung();
+        p.vorher = histogram(p.vorherPicture);
+    }
+    p.nachherPicture = model.view();
+    p.nachher = derived ? std::move(*derived) : histogram(p.nachherPicture);
     p.schwelle = schwelleOf(model);
     p.countedRevision = webRevision();
 }

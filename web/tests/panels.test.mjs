@@ -170,6 +170,14 @@ describe("the panels' content is the desktop's", { skip }, () => {
         await page.click("#D9"); // Sepia-Tönung
         await panelButton(page, "Histogramm", "Kopieren");
         assert.equal(await clipboard(page), csvOf(bmpPixels(nativeBmp(builtInPhoto, ["--apply", "sepia"]))));
+        // Without Autozurücksetzen an inversion and a turn read the view before: their counts
+        // follow from those already counted.
+        await page.uncheck("#CB1");
+        await page.click("#D5"); // Bild invertieren
+        await page.click("#S3"); // a quarter turn
+        await panelButton(page, "Histogramm", "Kopieren");
+        const turned = nativeBmp(builtInPhoto, ["--apply", "sepia", "--apply", "invertieren", "--apply", "drehen"]);
+        assert.equal(await clipboard(page), csvOf(bmpPixels(turned)));
         // The table: the brightness before and after (mean and deviation with a decimal comma).
         const rows = await page.$$eval("#panel-Histogramm tr", (rows) => rows.map((row) => row.textContent));
         assert.match(rows[8], /^Helligkeit nachher\d+\d+\d+,\d\d\d+\d+,\d\d$/);
