@@ -683,6 +683,13 @@ function drawWalk() {
         const rgb = c[2] === "nicht" ? null : [c[3], c[4], c[5]];
         const framed = Math.abs(column - 1 - nx) <= 1 && Math.abs(row - 1 - ny) <= 1;
         drawCell(column * cell, top + row * cell, rgb, rgb ? label(rgb) : ["–"], framed);
+        // A cell beyond the picture's edge, filled by the border option: dashed.
+        if (c[2] === "rand") {
+            context.setLineDash([3, 3]);
+            context.strokeStyle = "#fff";
+            context.strokeRect(column * cell + 3.5, top + row * cell + 3.5, cell - 8, cell - 8);
+            context.setLineDash([]);
+        }
     });
     walk.results.forEach((rgb: number[], i: number) => {
         const x = resultsLeft + (i % walk.width) * cell;
