@@ -976,6 +976,16 @@ export function buildPanels(given: PanelHost) {
             }
         });
     }
+    // A smaller page keeps each panel's title within reach.
+    addEventListener("resize", () => {
+        for (const panel of kPanels) {
+            const frame = panelOf(panel.name);
+            if (frame.hidden)
+                continue;
+            frame.style.left = `${Math.min(innerWidth - 40, Math.max(40 - frame.offsetWidth, frame.offsetLeft))}px`;
+            frame.style.top = `${Math.min(Math.max(0, innerHeight - 24), Math.max(0, frame.offsetTop))}px`;
+        }
+    });
     const marker = made("div", { id: "lupe-marke" });
     marker.hidden = true;
     document.getElementById("P2")!.append(marker);
