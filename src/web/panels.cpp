@@ -37,7 +37,7 @@ constexpr int kNeighbourhood = 11; // the Lupe's pixels across
 constexpr std::uint8_t kBackground[] = { 88, 88, 88 }; // the Betrachter beside the picture
 
 struct ReducedPicture {
-    const void* pixels = nullptr; // the picture's first row when it was reduced
+    TBitmap picture; // the picture reduced, sharing its pixels
     int width = 0;
     int height = 0;
     TBitmap reduced;
@@ -61,7 +61,7 @@ struct Panels {
     // frame.
     Viewport viewport;
     TBitmap gemerkt;
-    const void* gemerktSource = nullptr;
+    TBitmap gemerktSicherung; // sicherung when the view was kept, sharing its pixels
     SplitPair pair = SplitPair::VorherNachher;
     std::vector<std::uint8_t> frame;
     ReducedPicture reducedLeft;
@@ -97,6 +97,13 @@ std::string jsonNumber(double value)
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
+}
+
+// Whether two pictures are one: the same pixels at the same size.
+bool same(const TBitmap& a, const TBitmap& b)
+{
+    return !a.empty() && a.sharesPixelsWith(b) && a.width() == b.width()
+        && a.height() == b.height();
 }
 
 // Writes the 11 × 11 pixels around `centre` as R, G, B, A; A 0 outside the picture.
@@ -137,10 +144,8 @@ void count()
     if (p.countedRevision == webRevision())
         return;
     const Model& model = webModel();
-    const auto counted = [](const TBitmap& picture, const TBitmap& before) {
-        return !before.empty() && picture.sharesPixelsWith(before)
-            && picture.width() == before.width() && picture.height() == before.height();
-    };
+    const auto counted
+        = [](const TBitmap& picture, const TBitmap& before) { return same(before, picture); };
     // sicherung changes only with a new picture; its counts are kept till then.
     const bool countVorher = !counted(model.sicherung(), p.vorherPicture);
     // Where the view came from a picture counted already by an operation that moves pixels or
@@ -198,9 +203,7 @@ const TBitmap& leftPicture()
 void followPicture()
 {
     Panels& p = panels();
-    const void* source
-        = webModel().sicherung().empty() ? nullptr : webModel().sicherung().constScanLine(0);
-    if (!p.gemerkt.empty() && source != p.gemerktSource) {
+    if (!p.gemerkt.empty() && !same(webModel().sicherung(), p.gemerktSicherung)) {
         p.gemerkt = TBitmap();
         p.pair = SplitPair::VorherNachher;
     }
@@ -214,10 +217,8 @@ const TBitmap& reducedFor(const TBitmap& picture, ReducedPicture& cache, double 
 {
     const int w = reducedExtent(picture.width(), zoom);
     const int h = reducedExtent(picture.height(), zoom);
-    const void* pixels = picture.constScanLine(0);
-    if (cache.pixels != pixels || cache.width != w || cache.height != h) {
-        cache = { pixels, w, h, reduce(picture, w, h, { 0, 0, w, h }) };
-    }
+    if (!same(picture, cache.picture) || cache.width != w || cache.height != h)
+        cache = { picture, w, h, reduce(picture, w, h, { 0, 0, w, h }) };
     return cache.reduced;
 }
 
@@ -466,8 +467,7 @@ FL_EXPORT const char* fl_betrachter_do(const char* command, double a, double b, 
         v.setDivider(int(a));
     else if (c == "merken") {
         p.gemerkt = webModel().view();
-        p.gemerktSource
-            = webModel().sicherung().empty() ? nullptr : webModel().sicherung().constScanLine(0);
+        p.gemerktSicherung = webModel().sicherung();
         followPicture();
     } else if (c == "split") {
         // 0 no split, 1 vorher | nachher, 2 gemerkt | Ansicht (where a picture is kept).
