@@ -1,6 +1,7 @@
 #include "app/histogramm.h"
 
 #include "app/latestjob.h"
+#include "lesson/histogramm.h"
 #include "model/model.h"
 #include "ops/explain.h"
 #include "ops/threshold.h"
@@ -376,16 +377,7 @@ void Histogramm::updateStatistics()
 
 QString Histogramm::countsText() const
 {
-    QString text = QStringLiteral("Wert;Rot;Grün;Blau;Helligkeit\n");
-    const Histogram& h = m_counts.nachher;
-    for (std::size_t v = 0; v < 256; ++v)
-        text += QStringLiteral("%1;%2;%3;%4;%5\n")
-                    .arg(v)
-                    .arg(h.counts[kHistogramRed][v])
-                    .arg(h.counts[kHistogramGreen][v])
-                    .arg(h.counts[kHistogramBlue][v])
-                    .arg(h.counts[kHistogramBrightness][v]);
-    return text;
+    return QString::fromStdString(histogramCsv(m_counts.nachher));
 }
 
 void Histogramm::copy() { QApplication::clipboard()->setText(countsText()); }

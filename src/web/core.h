@@ -17,6 +17,10 @@ const char* webHandOut(std::string text);
 // Text as a JSON string, quotes included ("null" for nullptr).
 std::string webQuoted(const char* text);
 std::string jsonQuoted(const std::string& text);
+// Moves with every change of the model (fl_revision).
+int webRevision();
+// Text as a JSON string, quotes included.
+std::string jsonString(const std::string& text);
 // The view panel's size, for what a session may hold.
 int webPanelWidth();
 int webPanelHeight();

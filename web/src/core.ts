@@ -110,6 +110,11 @@ export interface Core {
     version(): string;
     // Which build of the core runs: "simd", or "scalar" where the browser lacks WebAssembly SIMD.
     build(): string;
+    // The panels' functions (web/API.md, "The panels"): a number, a string, the core's memory
+    // (read anew after every call).
+    call(name: string, ...args: (string | number)[]): number;
+    text(name: string, ...args: (string | number)[]): string;
+    memory(): Uint8Array<ArrayBuffer>;
     // The plain calls, for the page's modules with functions of their own (web/API.md).
     raw: RawCore;
 }
@@ -250,6 +255,9 @@ function adapt(module: CompiledModule): Core {
             text("fl_kurzanleitung", menuKeys.map((item) => `${item.keys.join(", ")}\t${item.item}\t${item.menu}`).join("\n")),
         version: () => text("fl_version"),
         build: () => module.farblaborBuild ?? "simd",
+        call: number,
+        text,
+        memory: () => module.HEAPU8,
         raw: { number, text, checked, withBlock, heap: () => module.HEAPU8 },
     };
 }

@@ -94,6 +94,16 @@ export const kMenus: MenuDeclaration[] = [
         ],
     },
     {
+        name: "Ansicht",
+        caption: "Ansicht",
+        entries: [
+            { command: "PixelLupe", caption: "Pixel-Lupe", keys: ["F2"] },
+            { command: "BetrachterZeigen", caption: "Betrachter", keys: ["F3"] },
+            { command: "HistogrammZeigen", caption: "Histogramm", keys: ["F4"] },
+            { command: "SchrittFuerSchritt", caption: "Schritt für Schritt", keys: ["F5"] },
+        ],
+    },
+    {
         name: "Hilfe",
         caption: "Hilfe",
         entries: [

@@ -15,6 +15,7 @@ import {
     kStartCells,
     kStartFactor,
 } from "./layout.js";
+import { buildPanels, closePanels, panelCommands, panelKey, refreshPanels } from "./panels.js";
 import { download, encodeView, extensionOf, kAcceptedKinds, loadPicture, SaveKind } from "./pictures.js";
 import { fillVerfahrenMenu } from "./verfahren.js";
 import { downloadSession, keepSession, keptSession, kKeptName, kSessionFile, kSessionKinds, restoreSession } from "./sessions.js";
@@ -266,6 +267,7 @@ function showModel() {
     if (!canvas.hidden)
         canvas.getContext("2d")!.putImageData(new ImageData(shown.rgba, shown.width, shown.height), 0, 0);
     updateEditMenu();
+    refreshPanels();
 }
 
 // Whether the browser holds a kept session ("Letzte Sitzung wiederherstellen").
@@ -473,6 +475,7 @@ function showAbout() {
 // The work starts afresh: the built-in photograph, the controls at their start values, the focus
 // in the grid. Esc and "Beenden" end the work this way, as a page cannot close itself.
 async function start() {
+    closePanels();
     // Ready again once the work kept and the start made.
     delete document.body.dataset.bereit;
     closeMenus();
@@ -588,6 +591,7 @@ const commands: Record<string, () => void> = {
     SitzungOeffnen: () => byId<HTMLInputElement>("sitzung-datei").click(),
     KurzanleitungItem: showKurzanleitung,
     UeberItem: showAbout,
+    ...panelCommands,
 };
 
 // --- Menus ------------------------------------------------------------------------------
@@ -650,6 +654,8 @@ function windowKey(event: KeyboardEvent) {
         menuKey(event, key);
         return;
     }
+    if (panelKey(event, key))
+        return;
     // F10 opens the first menu; Alt with a menu's first letter that menu, as the desktop's
     // access keys do, where the browser leaves the key to the page.
     const holders = [...document.querySelectorAll<HTMLElement>(".menuhalter")];
@@ -908,6 +914,7 @@ function connectHandlers() {
 function build() {
     buildMenu(byId("MM1"));
     buildPanel(byId("P5"));
+    buildPanels({ core: () => core, applyTyping: () => core?.setEntries(entriesShown()) });
     connectHandlers();
     fit();
     void start();
