@@ -490,10 +490,6 @@ FL_EXPORT const char* fl_kurzanleitung(const char* menuKeys)
 
 FL_EXPORT const char* fl_version() { return FARBLABOR_VERSION; }
 
-Model& webModel() { return model(); }
-
 int webRevision() { return core().revision; }
 
 std::string jsonString(const std::string& text) { return quoted(text); }
-
-int webGuarded(const std::function<void()>& step) { return guarded(step); }

@@ -47,7 +47,7 @@ async function undoCaption(page) {
 }
 
 describe("the menu Verfahren", { skip }, () => {
-    it("stands between Bearbeiten and Hilfe, its groups parted, each access letter its own", async () => {
+    it("stands between Ansicht and Hilfe as on the desktop, its groups parted, each access letter its own", async () => {
         const page = await openPage(browser);
         const menu = await page.evaluate(() => ({
             titles: [...document.querySelectorAll("#MM1 .menutitel")].map((title) => title.id),
@@ -57,7 +57,7 @@ describe("the menu Verfahren", { skip }, () => {
                     : "|",
             ),
         }));
-        assert.deepEqual(menu.titles, ["M5", "Bearbeiten", "Verfahren", "Hilfe"]);
+        assert.deepEqual(menu.titles, ["M5", "Bearbeiten", "Ansicht", "Verfahren", "Hilfe"]);
         assert.deepEqual(
             menu.entries.map((entry) => (entry === "|" ? entry : entry.id)),
             ["vorzeichen", "kantenstaerke", "|", "median", "minimum", "maximum", "|", "rauschen-salz", "rauschen-gauss",
