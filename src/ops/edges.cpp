@@ -25,12 +25,31 @@ Gradient gradient(const std::array<std::uint8_t, 9>& v)
 std::uint8_t strength(const std::array<std::uint8_t, 9>& values)
 {
     const Gradient g = gradient(values);
-    const auto squares = static_cast<std::uint32_t>(g.gx * g.gx + g.gy * g.gy);
-    // From 255² on the root is at least 255: no root needed.
-    if (squares >= 255U * 255U)
-        return 255;
-    return static_cast<std::uint8_t>(ganzeWurzel(squares));
+    return begrenzteWurzel(static_cast<std::uint32_t>(g.gx * g.gx + g.gy * g.gy));
 }
+
+// The strength at each byte of a row (neighbourhood::InnerRow), in 32-bit lanes that the compiler
+// makes whole vectors of; the root in floats (begrenzteWurzel; this file is compiled without
+// errno for the root, which a root of a number from 0 on never sets).
+[[gnu::always_inline]] inline void strengthBytes(std::uint8_t* out, const std::uint8_t* above,
+    const std::uint8_t* at, const std::uint8_t* below, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto value = [i](const std::uint8_t* row, std::ptrdiff_t dx) {
+            return static_cast<std::int32_t>(row[static_cast<std::ptrdiff_t>(i) + dx]);
+        };
+        const std::int32_t gx = value(above, 3) + 2 * value(at, 3) + value(below, 3)
+            - value(above, -3) - 2 * value(at, -3) - value(below, -3);
+        const std::int32_t gy = value(below, -3) + 2 * value(below, 0) + value(below, 3)
+            - value(above, -3) - 2 * value(above, 0) - value(above, 3);
+        out[i] = begrenzteWurzel(static_cast<std::uint32_t>(gx * gx + gy * gy));
+    }
+}
+
+FARBLABOR_AT_LEVELS(strengthRow, strengthBytes,
+    (std::uint8_t * out, const std::uint8_t* above, const std::uint8_t* at,
+        const std::uint8_t* below, std::size_t n),
+    (out, above, at, below, n))
 
 } // namespace
 
@@ -47,7 +66,7 @@ std::uint32_t ganzeWurzel(std::uint32_t n)
 
 void kantenstaerke(BorderOption border, TBitmap& picture)
 {
-    neighbourhood::rewrite(border, picture, strength);
+    neighbourhood::rewrite(border, picture, strengthRow, strength);
 }
 
 EdgeExplanation explainEdges(const TBitmap& picture, int x, int y, BorderOption border)

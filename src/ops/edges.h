@@ -15,6 +15,17 @@
 // The whole-number square root, floor(sqrt(n)), exact.
 std::uint32_t ganzeWurzel(std::uint32_t n);
 
+// min(255, floor(sqrt(squares))) for squares from 0 to 2 · 1020² (the largest gx² + gy²), as
+// the row loops compute it: the float root of the exact float of `squares`, truncated and made
+// one smaller where its square is too large. A float holds every such number exactly and its
+// root is rounded correctly, so the truncated root is never more than one too large.
+[[gnu::always_inline]] inline std::uint8_t begrenzteWurzel(std::uint32_t squares)
+{
+    auto root = static_cast<std::uint32_t>(__builtin_sqrtf(static_cast<float>(squares)));
+    root -= root * root > squares ? 1U : 0U;
+    return static_cast<std::uint8_t>(root < 255U ? root : 255U);
+}
+
 // The edge strength on a 24-bit picture, in place, reading from a copy; size and format stay.
 // Under "Ignorieren" the outermost ring keeps its values and a picture narrower or lower than 3
 // pixels stays whole. An empty picture is left alone; one of another format throws AppError.

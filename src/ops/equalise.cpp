@@ -1,8 +1,11 @@
 #include "ops/equalise.h"
 
 #include "image/error.h"
+#include "image/parallel.h"
 
 #include <cstddef>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -24,14 +27,30 @@ std::uint64_t smallest(const std::array<std::uint64_t, 256>& cdf)
 std::array<std::array<std::uint64_t, 256>, 3> verteilungen(const TBitmap& picture)
 {
     std::array<std::array<std::uint64_t, 256>, 3> cdf {};
-    for (int y = 0; y < picture.height(); ++y) {
-        const std::uint8_t* row = picture.constScanLine(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
-            for (std::size_t c = 0; c < 3; ++c)
-                ++cdf[c][p[kByteOf[c]]];
+    if (picture.empty())
+        return cdf;
+    // Counted across the pool, each slice of rows into tables of its own, added up at its end.
+    const int width = picture.width();
+    const auto bytes = static_cast<std::size_t>(picture.bytesPerPixel());
+    const std::uint8_t* const top = picture.constScanLine(0);
+    const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
+    std::mutex adding;
+    parallelFor(picture.height(), static_cast<std::size_t>(stride), [&](int begin, int end) {
+        std::array<std::array<std::uint64_t, 256>, 3> slice {};
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* p = top - y * stride;
+            for (int x = 0; x < width; ++x, p += bytes) {
+                ++slice[0][p[kByteOf[0]]];
+                ++slice[1][p[kByteOf[1]]];
+                ++slice[2][p[kByteOf[2]]];
+            }
         }
-    }
+        const std::lock_guard<std::mutex> lock(adding);
+        for (std::size_t c = 0; c < 3; ++c) {
+            for (std::size_t v = 0; v < 256; ++v)
+                cdf[c][v] += slice[c][v];
+        }
+    });
     for (auto& channel : cdf) {
         for (std::size_t v = 1; v < 256; ++v)
             channel[v] += channel[v - 1];
@@ -62,14 +81,30 @@ void ausgleich(TBitmap& picture)
         for (int v = 0; v < 256; ++v)
             table[c][static_cast<std::size_t>(v)] = ausgeglichen(cdf[c], v);
     }
-    for (int y = 0; y < picture.height(); ++y) {
-        std::uint8_t* row = picture.scanLine(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
-            for (std::size_t c = 0; c < 3; ++c)
-                p[kByteOf[c]] = table[c][p[kByteOf[c]]];
+    // Blue, green and red tables in the order of a pixel's bytes.
+    const std::array<std::uint8_t, 256>& blue = table[2];
+    const std::array<std::uint8_t, 256>& green = table[1];
+    const std::array<std::uint8_t, 256>& red = table[0];
+    const int width = picture.width();
+    const TBitmap previous = picture.detachForRewrite();
+    std::uint8_t* const top = picture.scanLine(0);
+    const std::uint8_t* const from = previous.empty() ? top : previous.constScanLine(0);
+    const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
+    const std::size_t pixelBytes = 3 * static_cast<std::size_t>(width);
+    parallelFor(picture.height(), pixelBytes, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            std::uint8_t* out = top - y * stride;
+            const std::uint8_t* in = from - y * stride;
+            for (std::size_t i = 0; i < pixelBytes; i += 3) {
+                out[i] = blue[in[i]];
+                out[i + 1] = green[in[i + 1]];
+                out[i + 2] = red[in[i + 2]];
+            }
+            if (in != out)
+                std::memcpy(out + pixelBytes, in + pixelBytes,
+                    static_cast<std::size_t>(stride) - pixelBytes);
         }
-    }
+    });
 }
 
 namespace {

@@ -1,10 +1,14 @@
 #include "ops/noise.h"
 
 #include "image/error.h"
+#include "image/parallel.h"
+#include "image/vectorise.h"
 #include "ops/filter.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,45 +40,138 @@ std::uint64_t index(const TBitmap& picture, int x, int y)
         + static_cast<std::uint64_t>(x);
 }
 
-} // namespace
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
 
-std::uint64_t zug(std::uint64_t saat, std::uint64_t k)
+// SplitMix64's mixing of z = S + (k + 1) · kGolden into draw k.
+[[gnu::always_inline]] inline std::uint64_t mixed(std::uint64_t z)
 {
-    std::uint64_t z = saat + (k + 1) * 0x9E3779B97F4A7C15ULL;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
 }
 
-void salzUndPfeffer(int anteil, std::uint32_t saat, TBitmap& picture)
+// The draws from `first` on, one a pixel: value[x] is 255 (an odd draw) or 0 where draw first + x
+// hits at the share `limit` (100 · anteil), and hit[x] says whether it does. In 64-bit lanes that
+// the compiler makes vectors of: AVX2 multiplies them from 32-bit products, AVX-512 has a 64-bit
+// multiply.
+[[gnu::always_inline]] inline void saltDraws(std::uint8_t* value, std::uint8_t* hit,
+    std::uint64_t saat, std::uint64_t first, std::uint32_t limit, std::size_t n)
 {
-    checkFormat(picture);
-    for (int y = 0; y < picture.height(); ++y) {
-        std::uint8_t* row = picture.scanLine(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            const std::uint64_t r = zug(saat, index(picture, x, y));
-            if (!hits(r, anteil))
-                continue;
-            std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
-            p[0] = p[1] = p[2] = (r & 1) != 0 ? 255 : 0;
+    const std::uint64_t start = saat + (first + 1) * kGolden;
+    for (std::size_t x = 0; x < n; ++x) {
+        const std::uint64_t r = mixed(start + x * kGolden);
+        const auto high = static_cast<std::uint32_t>(r >> 32);
+        hit[x] = high % 10000U < limit ? 0xFF : 0;
+        value[x] = (r & 1) != 0 ? 0xFF : 0;
+    }
+}
+
+// Each pixel of a row where hit[x] is set takes value[x] in all three channels.
+[[gnu::always_inline]] inline void saltPixels(
+    std::uint8_t* row, const std::uint8_t* value, const std::uint8_t* hit, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        for (std::size_t b = 0; b < 3; ++b) {
+            std::uint8_t& p = row[3 * x + b];
+            p = static_cast<std::uint8_t>((p & ~hit[x]) | (value[x] & hit[x]));
         }
     }
 }
 
-void gaussRauschen(int staerke, std::uint32_t saat, TBitmap& picture)
+// The change (staerke · d) / 37837 of draws `first` on, in the order of the draws.
+[[gnu::always_inline]] inline void gaussDraws(
+    std::int16_t* change, std::uint64_t saat, std::uint64_t first, int staerke, std::size_t n)
 {
-    checkFormat(picture);
-    for (int y = 0; y < picture.height(); ++y) {
-        std::uint8_t* row = picture.scanLine(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
-            for (std::uint64_t c = 0; c < 3; ++c) {
-                const std::int32_t d = offset(zug(saat, 3 * index(picture, x, y) + c));
-                std::uint8_t& value = p[kByteOf[c]];
-                value = begrenzen(value + staerke * d / 37837);
-            }
+    const std::uint64_t start = saat + (first + 1) * kGolden;
+    for (std::size_t t = 0; t < n; ++t) {
+        const std::uint64_t r = mixed(start + t * kGolden);
+        const auto low = static_cast<std::uint32_t>(r);
+        const auto high = static_cast<std::uint32_t>(r >> 32);
+        const auto d = static_cast<std::int32_t>(
+                           (low & 0xFFFF) + (low >> 16) + (high & 0xFFFF) + (high >> 16))
+            - 131070;
+        change[t] = static_cast<std::int16_t>(staerke * d / 37837);
+    }
+}
+
+// Each byte of a row moved by its change, limited to 0..255; the draws of a pixel come red first,
+// its bytes blue first, so byte b of pixel x takes change 3x + 2 - b.
+[[gnu::always_inline]] inline void gaussPixels(
+    std::uint8_t* row, const std::int16_t* change, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        for (std::size_t b = 0; b < 3; ++b) {
+            const int v = row[3 * x + b] + change[3 * x + 2 - b];
+            row[3 * x + b] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
         }
     }
+}
+
+FARBLABOR_AT_LEVELS(saltDrawRow, saltDraws,
+    (std::uint8_t * value, std::uint8_t* hit, std::uint64_t saat, std::uint64_t first,
+        std::uint32_t limit, std::size_t n),
+    (value, hit, saat, first, limit, n))
+FARBLABOR_AT_LEVELS(saltPixelRow, saltPixels,
+    (std::uint8_t * row, const std::uint8_t* value, const std::uint8_t* hit, std::size_t n),
+    (row, value, hit, n))
+FARBLABOR_AT_LEVELS(gaussDrawRow, gaussDraws,
+    (std::int16_t * change, std::uint64_t saat, std::uint64_t first, int staerke, std::size_t n),
+    (change, saat, first, staerke, n))
+FARBLABOR_AT_LEVELS(gaussPixelRow, gaussPixels,
+    (std::uint8_t * row, const std::int16_t* change, std::size_t n), (row, change, n))
+
+// Walks the rows of a 24-bit picture across the pool: a shared picture gets a store of its own
+// with each row copied just before it changes; rowFn(row, y, scratch) then changes row y.
+template <typename Scratch, typename RowFn>
+void changeRows(TBitmap& picture, std::size_t scratchSize, RowFn rowFn)
+{
+    checkFormat(picture);
+    if (picture.empty())
+        return;
+    const TBitmap previous = picture.detachForRewrite();
+    std::uint8_t* const top = picture.scanLine(0);
+    const std::uint8_t* const from = previous.empty() ? nullptr : previous.constScanLine(0);
+    const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
+    parallelFor(
+        picture.height(), 3 * static_cast<std::size_t>(picture.width()), [&](int begin, int end) {
+            std::vector<Scratch> scratch(scratchSize);
+            for (int y = begin; y < end; ++y) {
+                std::uint8_t* row = top - y * stride;
+                if (from)
+                    std::memcpy(row, from - y * stride, static_cast<std::size_t>(stride));
+                rowFn(row, y, scratch.data());
+            }
+        });
+}
+
+} // namespace
+
+std::uint64_t zug(std::uint64_t saat, std::uint64_t k) { return mixed(saat + (k + 1) * kGolden); }
+
+void salzUndPfeffer(int anteil, std::uint32_t saat, TBitmap& picture)
+{
+    const auto width = static_cast<std::size_t>(picture.width());
+    const auto limit = 100U * static_cast<std::uint32_t>(anteil);
+    const auto draws = saltDrawRow.pick();
+    const auto pixels = saltPixelRow.pick();
+    changeRows<std::uint8_t>(
+        picture, 2 * width, [&](std::uint8_t* row, int y, std::uint8_t* scratch) {
+            draws(scratch, scratch + width, saat, static_cast<std::uint64_t>(y) * width, limit,
+                width);
+            pixels(row, scratch, scratch + width, width);
+        });
+}
+
+void gaussRauschen(int staerke, std::uint32_t saat, TBitmap& picture)
+{
+    const auto width = static_cast<std::size_t>(picture.width());
+    const auto draws = gaussDrawRow.pick();
+    const auto pixels = gaussPixelRow.pick();
+    changeRows<std::int16_t>(
+        picture, 3 * width, [&](std::uint8_t* row, int y, std::int16_t* scratch) {
+            draws(scratch, saat, 3 * static_cast<std::uint64_t>(y) * width, staerke, 3 * width);
+            pixels(row, scratch, width);
+        });
 }
 
 namespace {

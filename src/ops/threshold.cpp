@@ -1,11 +1,17 @@
 #include "ops/threshold.h"
 
 #include "image/error.h"
+#include "image/parallel.h"
+#include "image/vectorise.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -18,17 +24,86 @@ const std::uint8_t* pixelAt(const TBitmap& picture, int x, int y)
     return picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
 }
 
+// The brightness of each pixel of a row of 3- or 4-byte pixels, a plain loop the compiler makes
+// vectors of from the second level on.
+template <std::size_t bytes>
+[[gnu::always_inline]] inline void brightnessBytes(
+    std::uint8_t* brightness, const std::uint8_t* row, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        const std::uint8_t* p = row + bytes * x;
+        brightness[x] = static_cast<std::uint8_t>(
+            (77U * unsigned { p[2] } + 151U * unsigned { p[1] } + 28U * unsigned { p[0] }) >> 8);
+    }
+}
+
+// White or black by the brightness: all three bytes of pixel x are 255 where brightness[x] >= T.
+[[gnu::always_inline]] inline void thresholdBytes(
+    std::uint8_t* row, const std::uint8_t* brightness, std::uint8_t schwelle, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        const auto value = static_cast<std::uint8_t>(brightness[x] >= schwelle ? 255 : 0);
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = value;
+    }
+}
+
+FARBLABOR_AT_LEVELS(brightnessRow, brightnessBytes<3>,
+    (std::uint8_t * brightness, const std::uint8_t* row, std::size_t n), (brightness, row, n))
+FARBLABOR_AT_LEVELS(brightnessWordRow, brightnessBytes<4>,
+    (std::uint8_t * brightness, const std::uint8_t* row, std::size_t n), (brightness, row, n))
+FARBLABOR_AT_LEVELS(thresholdRow, thresholdBytes,
+    (std::uint8_t * row, const std::uint8_t* brightness, std::uint8_t schwelle, std::size_t n),
+    (row, brightness, schwelle, n))
+
+// The number of pixels of each brightness, counted across the pool: each slice of rows counts
+// into four tables of its own (so that runs of one brightness do not wait on one counter), added
+// up at its end.
+std::array<std::uint64_t, 256> brightnessCounts(const TBitmap& picture)
+{
+    std::array<std::uint64_t, 256> count {};
+    if (picture.empty())
+        return count;
+    const auto width = static_cast<std::size_t>(picture.width());
+    const auto rowFn
+        = picture.bytesPerPixel() == 3 ? brightnessRow.pick() : brightnessWordRow.pick();
+    const std::uint8_t* const top = picture.constScanLine(0);
+    const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
+    std::mutex adding;
+    parallelFor(picture.height(), static_cast<std::size_t>(stride), [&](int begin, int end) {
+        std::vector<std::uint8_t> brightness(width);
+        std::array<std::array<std::uint32_t, 256>, 4> counts {};
+        std::array<std::uint64_t, 256> slice {};
+        for (int y = begin; y < end; ++y) {
+            rowFn(brightness.data(), top - y * stride, width);
+            std::size_t x = 0;
+            for (; x + 4 <= width; x += 4) {
+                ++counts[0][brightness[x]];
+                ++counts[1][brightness[x + 1]];
+                ++counts[2][brightness[x + 2]];
+                ++counts[3][brightness[x + 3]];
+            }
+            for (; x < width; ++x)
+                ++counts[0][brightness[x]];
+            // Added up after each row, so that no 32-bit counter overflows.
+            for (std::size_t v = 0; v < 256; ++v) {
+                for (auto& table : counts) {
+                    slice[v] += table[v];
+                    table[v] = 0;
+                }
+            }
+        }
+        const std::lock_guard<std::mutex> lock(adding);
+        for (std::size_t v = 0; v < 256; ++v)
+            count[v] += slice[v];
+    });
+    return count;
+}
+
 } // namespace
 
 int otsuSchwelle(const TBitmap& picture)
 {
-    std::array<std::uint64_t, 256> count {};
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const std::uint8_t* p = pixelAt(picture, x, y);
-            ++count[static_cast<std::size_t>(helligkeitswert(p[2], p[1], p[0]))];
-        }
-    }
+    const std::array<std::uint64_t, 256> count = brightnessCounts(picture);
     std::uint64_t total = 0;
     std::uint64_t totalSum = 0;
     for (std::size_t v = 0; v < 256; ++v) {
@@ -62,15 +137,27 @@ void schwellenwert(int schwelle, TBitmap& picture)
 {
     if (picture.pixelFormat() != PixelFormat::Bit24)
         throw AppError("Invalid pixel format");
-    for (int y = 0; y < picture.height(); ++y) {
-        std::uint8_t* row = picture.scanLine(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
-            const auto value = static_cast<std::uint8_t>(
-                helligkeitswert(p[2], p[1], p[0]) >= schwelle ? 255 : 0);
-            p[0] = p[1] = p[2] = value;
+    if (picture.empty())
+        return;
+    const auto width = static_cast<std::size_t>(picture.width());
+    const auto brightnessFn = brightnessRow.pick();
+    const auto thresholdFn = thresholdRow.pick();
+    const TBitmap previous = picture.detachForRewrite();
+    std::uint8_t* const top = picture.scanLine(0);
+    const std::uint8_t* const from = previous.empty() ? top : previous.constScanLine(0);
+    const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
+    const std::size_t spare = static_cast<std::size_t>(stride) - 3 * width;
+    parallelFor(picture.height(), 3 * width, [&](int begin, int end) {
+        std::vector<std::uint8_t> brightness(width);
+        for (int y = begin; y < end; ++y) {
+            std::uint8_t* row = top - y * stride;
+            const std::uint8_t* source = from - y * stride;
+            brightnessFn(brightness.data(), source, width);
+            thresholdFn(row, brightness.data(), static_cast<std::uint8_t>(schwelle), width);
+            if (from != top)
+                std::memcpy(row + 3 * width, source + 3 * width, spare);
         }
-    }
+    });
 }
 
 namespace {
