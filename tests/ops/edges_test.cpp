@@ -1,3 +1,4 @@
+#include "at_vector_level.h"
 #include "image/bitmap.h"
 #include "image/error.h"
 #include "operation_rows.h"
@@ -68,10 +69,23 @@ TEST(Kantenstaerke, TheWholeNumberRootIsExact)
     EXPECT_EQ(ganzeWurzel(4294967295U), 65535U);
 }
 
+// The float root the row loops take, over every gx² + gy² there is.
+TEST(Kantenstaerke, TheLimitedRootIsExactForEverySumOfSquares)
+{
+    std::uint32_t root = 0;
+    for (std::uint32_t n = 0; n <= 2 * 1020 * 1020; ++n) {
+        if ((root + 1) * (root + 1) <= n)
+            ++root;
+        ASSERT_EQ(begrenzteWurzel(n), std::min(root, 255U)) << n;
+    }
+}
+
 // The row as the model runs it (made 24-bit first), on random pictures of both formats with full
 // and with small values (where the root is not clipped), every size from 1x1 to 7x5 and every
 // border option; the explanation of each pixel gives the same values and its own gx and gy.
-TEST(Kantenstaerke, MatchesTheReferenceAndItsExplanation)
+class KantenstaerkeAtLevel : public test::AtVectorLevel { };
+
+TEST_P(KantenstaerkeAtLevel, MatchesTheReferenceAndItsExplanation)
 {
     const Operation& row = test::operationRow("kantenstaerke");
     EXPECT_EQ(row.control, nullptr);
@@ -106,6 +120,9 @@ TEST(Kantenstaerke, MatchesTheReferenceAndItsExplanation)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, KantenstaerkeAtLevel, test::everyVectorLevel(), test::vectorLevelTestName);
 
 TEST(Kantenstaerke, ExplainsGxGyAndTheRoot)
 {
