@@ -83,7 +83,8 @@ TBitmap eachPixel(const TBitmap& before, const std::function<Pixel(Pixel, std::u
         for (int x = 0; x < before.width(); ++x) {
             Pixel p = pixelAt(before, x, y);
             p.fourth = 0;
-            const auto i = static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(before.width())
+            const auto i
+                = static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(before.width())
                 + static_cast<std::uint64_t>(x);
             test::setPixel(after, x, y, map(p, i));
         }
@@ -121,8 +122,8 @@ int brightness(Pixel p) { return (77 * p.r + 151 * p.g + 28 * p.b) >> 8; }
 
 TBitmap thresholded(const TBitmap& before, int t)
 {
-    return eachPixel(before,
-        [t](Pixel p, std::uint64_t) { return test::gray(brightness(p) >= t ? 255 : 0); });
+    return eachPixel(
+        before, [t](Pixel p, std::uint64_t) { return test::gray(brightness(p) >= t ? 255 : 0); });
 }
 
 // Otsu from the brightness of every pixel: for each t both classes counted and summed.
@@ -174,7 +175,8 @@ TBitmap equalised(const TBitmap& before)
     const auto value = [&](std::size_t c, std::uint8_t v) {
         if (n == c0[c])
             return v;
-        return static_cast<std::uint8_t>(((cdf[c][v] - c0[c]) * 255 + (n - c0[c]) / 2) / (n - c0[c]));
+        return static_cast<std::uint8_t>(
+            ((cdf[c][v] - c0[c]) * 255 + (n - c0[c]) / 2) / (n - c0[c]));
     };
     return eachPixel(before, [&](Pixel p, std::uint64_t) {
         return Pixel { value(0, p.r), value(1, p.g), value(2, p.b), 0 };
@@ -203,8 +205,9 @@ std::vector<Case> cases()
         all.push_back({ "kantenstaerke" + suffix, "kantenstaerke", values, around(sobel) });
     }
     for (const std::int64_t anteil : { 0, 5, 100 }) {
-        all.push_back({ "rauschen-salz " + std::to_string(anteil), "rauschen-salz",
-            { anteil, 4294967295 }, [anteil](const TBitmap& b) { return salted(b, anteil, 4294967295U); } });
+        all.push_back(
+            { "rauschen-salz " + std::to_string(anteil), "rauschen-salz", { anteil, 4294967295 },
+                [anteil](const TBitmap& b) { return salted(b, anteil, 4294967295U); } });
     }
     for (const std::int64_t staerke : { 0, 20, 100 }) {
         all.push_back({ "rauschen-gauss " + std::to_string(staerke), "rauschen-gauss",
@@ -259,16 +262,19 @@ TEST_P(LargePictures, MatchThePlainVersionsAtEveryThreadCount)
                 at->second = c.plain(before);
             for (const int threads : { 1, 2, 3 }) {
                 SCOPED_TRACE(c.name + ", " + std::to_string(before.width()) + " x "
-                    + std::to_string(before.height()) + ", " + std::to_string(before.bytesPerPixel() * 8)
-                    + " bits, " + std::to_string(threads) + " threads");
+                    + std::to_string(before.height()) + ", "
+                    + std::to_string(before.bytesPerPixel() * 8) + " bits, "
+                    + std::to_string(threads) + " threads");
                 const test::ThreadLimit limit(threads);
                 const TBitmap after = test::runOn24(row, before, c.values);
-                ASSERT_TRUE(test::samePixels(after, at->second)) << firstDifference(after, at->second);
+                ASSERT_TRUE(test::samePixels(after, at->second))
+                    << firstDifference(after, at->second);
             }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LargePictures, test::everyVectorLevel(), test::vectorLevelTestName);
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LargePictures, test::everyVectorLevel(), test::vectorLevelTestName);
 
 } // namespace
