@@ -28,21 +28,33 @@ std::uint8_t strength(const std::array<std::uint8_t, 9>& values)
     return begrenzteWurzel(static_cast<std::uint32_t>(g.gx * g.gx + g.gy * g.gy));
 }
 
-// The strength at each byte of a row (neighbourhood::InnerRow), in 32-bit lanes that the compiler
-// makes whole vectors of; the root in floats (begrenzteWurzel; this file is compiled without
-// errno for the root, which a root of a number from 0 on never sets).
+// The strength at each byte of a row (neighbourhood::InnerRow), in 16-bit lanes that the compiler
+// makes whole vectors of: gx and gy lie within ±1020, and where either reaches 255 the root does
+// too, so the sum of squares is needed only up to 255², limited to 65535 above it. The
+// root in floats (begrenzteWurzel; this file is compiled without errno for the root, which a root
+// of a number from 0 on never sets).
 [[gnu::always_inline]] inline void strengthBytes(std::uint8_t* out, const std::uint8_t* above,
     const std::uint8_t* at, const std::uint8_t* below, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
         const auto value = [i](const std::uint8_t* row, std::ptrdiff_t dx) {
-            return static_cast<std::int32_t>(row[static_cast<std::ptrdiff_t>(i) + dx]);
+            return static_cast<std::int16_t>(row[static_cast<std::ptrdiff_t>(i) + dx]);
         };
-        const std::int32_t gx = value(above, 3) + 2 * value(at, 3) + value(below, 3)
-            - value(above, -3) - 2 * value(at, -3) - value(below, -3);
-        const std::int32_t gy = value(below, -3) + 2 * value(below, 0) + value(below, 3)
-            - value(above, -3) - 2 * value(above, 0) - value(above, 3);
-        out[i] = begrenzteWurzel(static_cast<std::uint32_t>(gx * gx + gy * gy));
+        const auto gx = static_cast<std::int16_t>(value(above, 3) + 2 * value(at, 3)
+            + value(below, 3) - value(above, -3) - 2 * value(at, -3) - value(below, -3));
+        const auto gy = static_cast<std::int16_t>(value(below, -3) + 2 * value(below, 0)
+            + value(below, 3) - value(above, -3) - 2 * value(above, 0) - value(above, 3));
+        // |g| from 255 on counts as 255, whose square alone makes the root 255; the sum is
+        // limited to 65535 without leaving 16 bits.
+        const auto cx = static_cast<std::uint16_t>(std::min<std::int16_t>(
+            std::max<std::int16_t>(gx, static_cast<std::int16_t>(-gx)), 255));
+        const auto cy = static_cast<std::uint16_t>(std::min<std::int16_t>(
+            std::max<std::int16_t>(gy, static_cast<std::int16_t>(-gy)), 255));
+        const auto sx = static_cast<std::uint16_t>(cx * cx);
+        const auto sy = static_cast<std::uint16_t>(cy * cy);
+        const auto squares = static_cast<std::uint16_t>(
+            std::min<std::uint16_t>(sx, static_cast<std::uint16_t>(65535 - sy)) + sy);
+        out[i] = begrenzteWurzel(squares);
     }
 }
 

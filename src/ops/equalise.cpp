@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,9 +83,22 @@ void ausgleich(TBitmap& picture)
             table[c][static_cast<std::size_t>(v)] = ausgeglichen(cdf[c], v);
     }
     // Blue, green and red tables in the order of a pixel's bytes.
-    const std::array<std::uint8_t, 256>& blue = table[2];
-    const std::array<std::uint8_t, 256>& green = table[1];
-    const std::array<std::uint8_t, 256>& red = table[0];
+    const std::array<const std::array<std::uint8_t, 256>*, 3> byteTable { &table[2], &table[1],
+        &table[0] };
+    // The bytes of a row are looked up two at a time: from its start the pairs are blue and
+    // green, red and blue, green and red, again and again, each with a table of 65536 entries
+    // of its own (together 384 KiB, which stays in a core's cache), half the look-ups of one byte
+    // at a time.
+    std::vector<std::uint16_t> pairs(3 * 65536);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto& low = *byteTable[(2 * k) % 3];
+        const auto& high = *byteTable[(2 * k + 1) % 3];
+        for (std::size_t h = 0; h < 256; ++h) {
+            for (std::size_t l = 0; l < 256; ++l)
+                pairs[k * 65536 + (h << 8 | l)] = static_cast<std::uint16_t>(high[h] << 8 | low[l]);
+        }
+    }
+    const std::uint16_t* const pairTable = pairs.data();
     const int width = picture.width();
     const TBitmap previous = picture.detachForRewrite();
     std::uint8_t* const top = picture.scanLine(0);
@@ -95,11 +109,18 @@ void ausgleich(TBitmap& picture)
         for (int y = begin; y < end; ++y) {
             std::uint8_t* out = top - y * stride;
             const std::uint8_t* in = from - y * stride;
-            for (std::size_t i = 0; i < pixelBytes; i += 3) {
-                out[i] = blue[in[i]];
-                out[i + 1] = green[in[i + 1]];
-                out[i + 2] = red[in[i + 2]];
+            std::size_t i = 0;
+            for (; i + 6 <= pixelBytes; i += 6) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const std::size_t at = i + 2 * k;
+                    const std::uint16_t both
+                        = pairTable[k * 65536 + (std::size_t { in[at + 1] } << 8 | in[at])];
+                    out[at] = static_cast<std::uint8_t>(both);
+                    out[at + 1] = static_cast<std::uint8_t>(both >> 8);
+                }
             }
+            for (; i < pixelBytes; ++i)
+                out[i] = (*byteTable[i % 3])[in[i]];
             if (in != out)
                 std::memcpy(out + pixelBytes, in + pixelBytes,
                     static_cast<std::size_t>(stride) - pixelBytes);

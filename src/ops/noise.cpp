@@ -57,9 +57,11 @@ constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
 [[gnu::always_inline]] inline void saltDraws(std::uint8_t* value, std::uint8_t* hit,
     std::uint64_t saat, std::uint64_t first, std::uint32_t limit, std::size_t n)
 {
-    const std::uint64_t start = saat + (first + 1) * kGolden;
-    for (std::size_t x = 0; x < n; ++x) {
-        const std::uint64_t r = mixed(start + x * kGolden);
+    // z steps by the golden gamma, which the compiler keeps as a vector of its own instead of
+    // multiplying each lane's place.
+    std::uint64_t z = saat + (first + 1) * kGolden;
+    for (std::size_t x = 0; x < n; ++x, z += kGolden) {
+        const std::uint64_t r = mixed(z);
         const auto high = static_cast<std::uint32_t>(r >> 32);
         hit[x] = high % 10000U < limit ? 0xFF : 0;
         value[x] = (r & 1) != 0 ? 0xFF : 0;
@@ -82,9 +84,9 @@ constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
 [[gnu::always_inline]] inline void gaussDraws(
     std::int16_t* change, std::uint64_t saat, std::uint64_t first, int staerke, std::size_t n)
 {
-    const std::uint64_t start = saat + (first + 1) * kGolden;
-    for (std::size_t t = 0; t < n; ++t) {
-        const std::uint64_t r = mixed(start + t * kGolden);
+    std::uint64_t z = saat + (first + 1) * kGolden;
+    for (std::size_t t = 0; t < n; ++t, z += kGolden) {
+        const std::uint64_t r = mixed(z);
         const auto low = static_cast<std::uint32_t>(r);
         const auto high = static_cast<std::uint32_t>(r >> 32);
         const auto d = static_cast<std::int32_t>(

@@ -3,6 +3,7 @@
 #include "image/error.h"
 #include "image/parallel.h"
 #include "image/vectorise.h"
+#include "ops/colour.h"
 
 #include <algorithm>
 #include <array>
@@ -24,66 +25,70 @@ const std::uint8_t* pixelAt(const TBitmap& picture, int x, int y)
     return picture.constScanLine(y) + static_cast<std::ptrdiff_t>(x) * picture.bytesPerPixel();
 }
 
-// The brightness of each pixel of a row of 3- or 4-byte pixels, a plain loop the compiler makes
-// vectors of from the second level on.
-template <std::size_t bytes>
-[[gnu::always_inline]] inline void brightnessBytes(
+// The brightness of each pixel of a row of 32-bit pixels.
+[[gnu::always_inline]] inline void brightnessOfWords(
     std::uint8_t* brightness, const std::uint8_t* row, std::size_t n)
 {
     for (std::size_t x = 0; x < n; ++x) {
-        const std::uint8_t* p = row + bytes * x;
+        const std::uint8_t* p = row + 4 * x;
         brightness[x] = static_cast<std::uint8_t>(
             (77U * unsigned { p[2] } + 151U * unsigned { p[1] } + 28U * unsigned { p[0] }) >> 8);
     }
 }
 
-// White or black by the brightness: all three bytes of pixel x are 255 where brightness[x] >= T.
+// White or black by the brightness, byte by byte, on a row made grey.
 [[gnu::always_inline]] inline void thresholdBytes(
-    std::uint8_t* row, const std::uint8_t* brightness, std::uint8_t schwelle, std::size_t n)
+    std::uint8_t* row, std::uint8_t schwelle, std::size_t n)
 {
-    for (std::size_t x = 0; x < n; ++x) {
-        const auto value = static_cast<std::uint8_t>(brightness[x] >= schwelle ? 255 : 0);
-        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = value;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] >= schwelle ? 255 : 0);
 }
 
-FARBLABOR_AT_LEVELS(brightnessRow, brightnessBytes<3>,
-    (std::uint8_t * brightness, const std::uint8_t* row, std::size_t n), (brightness, row, n))
-FARBLABOR_AT_LEVELS(brightnessWordRow, brightnessBytes<4>,
+FARBLABOR_AT_LEVELS(brightnessWordRow, brightnessOfWords,
     (std::uint8_t * brightness, const std::uint8_t* row, std::size_t n), (brightness, row, n))
 FARBLABOR_AT_LEVELS(thresholdRow, thresholdBytes,
-    (std::uint8_t * row, const std::uint8_t* brightness, std::uint8_t schwelle, std::size_t n),
-    (row, brightness, schwelle, n))
+    (std::uint8_t * row, std::uint8_t schwelle, std::size_t n), (row, schwelle, n))
 
 // The number of pixels of each brightness, counted across the pool: each slice of rows counts
-// into four tables of its own (so that runs of one brightness do not wait on one counter), added
-// up at its end.
+// into tables of its own, added up at its end. Neighbouring pixels count in different tables, so
+// that a run of one brightness does not make each count wait for the one before.
+constexpr std::size_t kTables = 8;
+
 std::array<std::uint64_t, 256> brightnessCounts(const TBitmap& picture)
 {
     std::array<std::uint64_t, 256> count {};
     if (picture.empty())
         return count;
     const auto width = static_cast<std::size_t>(picture.width());
-    const auto rowFn
-        = picture.bytesPerPixel() == 3 ? brightnessRow.pick() : brightnessWordRow.pick();
+    const bool words = picture.bytesPerPixel() == 4;
+    const auto wordsFn = brightnessWordRow.pick();
     const std::uint8_t* const top = picture.constScanLine(0);
     const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
     std::mutex adding;
     parallelFor(picture.height(), static_cast<std::size_t>(stride), [&](int begin, int end) {
-        std::vector<std::uint8_t> brightness(width);
-        std::array<std::array<std::uint32_t, 256>, 4> counts {};
+        // A 24-bit row is made grey in a copy and every third byte of that counted; a 32-bit
+        // row's brightness is spread to every third byte of the copy.
+        std::vector<std::uint8_t> grey(3 * width);
+        std::array<std::array<std::uint32_t, 256>, kTables> counts {};
         std::array<std::uint64_t, 256> slice {};
         for (int y = begin; y < end; ++y) {
-            rowFn(brightness.data(), top - y * stride, width);
-            std::size_t x = 0;
-            for (; x + 4 <= width; x += 4) {
-                ++counts[0][brightness[x]];
-                ++counts[1][brightness[x + 1]];
-                ++counts[2][brightness[x + 2]];
-                ++counts[3][brightness[x + 3]];
+            const std::uint8_t* row = top - y * stride;
+            if (words) {
+                wordsFn(grey.data(), row, width);
+                for (std::size_t x = width; x-- > 0;)
+                    grey[3 * x] = grey[x];
+            } else {
+                std::memcpy(grey.data(), row, 3 * width);
+                graustufenZeile(grey.data(), static_cast<int>(width));
             }
-            for (; x < width; ++x)
-                ++counts[0][brightness[x]];
+            const std::uint8_t* b = grey.data();
+            std::size_t x = 0;
+            for (; x + kTables <= width; x += kTables, b += 3 * kTables) {
+                for (std::size_t t = 0; t < kTables; ++t)
+                    ++counts[t][b[3 * t]];
+            }
+            for (; x < width; ++x, b += 3)
+                ++counts[0][b[0]];
             // Added up after each row, so that no 32-bit counter overflows.
             for (std::size_t v = 0; v < 256; ++v) {
                 for (auto& table : counts) {
@@ -139,23 +144,21 @@ void schwellenwert(int schwelle, TBitmap& picture)
         throw AppError("Invalid pixel format");
     if (picture.empty())
         return;
-    const auto width = static_cast<std::size_t>(picture.width());
-    const auto brightnessFn = brightnessRow.pick();
+    // Each row is made grey as "Graustufenbild" makes it, and then each byte compared.
+    const int width = picture.width();
     const auto thresholdFn = thresholdRow.pick();
     const TBitmap previous = picture.detachForRewrite();
     std::uint8_t* const top = picture.scanLine(0);
-    const std::uint8_t* const from = previous.empty() ? top : previous.constScanLine(0);
+    const std::uint8_t* const from = previous.empty() ? nullptr : previous.constScanLine(0);
     const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
-    const std::size_t spare = static_cast<std::size_t>(stride) - 3 * width;
-    parallelFor(picture.height(), 3 * width, [&](int begin, int end) {
-        std::vector<std::uint8_t> brightness(width);
+    parallelFor(picture.height(), 3 * static_cast<std::size_t>(width), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             std::uint8_t* row = top - y * stride;
-            const std::uint8_t* source = from - y * stride;
-            brightnessFn(brightness.data(), source, width);
-            thresholdFn(row, brightness.data(), static_cast<std::uint8_t>(schwelle), width);
-            if (from != top)
-                std::memcpy(row + 3 * width, source + 3 * width, spare);
+            if (from)
+                std::memcpy(row, from - y * stride, static_cast<std::size_t>(stride));
+            graustufenZeile(row, width);
+            thresholdFn(
+                row, static_cast<std::uint8_t>(schwelle), 3 * static_cast<std::size_t>(width));
         }
     });
 }

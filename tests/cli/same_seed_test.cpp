@@ -79,12 +79,14 @@ TEST(SameSeed, TheCommandLineWritesTheNoiseOfThisProcessAtEveryLevelAndThreadCou
     };
     const Noise noises[] = {
         { "salz",
-            { QStringLiteral("--apply"), QStringLiteral("rauschen-salz"), QStringLiteral("--anteil"),
-                QStringLiteral("10"), QStringLiteral("--saat"), QStringLiteral("4294967295") },
+            { QStringLiteral("--apply"), QStringLiteral("rauschen-salz"),
+                QStringLiteral("--anteil"), QStringLiteral("10"), QStringLiteral("--saat"),
+                QStringLiteral("4294967295") },
             [](TBitmap& b) { salzUndPfeffer(10, 4294967295U, b); } },
         { "gauss",
-            { QStringLiteral("--apply"), QStringLiteral("rauschen-gauss"), QStringLiteral("--staerke"),
-                QStringLiteral("30"), QStringLiteral("--saat"), QStringLiteral("7") },
+            { QStringLiteral("--apply"), QStringLiteral("rauschen-gauss"),
+                QStringLiteral("--staerke"), QStringLiteral("30"), QStringLiteral("--saat"),
+                QStringLiteral("7") },
             [](TBitmap& b) { gaussRauschen(30, 7, b); } },
     };
     struct Environment {
