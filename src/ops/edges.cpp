@@ -63,6 +63,68 @@ FARBLABOR_AT_LEVELS(strengthRow, strengthBytes,
         const std::uint8_t* below, std::size_t n),
     (out, above, at, below, n))
 
+#ifdef FARBLABOR_X86
+// The strength with AVX2, 16 bytes a step in 16-bit lanes as above, and the root from the
+// reciprocal root, which takes a quarter of the time of a root: f · rsqrt(f) is within
+// 1.5 · 2^-12 of √f relatively (the bound Intel and AMD give), so less than 0.1 from it below
+// 65536, and its truncation is floor(√s) or one off; a step down where r² > s and one up where
+// (r + 1)² <= s make it exact on every processor.
+FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline __m256i exactRoots(__m256i s)
+{
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256 f = _mm256_cvtepi32_ps(_mm256_max_epi32(s, one));
+    __m256i r = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_rsqrt_ps(f)));
+    r = _mm256_add_epi32(r, _mm256_cmpgt_epi32(_mm256_mullo_epi32(r, r), s));
+    const __m256i next = _mm256_add_epi32(r, one);
+    return _mm256_add_epi32(next, _mm256_cmpgt_epi32(_mm256_mullo_epi32(next, next), s));
+}
+
+// 16 bytes from p as 16-bit lanes.
+FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline __m256i widened(
+    const std::uint8_t* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+FARBLABOR_AVX2_TARGET void strengthRowAvx2(std::uint8_t* out, const std::uint8_t* above,
+    const std::uint8_t* at, const std::uint8_t* below, std::size_t n)
+{
+    const __m256i limit = _mm256_set1_epi16(255);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i aboveLeft = widened(above + i - 3);
+        const __m256i aboveRight = widened(above + i + 3);
+        const __m256i belowLeft = widened(below + i - 3);
+        const __m256i belowRight = widened(below + i + 3);
+        const __m256i gx
+            = _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(aboveRight, aboveLeft),
+                                   _mm256_sub_epi16(belowRight, belowLeft)),
+                _mm256_slli_epi16(_mm256_sub_epi16(widened(at + i + 3), widened(at + i - 3)), 1));
+        const __m256i gy = _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(belowLeft, aboveLeft),
+                                                _mm256_sub_epi16(belowRight, aboveRight)),
+            _mm256_slli_epi16(_mm256_sub_epi16(widened(below + i), widened(above + i)), 1));
+        const __m256i cx = _mm256_min_epu16(_mm256_abs_epi16(gx), limit);
+        const __m256i cy = _mm256_min_epu16(_mm256_abs_epi16(gy), limit);
+        const __m256i squares
+            = _mm256_adds_epu16(_mm256_mullo_epi16(cx, cx), _mm256_mullo_epi16(cy, cy));
+        const __m256i low = exactRoots(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(squares)));
+        const __m256i high
+            = exactRoots(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(squares, 1)));
+        // Packing works within 128-bit halves; the permute puts the 16 roots in order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+    }
+    strengthBytes(out + i, above + i, at + i, below + i, n - i);
+}
+
+// AVX-512 takes the AVX2 loop: the compiler's own loop there is no faster than it.
+constexpr LevelLoops<neighbourhood::InnerRow> kStrengthRows
+    = { strengthRowBaseline, strengthRowV2, strengthRowAvx2, strengthRowAvx2 };
+#else
+constexpr LevelLoops<neighbourhood::InnerRow> kStrengthRows = strengthRow;
+#endif
+
 } // namespace
 
 std::uint32_t ganzeWurzel(std::uint32_t n)
@@ -78,7 +140,7 @@ std::uint32_t ganzeWurzel(std::uint32_t n)
 
 void kantenstaerke(BorderOption border, TBitmap& picture)
 {
-    neighbourhood::rewrite(border, picture, strengthRow, strength);
+    neighbourhood::rewrite(border, picture, kStrengthRows, strength);
 }
 
 EdgeExplanation explainEdges(const TBitmap& picture, int x, int y, BorderOption border)

@@ -5,6 +5,7 @@
 #include "image/vectorise.h"
 #include "ops/filter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -122,6 +123,100 @@ FARBLABOR_AT_LEVELS(gaussDrawRow, gaussDraws,
 FARBLABOR_AT_LEVELS(gaussPixelRow, gaussPixels,
     (std::uint8_t * row, const std::int16_t* change, std::size_t n), (row, change, n))
 
+#ifdef FARBLABOR_X86
+// AVX2 has no 64-bit multiply: the Gaussian noise's draws multiply as the product of the low
+// halves and the two cross products in one 32-bit multiply, a tenth faster than the compiler's
+// stand-in. For the salt's draws the compiler's loop measured faster than this one.
+#define FARBLABOR_AVX2_STEP FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline
+
+// a · c (mod 2^64) in each 64-bit lane, c given as its low halves (cLow) and with its halves
+// swapped (cSwapped): the low product whole, and the two cross products' low 32 bits at once.
+FARBLABOR_AVX2_STEP __m256i multiply64(__m256i a, __m256i cLow, __m256i cSwapped)
+{
+    const __m256i cross = _mm256_mullo_epi32(a, cSwapped);
+    const __m256i high = _mm256_add_epi32(cross, _mm256_slli_epi64(cross, 32));
+    return _mm256_add_epi64(
+        _mm256_mul_epu32(a, cLow), _mm256_blend_epi32(_mm256_setzero_si256(), high, 0xAA));
+}
+
+struct MixConstants {
+    __m256i low1;
+    __m256i swapped1;
+    __m256i low2;
+    __m256i swapped2;
+};
+
+FARBLABOR_AVX2_STEP __m256i constant64(std::uint64_t c)
+{
+    return _mm256_set1_epi64x(static_cast<long long>(c));
+}
+
+FARBLABOR_AVX2_STEP MixConstants mixConstants()
+{
+    constexpr std::uint64_t c1 = 0xBF58476D1CE4E5B9ULL;
+    constexpr std::uint64_t c2 = 0x94D049BB133111EBULL;
+    const auto swapped = [](std::uint64_t c) { return c << 32 | c >> 32; };
+    return { constant64(c1 & 0xFFFFFFFF), constant64(swapped(c1)), constant64(c2 & 0xFFFFFFFF),
+        constant64(swapped(c2)) };
+}
+
+FARBLABOR_AVX2_STEP __m256i mixed4(__m256i z, const MixConstants& c)
+{
+    z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 30));
+    z = multiply64(z, c.low1, c.swapped1);
+    z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 27));
+    z = multiply64(z, c.low2, c.swapped2);
+    return _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
+}
+
+// The sum of the four 16-bit parts of each lane, in its low 32 bits.
+FARBLABOR_AVX2_STEP __m256i partSums(__m256i r)
+{
+    const __m256i parts = constant64(0x0000FFFF0000FFFFULL);
+    const __m256i pairs = _mm256_add_epi64(
+        _mm256_and_si256(r, parts), _mm256_and_si256(_mm256_srli_epi64(r, 16), parts));
+    return _mm256_add_epi64(pairs, _mm256_srli_epi64(pairs, 32));
+}
+
+// gaussDraws with AVX2: eight draws a step, the even ones in one vector and the odd ones in
+// another, so that their sums interleave into the draws' order; the division is the plain loop's.
+FARBLABOR_AVX2_TARGET void gaussDrawsAvx2(
+    std::int16_t* change, std::uint64_t saat, std::uint64_t first, int staerke, std::size_t n)
+{
+    const MixConstants c = mixConstants();
+    const std::uint64_t z0 = saat + (first + 1) * kGolden;
+    __m256i even
+        = _mm256_setr_epi64x(static_cast<long long>(z0), static_cast<long long>(z0 + 2 * kGolden),
+            static_cast<long long>(z0 + 4 * kGolden), static_cast<long long>(z0 + 6 * kGolden));
+    __m256i odd = _mm256_add_epi64(even, constant64(kGolden));
+    const __m256i step = constant64(8 * kGolden);
+    const __m256i middle = _mm256_set1_epi32(131070);
+    constexpr std::size_t kChunk = 512;
+    alignas(32) std::int32_t d[kChunk];
+    std::size_t t = 0;
+    while (t + 8 <= n) {
+        const std::size_t count = std::min(kChunk, (n - t) / 8 * 8);
+        for (std::size_t i = 0; i < count; i += 8) {
+            const __m256i sums = _mm256_blend_epi32(
+                partSums(mixed4(even, c)), _mm256_slli_epi64(partSums(mixed4(odd, c)), 32), 0xAA);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), _mm256_sub_epi32(sums, middle));
+            even = _mm256_add_epi64(even, step);
+            odd = _mm256_add_epi64(odd, step);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            change[t + i] = static_cast<std::int16_t>(staerke * d[i] / 37837);
+        t += count;
+    }
+    gaussDraws(change + t, saat, first + t, staerke, n - t);
+}
+
+#undef FARBLABOR_AVX2_STEP
+constexpr LevelLoops<decltype(&gaussDrawRowBaseline)> kGaussDraws
+    = { gaussDrawRowBaseline, gaussDrawRowV2, gaussDrawsAvx2, gaussDrawRowV4 };
+#else
+constexpr LevelLoops<decltype(&gaussDrawRowBaseline)> kGaussDraws = gaussDrawRow;
+#endif
+
 // Walks the rows of a 24-bit picture across the pool: a shared picture gets a store of its own
 // with each row copied just before it changes; rowFn(row, y, scratch) then changes row y.
 template <typename Scratch, typename RowFn>
@@ -167,7 +262,7 @@ void salzUndPfeffer(int anteil, std::uint32_t saat, TBitmap& picture)
 void gaussRauschen(int staerke, std::uint32_t saat, TBitmap& picture)
 {
     const auto width = static_cast<std::size_t>(picture.width());
-    const auto draws = gaussDrawRow.pick();
+    const auto draws = kGaussDraws.pick();
     const auto pixels = gaussPixelRow.pick();
     changeRows<std::int16_t>(
         picture, 3 * width, [&](std::uint8_t* row, int y, std::int16_t* scratch) {
