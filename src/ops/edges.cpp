@@ -118,9 +118,53 @@ FARBLABOR_AVX2_TARGET void strengthRowAvx2(std::uint8_t* out, const std::uint8_t
     strengthBytes(out + i, above + i, at + i, below + i, n - i);
 }
 
+// The same with SSE4.1, 8 bytes a step.
+FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline __m128i exactRoots(__m128i s)
+{
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128 f = _mm_cvtepi32_ps(_mm_max_epi32(s, one));
+    __m128i r = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_rsqrt_ps(f)));
+    r = _mm_add_epi32(r, _mm_cmpgt_epi32(_mm_mullo_epi32(r, r), s));
+    const __m128i next = _mm_add_epi32(r, one);
+    return _mm_add_epi32(next, _mm_cmpgt_epi32(_mm_mullo_epi32(next, next), s));
+}
+
+FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline __m128i widened8(
+    const std::uint8_t* p)
+{
+    return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+FARBLABOR_SSSE3_TARGET void strengthRowSse(std::uint8_t* out, const std::uint8_t* above,
+    const std::uint8_t* at, const std::uint8_t* below, std::size_t n)
+{
+    const __m128i limit = _mm_set1_epi16(255);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i aboveLeft = widened8(above + i - 3);
+        const __m128i aboveRight = widened8(above + i + 3);
+        const __m128i belowLeft = widened8(below + i - 3);
+        const __m128i belowRight = widened8(below + i + 3);
+        const __m128i gx = _mm_add_epi16(_mm_add_epi16(_mm_sub_epi16(aboveRight, aboveLeft),
+                                             _mm_sub_epi16(belowRight, belowLeft)),
+            _mm_slli_epi16(_mm_sub_epi16(widened8(at + i + 3), widened8(at + i - 3)), 1));
+        const __m128i gy = _mm_add_epi16(_mm_add_epi16(_mm_sub_epi16(belowLeft, aboveLeft),
+                                             _mm_sub_epi16(belowRight, aboveRight)),
+            _mm_slli_epi16(_mm_sub_epi16(widened8(below + i), widened8(above + i)), 1));
+        const __m128i cx = _mm_min_epu16(_mm_abs_epi16(gx), limit);
+        const __m128i cy = _mm_min_epu16(_mm_abs_epi16(gy), limit);
+        const __m128i squares = _mm_adds_epu16(_mm_mullo_epi16(cx, cx), _mm_mullo_epi16(cy, cy));
+        const __m128i low = exactRoots(_mm_cvtepu16_epi32(squares));
+        const __m128i high = exactRoots(_mm_cvtepu16_epi32(_mm_srli_si128(squares, 8)));
+        const __m128i words = _mm_packus_epi32(low, high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
+    strengthBytes(out + i, above + i, at + i, below + i, n - i);
+}
+
 // AVX-512 takes the AVX2 loop: the compiler's own loop there is no faster than it.
 constexpr LevelLoops<neighbourhood::InnerRow> kStrengthRows
-    = { strengthRowBaseline, strengthRowV2, strengthRowAvx2, strengthRowAvx2 };
+    = { strengthRowBaseline, strengthRowSse, strengthRowAvx2, strengthRowAvx2 };
 #else
 constexpr LevelLoops<neighbourhood::InnerRow> kStrengthRows = strengthRow;
 #endif

@@ -8,9 +8,9 @@
 #include "test_support.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -170,7 +170,8 @@ TEST_P(KantenstaerkeRootsAtLevel, AreExactForEveryGradient)
     std::vector<Gradient> gradients;
     for (int a = 0; a <= 300; ++a) {
         for (int b = a % 2; b <= 300; b += 2)
-            gradients.push_back({ gradients.size() % 3 == 1 ? -a : a, gradients.size() % 4 == 2 ? -b : b });
+            gradients.push_back(
+                { gradients.size() % 3 == 1 ? -a : a, gradients.size() % 4 == 2 ? -b : b });
     }
     const int blocks = static_cast<int>((gradients.size() + 2) / 3);
     TBitmap picture = test::marked(3 * blocks, 3);
@@ -197,9 +198,10 @@ TEST_P(KantenstaerkeRootsAtLevel, AreExactForEveryGradient)
     kantenstaerke(BorderOption::Erweitern, picture);
     for (std::size_t i = 0; i < gradients.size(); ++i) {
         const Gradient g = gradients[i];
-        const std::int64_t expected = std::min<std::int64_t>(255, slowRoot(g.gx * g.gx + g.gy * g.gy));
-        const std::uint8_t* p
-            = picture.constScanLine(1) + 3 * (3 * static_cast<int>(i / 3) + 1) + (2 - static_cast<int>(i % 3));
+        const std::int64_t expected
+            = std::min<std::int64_t>(255, slowRoot(g.gx * g.gx + g.gy * g.gy));
+        const std::uint8_t* p = picture.constScanLine(1) + 3 * (3 * static_cast<int>(i / 3) + 1)
+            + (2 - static_cast<int>(i % 3));
         ASSERT_EQ(*p, expected) << "gx " << g.gx << ", gy " << g.gy;
     }
 }
