@@ -64,19 +64,11 @@ FARBLABOR_AT_LEVELS(strengthRow, strengthBytes,
     (out, above, at, below, n))
 
 #ifdef FARBLABOR_X86
-// The strength with AVX2, 16 bytes a step in 16-bit lanes as above, and the root from the
-// reciprocal root, which takes a quarter of the time of a root: f · rsqrt(f) is within
-// 1.5 · 2^-12 of √f relatively (the bound Intel and AMD give), so less than 0.1 from it below
-// 65536, and its truncation is floor(√s) or one off; a step down where r² > s and one up where
-// (r + 1)² <= s make it exact on every processor.
-FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline __m256i exactRoots(__m256i s)
+// The strength with AVX2, 16 bytes a step in 16-bit lanes as above, the roots as begrenzteWurzel
+// takes them, eight at a time.
+FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline __m256i roots(__m256i s)
 {
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256 f = _mm256_cvtepi32_ps(_mm256_max_epi32(s, one));
-    __m256i r = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_rsqrt_ps(f)));
-    r = _mm256_add_epi32(r, _mm256_cmpgt_epi32(_mm256_mullo_epi32(r, r), s));
-    const __m256i next = _mm256_add_epi32(r, one);
-    return _mm256_add_epi32(next, _mm256_cmpgt_epi32(_mm256_mullo_epi32(next, next), s));
+    return _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(s)));
 }
 
 // 16 bytes from p as 16-bit lanes.
@@ -107,9 +99,8 @@ FARBLABOR_AVX2_TARGET void strengthRowAvx2(std::uint8_t* out, const std::uint8_t
         const __m256i cy = _mm256_min_epu16(_mm256_abs_epi16(gy), limit);
         const __m256i squares
             = _mm256_adds_epu16(_mm256_mullo_epi16(cx, cx), _mm256_mullo_epi16(cy, cy));
-        const __m256i low = exactRoots(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(squares)));
-        const __m256i high
-            = exactRoots(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(squares, 1)));
+        const __m256i low = roots(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(squares)));
+        const __m256i high = roots(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(squares, 1)));
         // Packing works within 128-bit halves; the permute puts the 16 roots in order.
         const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0xD8);
@@ -119,14 +110,9 @@ FARBLABOR_AVX2_TARGET void strengthRowAvx2(std::uint8_t* out, const std::uint8_t
 }
 
 // The same with SSE4.1, 8 bytes a step.
-FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline __m128i exactRoots(__m128i s)
+FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline __m128i roots(__m128i s)
 {
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128 f = _mm_cvtepi32_ps(_mm_max_epi32(s, one));
-    __m128i r = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_rsqrt_ps(f)));
-    r = _mm_add_epi32(r, _mm_cmpgt_epi32(_mm_mullo_epi32(r, r), s));
-    const __m128i next = _mm_add_epi32(r, one);
-    return _mm_add_epi32(next, _mm_cmpgt_epi32(_mm_mullo_epi32(next, next), s));
+    return _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(s)));
 }
 
 FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline __m128i widened8(
@@ -154,8 +140,8 @@ FARBLABOR_SSSE3_TARGET void strengthRowSse(std::uint8_t* out, const std::uint8_t
         const __m128i cx = _mm_min_epu16(_mm_abs_epi16(gx), limit);
         const __m128i cy = _mm_min_epu16(_mm_abs_epi16(gy), limit);
         const __m128i squares = _mm_adds_epu16(_mm_mullo_epi16(cx, cx), _mm_mullo_epi16(cy, cy));
-        const __m128i low = exactRoots(_mm_cvtepu16_epi32(squares));
-        const __m128i high = exactRoots(_mm_cvtepu16_epi32(_mm_srli_si128(squares, 8)));
+        const __m128i low = roots(_mm_cvtepu16_epi32(squares));
+        const __m128i high = roots(_mm_cvtepu16_epi32(_mm_srli_si128(squares, 8)));
         const __m128i words = _mm_packus_epi32(low, high);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
     }

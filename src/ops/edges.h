@@ -16,13 +16,12 @@
 std::uint32_t ganzeWurzel(std::uint32_t n);
 
 // min(255, floor(sqrt(squares))) for squares from 0 to 2 · 1020² (the largest gx² + gy²), as
-// the row loops compute it: the float root of the exact float of `squares`, truncated and made
-// one smaller where its square is too large. A float holds every such number exactly and its
-// root is rounded correctly, so the truncated root is never more than one too large.
+// the row loops compute it: the float root of the exact float of `squares`, truncated. The root
+// is rounded correctly, and the root of k² - 1 lies more than 1 / (2k) below k, far more than a
+// float's rounding there, so the truncated root is exact (the tests check every such number).
 [[gnu::always_inline]] inline std::uint8_t begrenzteWurzel(std::uint32_t squares)
 {
-    auto root = static_cast<std::uint32_t>(__builtin_sqrtf(static_cast<float>(squares)));
-    root -= root * root > squares ? 1U : 0U;
+    const auto root = static_cast<std::uint32_t>(__builtin_sqrtf(static_cast<float>(squares)));
     return static_cast<std::uint8_t>(root < 255U ? root : 255U);
 }
 
