@@ -50,9 +50,13 @@ FARBLABOR_AT_LEVELS(thresholdRow, thresholdBytes,
     (std::uint8_t * row, std::uint8_t schwelle, std::size_t n), (row, schwelle, n))
 
 // The number of pixels of each brightness, counted across the pool: each slice of rows counts
-// into tables of its own, added up at its end. Neighbouring pixels count in different tables, so
-// that a run of one brightness does not make each count wait for the one before.
-constexpr std::size_t kTables = 8;
+// into tables of its own, added up at its end. A row is made grey in a copy, where each pixel's
+// three bytes hold its brightness, so the last byte of one pixel and the first of the next are
+// the brightness of two neighbours, counted as one pair in a table of 65536 (half the counts;
+// two such tables by turns, so that a run of one brightness does not make each count wait for
+// the one before). A slice holds fewer than 2^32 pixels: a picture's store is at most 2 GiB.
+// Small pictures, whose pairs would not repay the tables, count each pixel alone.
+constexpr std::size_t kPairTable = 65536;
 
 std::array<std::uint64_t, 256> brightnessCounts(const TBitmap& picture)
 {
@@ -64,42 +68,44 @@ std::array<std::uint64_t, 256> brightnessCounts(const TBitmap& picture)
     const auto wordsFn = brightnessWordRow.pick();
     const std::uint8_t* const top = picture.constScanLine(0);
     const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
+    const bool paired = width * static_cast<std::size_t>(picture.height()) >= kPairTable;
     std::mutex adding;
     parallelFor(picture.height(), static_cast<std::size_t>(stride), [&](int begin, int end) {
-        // A 24-bit row is made grey in a copy and every third byte of that counted; a 32-bit
-        // row's brightness is spread to every third byte of the copy.
         std::vector<std::uint8_t> grey(3 * width);
-        std::array<std::array<std::uint32_t, 256>, kTables> counts {};
-        std::array<std::uint64_t, 256> slice {};
+        std::vector<std::uint32_t> pairs(paired ? 2 * kPairTable : 0);
+        std::array<std::uint64_t, 256> single {};
         for (int y = begin; y < end; ++y) {
             const std::uint8_t* row = top - y * stride;
             if (words) {
                 wordsFn(grey.data(), row, width);
                 for (std::size_t x = width; x-- > 0;)
-                    grey[3 * x] = grey[x];
+                    grey[3 * x] = grey[3 * x + 1] = grey[3 * x + 2] = grey[x];
             } else {
                 std::memcpy(grey.data(), row, 3 * width);
                 graustufenZeile(grey.data(), static_cast<int>(width));
             }
-            const std::uint8_t* b = grey.data();
             std::size_t x = 0;
-            for (; x + kTables <= width; x += kTables, b += 3 * kTables) {
-                for (std::size_t t = 0; t < kTables; ++t)
-                    ++counts[t][b[3 * t]];
+            for (; paired && x + 4 <= width; x += 4) {
+                std::uint16_t first;
+                std::uint16_t second;
+                std::memcpy(&first, grey.data() + 3 * x + 2, 2);
+                std::memcpy(&second, grey.data() + 3 * x + 8, 2);
+                ++pairs[first];
+                ++pairs[kPairTable + std::size_t { second }];
             }
-            for (; x < width; ++x, b += 3)
-                ++counts[0][b[0]];
-            // Added up after each row, so that no 32-bit counter overflows.
-            for (std::size_t v = 0; v < 256; ++v) {
-                for (auto& table : counts) {
-                    slice[v] += table[v];
-                    table[v] = 0;
-                }
-            }
+            for (; x < width; ++x)
+                ++single[grey[3 * x]];
+        }
+        // A pair's low byte is the first pixel's brightness in memory order, its high byte the
+        // second's; which is which does not matter to the counts.
+        for (std::size_t v = 0; v < pairs.size() / 2; ++v) {
+            const std::uint64_t n = pairs[v] + pairs[kPairTable + v];
+            single[v & 255] += n;
+            single[v >> 8] += n;
         }
         const std::lock_guard<std::mutex> lock(adding);
         for (std::size_t v = 0; v < 256; ++v)
-            count[v] += slice[v];
+            count[v] += single[v];
     });
     return count;
 }
