@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kByteOf[3] = { 2, 1, 0 }; // red, green, blue in a stored pixel
 
+constexpr std::size_t kPairTable = 65536; // two bytes
+
 // The smallest non-zero cdf: that of the smallest value present.
 std::uint64_t smallest(const std::array<std::uint64_t, 256>& cdf)
 {
@@ -31,19 +33,51 @@ std::array<std::array<std::uint64_t, 256>, 3> verteilungen(const TBitmap& pictur
     if (picture.empty())
         return cdf;
     // Counted across the pool, each slice of rows into tables of its own, added up at its end.
+    // The bytes of a large 24-bit picture's rows are counted two at a time, as the equalisation
+    // looks them up: blue and green, red and blue, green and red, each pair in a table of 65536
+    // of its own (half the counts). A slice holds fewer than 2^32 pixels: a store is at most
+    // 2 GiB.
     const int width = picture.width();
     const auto bytes = static_cast<std::size_t>(picture.bytesPerPixel());
     const std::uint8_t* const top = picture.constScanLine(0);
     const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    const bool paired = bytes == 3
+        && static_cast<std::size_t>(width) * static_cast<std::size_t>(picture.height())
+            >= kPairTable;
     std::mutex adding;
     parallelFor(picture.height(), static_cast<std::size_t>(stride), [&](int begin, int end) {
         std::array<std::array<std::uint64_t, 256>, 3> slice {};
+        std::vector<std::uint32_t> pairs(paired ? 3 * kPairTable : 0);
         for (int y = begin; y < end; ++y) {
             const std::uint8_t* p = top - y * stride;
-            for (int x = 0; x < width; ++x, p += bytes) {
-                ++slice[0][p[kByteOf[0]]];
-                ++slice[1][p[kByteOf[1]]];
-                ++slice[2][p[kByteOf[2]]];
+            if (!paired) {
+                for (int x = 0; x < width; ++x, p += bytes) {
+                    ++slice[0][p[kByteOf[0]]];
+                    ++slice[1][p[kByteOf[1]]];
+                    ++slice[2][p[kByteOf[2]]];
+                }
+                continue;
+            }
+            std::size_t i = 0;
+            for (; i + 6 <= rowBytes; i += 6) {
+                std::array<std::uint16_t, 3> both {};
+                std::memcpy(both.data(), p + i, 6);
+                ++pairs[both[0]];
+                ++pairs[kPairTable + both[1]];
+                ++pairs[2 * kPairTable + both[2]];
+            }
+            for (; i < rowBytes; ++i)
+                ++slice[2 - i % 3][p[i]];
+        }
+        // Pair k holds bytes 2k (its low byte) and 2k + 1 of six; byte j is channel 2 - j mod 3.
+        for (std::size_t k = 0; k < pairs.size() / kPairTable; ++k) {
+            auto& low = slice[2 - (2 * k) % 3];
+            auto& high = slice[2 - (2 * k + 1) % 3];
+            const std::uint32_t* table = pairs.data() + k * kPairTable;
+            for (std::size_t v = 0; v < kPairTable; ++v) {
+                low[v & 255] += table[v];
+                high[v >> 8] += table[v];
             }
         }
         const std::lock_guard<std::mutex> lock(adding);
@@ -89,13 +123,14 @@ void ausgleich(TBitmap& picture)
     // green, red and blue, green and red, again and again, each with a table of 65536 entries
     // of its own (together 384 KiB, which stays in a core's cache), half the look-ups of one byte
     // at a time.
-    std::vector<std::uint16_t> pairs(3 * 65536);
+    std::vector<std::uint16_t> pairs(3 * kPairTable);
     for (std::size_t k = 0; k < 3; ++k) {
         const auto& low = *byteTable[(2 * k) % 3];
         const auto& high = *byteTable[(2 * k + 1) % 3];
         for (std::size_t h = 0; h < 256; ++h) {
             for (std::size_t l = 0; l < 256; ++l)
-                pairs[k * 65536 + (h << 8 | l)] = static_cast<std::uint16_t>(high[h] << 8 | low[l]);
+                pairs[k * kPairTable + (h << 8 | l)]
+                    = static_cast<std::uint16_t>(high[h] << 8 | low[l]);
         }
     }
     const std::uint16_t* const pairTable = pairs.data();
@@ -110,14 +145,14 @@ void ausgleich(TBitmap& picture)
             std::uint8_t* out = top - y * stride;
             const std::uint8_t* in = from - y * stride;
             std::size_t i = 0;
+            // Read and written as 16-bit words (little-endian, the first byte low), so that
+            // no store of a byte makes the compiler read the row again.
             for (; i + 6 <= pixelBytes; i += 6) {
-                for (std::size_t k = 0; k < 3; ++k) {
-                    const std::size_t at = i + 2 * k;
-                    const std::uint16_t both
-                        = pairTable[k * 65536 + (std::size_t { in[at + 1] } << 8 | in[at])];
-                    out[at] = static_cast<std::uint8_t>(both);
-                    out[at + 1] = static_cast<std::uint8_t>(both >> 8);
-                }
+                std::array<std::uint16_t, 3> both {};
+                std::memcpy(both.data(), in + i, 6);
+                for (std::size_t k = 0; k < 3; ++k)
+                    both[k] = pairTable[k * kPairTable + both[k]];
+                std::memcpy(out + i, both.data(), 6);
             }
             for (; i < pixelBytes; ++i)
                 out[i] = (*byteTable[i % 3])[in[i]];
