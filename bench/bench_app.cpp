@@ -845,8 +845,9 @@ void S3C_WithViewers(benchmark::State& state)
 
 // The operations beyond the buttons, each pressed as the menu runs it (its row through the model,
 // with its parameters' default values, Otsu for the threshold) at one vector level: v2, v3 or
-// v4 as the benchmark's name says, the level held for this benchmark alone. "helligkeit" and
-// "kontrast" are the buttons' operations, for comparison at the same levels.
+// v4 as the benchmark's name says, the level held for this benchmark alone; with
+// "Autozurücksetzen" as the argument, as for the buttons. "helligkeit" and "kontrast" are the
+// buttons' operations, for comparison at the same levels.
 constexpr const char* kMenuOperations[] = { "schwelle", "ausgleich", "helligkeit", "kontrast",
     "rauschen-salz", "rauschen-gauss", "median", "minimum", "maximum", "kantenstaerke" };
 
@@ -872,6 +873,7 @@ void registerMenuOperations()
             const std::string name = std::string("Verfahren_") + id + "/" + vectorLevelName(level);
             benchmark::RegisterBenchmark(name.c_str(), menuOperation, id, level)
                 ->Arg(1)
+                ->Arg(0)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }

@@ -104,12 +104,13 @@ void rewrite(BorderOption border, TBitmap& picture, const LevelLoops<InnerRow>& 
     const int h = picture.height();
     if (w < 1 || h < 1 || (border == BorderOption::Ignorieren && (w < 3 || h < 3)))
         return;
-    // A shared picture gets a store of its own while its pixels as they were stay in `source`;
-    // one that shares nothing is copied first, as its rows are read after they are written.
+    // The picture gets a store of its own while its pixels as they were stay in `source`, to be
+    // read after rows are written; one that shares nothing is shared for a moment, so that it
+    // too changes stores instead of being copied.
     TBitmap source = picture.detachForRewrite();
     if (source.empty()) {
-        source = picture;
-        picture.scanLine(0);
+        const TBitmap sharing = picture;
+        source = picture.detachForRewrite();
     }
     const InnerRow innerRow = inner.pick();
     const auto stride = static_cast<std::ptrdiff_t>(picture.stride());
