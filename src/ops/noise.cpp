@@ -128,6 +128,11 @@ FARBLABOR_AT_LEVELS(gaussPixelRow, gaussPixels,
 // halves and the two cross products in one 32-bit multiply, a tenth faster than the compiler's
 // stand-in. For the salt's draws the compiler's loop measured faster than this one.
 #define FARBLABOR_AVX2_STEP FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline
+#ifdef __clang__
+#define FARBLABOR_SCALAR_AS_WRITTEN
+#else
+#define FARBLABOR_SCALAR_AS_WRITTEN __attribute__((optimize("no-tree-slp-vectorize")))
+#endif
 
 // a · c (mod 2^64) in each 64-bit lane, c given as its low halves (cLow) and with its halves
 // swapped (cSwapped): the low product whole, and the two cross products' low 32 bits at once.
@@ -178,9 +183,10 @@ FARBLABOR_AVX2_STEP __m256i partSums(__m256i r)
     return _mm256_add_epi64(pairs, _mm256_srli_epi64(pairs, 32));
 }
 
-// gaussDraws with AVX2: eight draws a step, the even ones in one vector and the odd ones in
-// another, so that their sums interleave into the draws' order; the division is the plain loop's.
-FARBLABOR_AVX2_TARGET void gaussDrawsAvx2(
+// gaussDraws with AVX2: twelve draws a step, eight of them in vectors, the even ones in one and
+// the odd ones in another so that their sums interleave into the draws' order; the division is
+// the plain loop's. The compiler is kept from making vectors of the four scalar draws.
+FARBLABOR_AVX2_TARGET FARBLABOR_SCALAR_AS_WRITTEN void gaussDrawsAvx2(
     std::int16_t* change, std::uint64_t saat, std::uint64_t first, int staerke, std::size_t n)
 {
     const MixConstants c = mixConstants();
@@ -189,19 +195,31 @@ FARBLABOR_AVX2_TARGET void gaussDrawsAvx2(
         = _mm256_setr_epi64x(static_cast<long long>(z0), static_cast<long long>(z0 + 2 * kGolden),
             static_cast<long long>(z0 + 4 * kGolden), static_cast<long long>(z0 + 6 * kGolden));
     __m256i odd = _mm256_add_epi64(even, constant64(kGolden));
-    const __m256i step = constant64(8 * kGolden);
+    const __m256i step = constant64(12 * kGolden);
     const __m256i middle = _mm256_set1_epi32(131070);
-    constexpr std::size_t kChunk = 512;
+    // Four of every twelve draws are made with the scalar 64-bit multiply, whose unit the vector
+    // loop leaves idle (a tenth faster than eight in vectors alone; eight of sixteen was slower).
+    std::uint64_t scalar = z0 + 8 * kGolden;
+    constexpr std::size_t kChunk = 504;
     alignas(32) std::int32_t d[kChunk];
     std::size_t t = 0;
-    while (t + 8 <= n) {
-        const std::size_t count = std::min(kChunk, (n - t) / 8 * 8);
-        for (std::size_t i = 0; i < count; i += 8) {
+    while (t + 12 <= n) {
+        const std::size_t count = std::min(kChunk, (n - t) / 12 * 12);
+        for (std::size_t i = 0; i < count; i += 12) {
             const __m256i sums = _mm256_blend_epi32(
                 partSums(mixed4(even, c)), _mm256_slli_epi64(partSums(mixed4(odd, c)), 32), 0xAA);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), _mm256_sub_epi32(sums, middle));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_sub_epi32(sums, middle));
             even = _mm256_add_epi64(even, step);
             odd = _mm256_add_epi64(odd, step);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const std::uint64_t r = mixed(scalar + k * kGolden);
+                const auto low = static_cast<std::uint32_t>(r);
+                const auto high = static_cast<std::uint32_t>(r >> 32);
+                d[i + 8 + k] = static_cast<std::int32_t>(
+                                   (low & 0xFFFF) + (low >> 16) + (high & 0xFFFF) + (high >> 16))
+                    - 131070;
+            }
+            scalar += 12 * kGolden;
         }
         for (std::size_t i = 0; i < count; ++i)
             change[t + i] = static_cast<std::int16_t>(staerke * d[i] / 37837);
@@ -211,6 +229,7 @@ FARBLABOR_AVX2_TARGET void gaussDrawsAvx2(
 }
 
 #undef FARBLABOR_AVX2_STEP
+#undef FARBLABOR_SCALAR_AS_WRITTEN
 constexpr LevelLoops<decltype(&gaussDrawRowBaseline)> kGaussDraws
     = { gaussDrawRowBaseline, gaussDrawRowV2, gaussDrawsAvx2, gaussDrawRowV4 };
 #else
