@@ -6,6 +6,7 @@
 #include "ops/filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -126,7 +127,7 @@ FARBLABOR_AT_LEVELS(gaussPixelRow, gaussPixels,
 #ifdef FARBLABOR_X86
 // AVX2 has no 64-bit multiply: the Gaussian noise's draws multiply as the product of the low
 // halves and the two cross products in one 32-bit multiply, a tenth faster than the compiler's
-// stand-in. For the salt's draws the compiler's loop measured faster than this one.
+// stand-in.
 #define FARBLABOR_AVX2_STEP FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline
 #ifdef __clang__
 #define FARBLABOR_SCALAR_AS_WRITTEN
@@ -228,12 +229,77 @@ FARBLABOR_AVX2_TARGET FARBLABOR_SCALAR_AS_WRITTEN void gaussDrawsAvx2(
     gaussDraws(change + t, saat, first + t, staerke, n - t);
 }
 
+// Eight bits as eight bytes, 0xFF for a bit set.
+constexpr std::array<std::uint64_t, 256> kBitBytes = [] {
+    std::array<std::uint64_t, 256> bytes {};
+    for (std::size_t bits = 0; bits < 256; ++bits) {
+        for (std::size_t b = 0; b < 8; ++b) {
+            if ((bits >> b & 1) != 0)
+                bytes[bits] |= std::uint64_t { 0xFF } << (8 * b);
+        }
+    }
+    return bytes;
+}();
+
+// The hit and the odd draw of each of four draws as bits, from their 64-bit lanes: (r >> 32) mod
+// 10000 by the multiply that divides a 32-bit number by 10000 exactly, (x · 3518437209) >> 45.
+FARBLABOR_AVX2_STEP void saltBits(__m256i r, __m256i limits, int& hit, int& odd)
+{
+    const __m256i high = _mm256_srli_epi64(r, 32);
+    const __m256i quotient
+        = _mm256_srli_epi64(_mm256_mul_epu32(high, constant64(3518437209ULL)), 45);
+    const __m256i rest = _mm256_sub_epi64(high, _mm256_mul_epu32(quotient, constant64(10000)));
+    hit = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limits, rest)));
+    odd = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(r, 63)));
+}
+
+// saltDraws with AVX2: twelve draws a step, eight in vectors of four consecutive ones, and four
+// with the scalar multiply, as for the Gaussian noise.
+FARBLABOR_AVX2_TARGET FARBLABOR_SCALAR_AS_WRITTEN void saltDrawsAvx2(std::uint8_t* value,
+    std::uint8_t* hit, std::uint64_t saat, std::uint64_t first, std::uint32_t limit, std::size_t n)
+{
+    const MixConstants c = mixConstants();
+    const std::uint64_t z0 = saat + (first + 1) * kGolden;
+    __m256i low
+        = _mm256_setr_epi64x(static_cast<long long>(z0), static_cast<long long>(z0 + kGolden),
+            static_cast<long long>(z0 + 2 * kGolden), static_cast<long long>(z0 + 3 * kGolden));
+    __m256i high = _mm256_add_epi64(low, constant64(4 * kGolden));
+    const __m256i step = constant64(12 * kGolden);
+    const __m256i limits = constant64(limit);
+    std::uint64_t scalar = z0 + 8 * kGolden;
+    std::size_t x = 0;
+    for (; x + 12 <= n; x += 12) {
+        int hitLow = 0;
+        int oddLow = 0;
+        int hitHigh = 0;
+        int oddHigh = 0;
+        saltBits(mixed4(low, c), limits, hitLow, oddLow);
+        saltBits(mixed4(high, c), limits, hitHigh, oddHigh);
+        low = _mm256_add_epi64(low, step);
+        high = _mm256_add_epi64(high, step);
+        const std::uint64_t hits = kBitBytes[static_cast<std::size_t>(hitLow | hitHigh << 4)];
+        const std::uint64_t odds = kBitBytes[static_cast<std::size_t>(oddLow | oddHigh << 4)];
+        std::memcpy(hit + x, &hits, 8);
+        std::memcpy(value + x, &odds, 8);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::uint64_t r = mixed(scalar + k * kGolden);
+            hit[x + 8 + k] = static_cast<std::uint32_t>(r >> 32) % 10000U < limit ? 0xFF : 0;
+            value[x + 8 + k] = (r & 1) != 0 ? 0xFF : 0;
+        }
+        scalar += 12 * kGolden;
+    }
+    saltDraws(value + x, hit + x, saat, first + x, limit, n - x);
+}
+
+constexpr LevelLoops<decltype(&saltDrawRowBaseline)> kSaltDraws
+    = { saltDrawRowBaseline, saltDrawRowV2, saltDrawsAvx2, saltDrawRowV4 };
 #undef FARBLABOR_AVX2_STEP
 #undef FARBLABOR_SCALAR_AS_WRITTEN
 constexpr LevelLoops<decltype(&gaussDrawRowBaseline)> kGaussDraws
     = { gaussDrawRowBaseline, gaussDrawRowV2, gaussDrawsAvx2, gaussDrawRowV4 };
 #else
 constexpr LevelLoops<decltype(&gaussDrawRowBaseline)> kGaussDraws = gaussDrawRow;
+constexpr LevelLoops<decltype(&saltDrawRowBaseline)> kSaltDraws = saltDrawRow;
 #endif
 
 // Walks the rows of a 24-bit picture across the pool: a shared picture gets a store of its own
@@ -268,7 +334,7 @@ void salzUndPfeffer(int anteil, std::uint32_t saat, TBitmap& picture)
 {
     const auto width = static_cast<std::size_t>(picture.width());
     const auto limit = 100U * static_cast<std::uint32_t>(anteil);
-    const auto draws = saltDrawRow.pick();
+    const auto draws = kSaltDraws.pick();
     const auto pixels = saltPixelRow.pick();
     changeRows<std::uint8_t>(
         picture, 2 * width, [&](std::uint8_t* row, int y, std::uint8_t* scratch) {
