@@ -125,9 +125,8 @@ FARBLABOR_AT_LEVELS(gaussPixelRow, gaussPixels,
     (std::uint8_t * row, const std::int16_t* change, std::size_t n), (row, change, n))
 
 #ifdef FARBLABOR_X86
-// AVX2 has no 64-bit multiply: the Gaussian noise's draws multiply as the product of the low
-// halves and the two cross products in one 32-bit multiply, a tenth faster than the compiler's
-// stand-in.
+// AVX2 has no 64-bit multiply: the draws multiply as the product of the low halves and the two
+// cross products in one 32-bit multiply, and the scalar multiply makes a third of them beside.
 #define FARBLABOR_AVX2_STEP FARBLABOR_AVX2_TARGET __attribute__((always_inline)) static inline
 #ifdef __clang__
 #define FARBLABOR_SCALAR_AS_WRITTEN
