@@ -292,10 +292,83 @@ FARBLABOR_AVX2_TARGET FARBLABOR_SCALAR_AS_WRITTEN void saltDrawsAvx2(std::uint8_
 
 constexpr LevelLoops<decltype(&saltDrawRowBaseline)> kSaltDraws
     = { saltDrawRowBaseline, saltDrawRowV2, saltDrawsAvx2, saltDrawRowV4 };
+// The same with SSE4.1 for the second level, two lanes a vector: six draws a step, four in
+// vectors and two with the scalar multiply.
+#define FARBLABOR_SSE_STEP FARBLABOR_SSSE3_TARGET __attribute__((always_inline)) static inline
+
+FARBLABOR_SSE_STEP __m128i multiply64(__m128i a, __m128i cLow, __m128i cSwapped)
+{
+    const __m128i cross = _mm_mullo_epi32(a, cSwapped);
+    const __m128i high = _mm_add_epi32(cross, _mm_slli_epi64(cross, 32));
+    return _mm_add_epi64(_mm_mul_epu32(a, cLow), _mm_blend_epi16(_mm_setzero_si128(), high, 0xCC));
+}
+
+FARBLABOR_SSE_STEP __m128i mixed2(__m128i z, const __m128i (&c)[4])
+{
+    z = _mm_xor_si128(z, _mm_srli_epi64(z, 30));
+    z = multiply64(z, c[0], c[1]);
+    z = _mm_xor_si128(z, _mm_srli_epi64(z, 27));
+    z = multiply64(z, c[2], c[3]);
+    return _mm_xor_si128(z, _mm_srli_epi64(z, 31));
+}
+
+FARBLABOR_SSE_STEP __m128i partSums(__m128i r)
+{
+    const __m128i parts = _mm_set1_epi64x(0x0000FFFF0000FFFFLL);
+    const __m128i pairs
+        = _mm_add_epi64(_mm_and_si128(r, parts), _mm_and_si128(_mm_srli_epi64(r, 16), parts));
+    return _mm_add_epi64(pairs, _mm_srli_epi64(pairs, 32));
+}
+
+FARBLABOR_SSSE3_TARGET FARBLABOR_SCALAR_AS_WRITTEN void gaussDrawsSse(
+    std::int16_t* change, std::uint64_t saat, std::uint64_t first, int staerke, std::size_t n)
+{
+    constexpr std::uint64_t c1 = 0xBF58476D1CE4E5B9ULL;
+    constexpr std::uint64_t c2 = 0x94D049BB133111EBULL;
+    const auto swapped = [](std::uint64_t v) { return static_cast<long long>(v << 32 | v >> 32); };
+    const __m128i c[4] = { _mm_set1_epi64x(static_cast<long long>(c1 & 0xFFFFFFFF)),
+        _mm_set1_epi64x(swapped(c1)), _mm_set1_epi64x(static_cast<long long>(c2 & 0xFFFFFFFF)),
+        _mm_set1_epi64x(swapped(c2)) };
+    const std::uint64_t z0 = saat + (first + 1) * kGolden;
+    __m128i even
+        = _mm_set_epi64x(static_cast<long long>(z0 + 2 * kGolden), static_cast<long long>(z0));
+    __m128i odd = _mm_add_epi64(even, _mm_set1_epi64x(static_cast<long long>(kGolden)));
+    const __m128i step = _mm_set1_epi64x(static_cast<long long>(6 * kGolden));
+    const __m128i middle = _mm_set1_epi32(131070);
+    std::uint64_t scalar = z0 + 4 * kGolden;
+    constexpr std::size_t kChunk = 504;
+    alignas(16) std::int32_t d[kChunk];
+    std::size_t t = 0;
+    while (t + 6 <= n) {
+        const std::size_t count = std::min(kChunk, (n - t) / 6 * 6);
+        for (std::size_t i = 0; i < count; i += 6) {
+            const __m128i sums = _mm_blend_epi16(
+                partSums(mixed2(even, c)), _mm_slli_epi64(partSums(mixed2(odd, c)), 32), 0xCC);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_sub_epi32(sums, middle));
+            even = _mm_add_epi64(even, step);
+            odd = _mm_add_epi64(odd, step);
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::uint64_t r = mixed(scalar + k * kGolden);
+                const auto low = static_cast<std::uint32_t>(r);
+                const auto high = static_cast<std::uint32_t>(r >> 32);
+                d[i + 4 + k] = static_cast<std::int32_t>(
+                                   (low & 0xFFFF) + (low >> 16) + (high & 0xFFFF) + (high >> 16))
+                    - 131070;
+            }
+            scalar += 6 * kGolden;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            change[t + i] = static_cast<std::int16_t>(staerke * d[i] / 37837);
+        t += count;
+    }
+    gaussDraws(change + t, saat, first + t, staerke, n - t);
+}
+#undef FARBLABOR_SSE_STEP
+
 #undef FARBLABOR_AVX2_STEP
 #undef FARBLABOR_SCALAR_AS_WRITTEN
 constexpr LevelLoops<decltype(&gaussDrawRowBaseline)> kGaussDraws
-    = { gaussDrawRowBaseline, gaussDrawRowV2, gaussDrawsAvx2, gaussDrawRowV4 };
+    = { gaussDrawRowBaseline, gaussDrawsSse, gaussDrawsAvx2, gaussDrawRowV4 };
 #else
 constexpr LevelLoops<decltype(&gaussDrawRowBaseline)> kGaussDraws = gaussDrawRow;
 constexpr LevelLoops<decltype(&saltDrawRowBaseline)> kSaltDraws = saltDrawRow;
