@@ -14,6 +14,8 @@
 #include "app/toolwindows.h"
 #include "baseline.h"
 #include "external_tool.h"
+#include "image/vectorlevel.h"
+#include "model/operations.h"
 #include "platform/errorbox.h"
 #include "platform/picturedialog.h"
 #include "platform/timage.h"
@@ -42,6 +44,8 @@
 #include <cstring>
 #include <libheif/heif.h>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -839,6 +843,43 @@ void S3C_WithViewers(benchmark::State& state)
     withViewers(state, [](Tgfilter& w) { w.S3C(w.S3); });
 }
 
+// The operations beyond the buttons, each pressed as the menu runs it (its row through the model,
+// with its parameters' default values, Otsu for the threshold) at one vector level: v2, v3 or
+// v4 as the benchmark's name says, the level held for this benchmark alone; with
+// "Autozurücksetzen" as the argument, as for the buttons. "helligkeit" and "kontrast" are the
+// buttons' operations, for comparison at the same levels.
+constexpr const char* kMenuOperations[] = { "schwelle", "ausgleich", "helligkeit", "kontrast",
+    "rauschen-salz", "rauschen-gauss", "median", "minimum", "maximum", "kantenstaerke" };
+
+void menuOperation(benchmark::State& state, const char* id, VectorLevel level)
+{
+    if (processorVectorLevel() < level) {
+        state.SkipWithError("this processor lacks the level");
+        return;
+    }
+    const VectorLevel before = setVectorLimit(level);
+    const Operation& operation = *findOperation(id);
+    Tgfilter& w = window();
+    if (std::string_view(id) == "schwelle")
+        w.model().setParameterValue(operation, 0, Named { 0 });
+    press(state, [&operation](Tgfilter& t) { t.model().apply(operation); });
+    setVectorLimit(before);
+}
+
+void registerMenuOperations()
+{
+    for (const char* id : kMenuOperations) {
+        for (const VectorLevel level : { VectorLevel::V2, VectorLevel::V3, VectorLevel::V4 }) {
+            const std::string name = std::string("Verfahren_") + id + "/" + vectorLevelName(level);
+            benchmark::RegisterBenchmark(name.c_str(), menuOperation, id, level)
+                ->Arg(1)
+                ->Arg(0)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+}
+
 } // namespace
 
 #define HANDLER(fn) BENCHMARK(fn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -918,6 +959,7 @@ int main(int argc, char** argv)
     setPictureDialogFunction([](QWidget*, const TOpenPictureDialog&) -> std::optional<QString> {
         return g_dialogAnswer;
     });
+    registerMenuOperations();
     writeFiles();
     // Loading puts each file on the recent list; that stays out of the user's own settings.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, g_files->path());

@@ -676,6 +676,8 @@ void graustufen(TBitmap& bitmap)
     bitmap.notifyChanged();
 }
 
+void graustufenZeile(std::uint8_t* row, int width) { kGrayRows.pick()(row, width); }
+
 void mittelwert(TBitmap& bitmap)
 {
     forEachRow(bitmap, kMeanRows.pick());

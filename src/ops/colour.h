@@ -31,6 +31,9 @@ std::span<const Operation> colourOperations();
 
 // R, G, B := (77 R + 151 G + 28 B) >> 8. Notice.
 void graustufen(TBitmap& bitmap);
+// The same for one row of `width` 24-bit pixels, in place, with the loop for the vector level in
+// use; for operations that take the brightness of each pixel on their way.
+void graustufenZeile(std::uint8_t* row, int width);
 // R, G, B := (R + G + B) / 3, truncated. Notice.
 void mittelwert(TBitmap& bitmap);
 // Each colour byte of the target := table[the same byte of the source], the table adding

@@ -15,6 +15,16 @@
 // The whole-number square root, floor(sqrt(n)), exact.
 std::uint32_t ganzeWurzel(std::uint32_t n);
 
+// min(255, floor(sqrt(squares))) for squares from 0 to 2 · 1020² (the largest gx² + gy²), as
+// the row loops compute it: the float root of the exact float of `squares`, truncated. The root
+// is rounded correctly, and the root of k² - 1 lies more than 1 / (2k) below k, far more than a
+// float's rounding there, so the truncated root is exact (the tests check every such number).
+[[gnu::always_inline]] inline std::uint8_t begrenzteWurzel(std::uint32_t squares)
+{
+    const auto root = static_cast<std::uint32_t>(__builtin_sqrtf(static_cast<float>(squares)));
+    return static_cast<std::uint8_t>(root < 255U ? root : 255U);
+}
+
 // The edge strength on a 24-bit picture, in place, reading from a copy; size and format stay.
 // Under "Ignorieren" the outermost ring keeps its values and a picture narrower or lower than 3
 // pixels stays whole. An empty picture is left alone; one of another format throws AppError.

@@ -17,12 +17,103 @@ std::uint8_t ranked(std::array<std::uint8_t, 9> values, int place)
     return *at;
 }
 
+// By value: std::min of two array elements gives a reference, which the compiler reads as a
+// gather instead of taking the smaller of two vectors.
+[[gnu::always_inline]] inline std::uint8_t lowest(std::uint8_t a, std::uint8_t b, std::uint8_t c)
+{
+    const std::uint8_t ab = a < b ? a : b;
+    return ab < c ? ab : c;
+}
+
+[[gnu::always_inline]] inline std::uint8_t highest(std::uint8_t a, std::uint8_t b, std::uint8_t c)
+{
+    const std::uint8_t ab = a > b ? a : b;
+    return ab > c ? ab : c;
+}
+
+[[gnu::always_inline]] inline void sortTwo(std::uint8_t& a, std::uint8_t& b)
+{
+    const std::uint8_t low = std::min(a, b);
+    b = std::max(a, b);
+    a = low;
+}
+
+[[gnu::always_inline]] inline std::uint8_t medianOfThree(
+    std::uint8_t a, std::uint8_t b, std::uint8_t c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The rank of the nine bytes around each byte of a row (neighbourhood::InnerRow). Each column of
+// three is sorted first; the smallest of nine is the smallest of the column minima, the largest
+// the largest of the maxima, and the median the median of three: the largest column minimum, the
+// median of the column medians and the smallest column maximum. A column serves three
+// neighbouring bytes, so the sorted columns of a stretch of the row are kept (small enough to
+// stay in the first-level cache). Every step is a minimum or a maximum of bytes, which the
+// compiler makes loops of whole vectors.
+template <Rank rank>
+[[gnu::always_inline]] inline void rankBytes(std::uint8_t* out, const std::uint8_t* above,
+    const std::uint8_t* at, const std::uint8_t* below, std::size_t n)
+{
+    constexpr std::size_t kStretch = 2048;
+    alignas(64) std::array<std::uint8_t, kStretch + 6> low;
+    alignas(64) std::array<std::uint8_t, kStretch + 6> middle;
+    alignas(64) std::array<std::uint8_t, kStretch + 6> high;
+    for (std::size_t start = 0; start < n; start += kStretch) {
+        const std::size_t count = std::min(kStretch, n - start);
+        // Column j of the stretch lies at byte start + j - 3 of the rows.
+        const std::uint8_t* a = above + start - 3;
+        const std::uint8_t* b = at + start - 3;
+        const std::uint8_t* c = below + start - 3;
+        for (std::size_t j = 0; j < count + 6; ++j) {
+            if constexpr (rank == Rank::Minimum) {
+                low[j] = lowest(a[j], b[j], c[j]);
+            } else if constexpr (rank == Rank::Maximum) {
+                high[j] = highest(a[j], b[j], c[j]);
+            } else {
+                std::uint8_t x = a[j];
+                std::uint8_t y = b[j];
+                std::uint8_t z = c[j];
+                sortTwo(x, y);
+                sortTwo(y, z);
+                sortTwo(x, y);
+                low[j] = x;
+                middle[j] = y;
+                high[j] = z;
+            }
+        }
+        std::uint8_t* o = out + start;
+        for (std::size_t i = 0; i < count; ++i) {
+            if constexpr (rank == Rank::Minimum)
+                o[i] = lowest(low[i], low[i + 3], low[i + 6]);
+            else if constexpr (rank == Rank::Maximum)
+                o[i] = highest(high[i], high[i + 3], high[i + 6]);
+            else
+                o[i] = medianOfThree(highest(low[i], low[i + 3], low[i + 6]),
+                    medianOfThree(middle[i], middle[i + 3], middle[i + 6]),
+                    lowest(high[i], high[i + 3], high[i + 6]));
+        }
+    }
+}
+
+#define FARBLABOR_RANK_ROW(NAME, RANK)                                                             \
+    FARBLABOR_AT_LEVELS(NAME, rankBytes<RANK>,                                                     \
+        (std::uint8_t * out, const std::uint8_t* above, const std::uint8_t* at,                    \
+            const std::uint8_t* below, std::size_t n),                                             \
+        (out, above, at, below, n))
+FARBLABOR_RANK_ROW(minimumRow, Rank::Minimum)
+FARBLABOR_RANK_ROW(medianRow, Rank::Median)
+FARBLABOR_RANK_ROW(maximumRow, Rank::Maximum)
+#undef FARBLABOR_RANK_ROW
+
 } // namespace
 
 void rangfolge(Rank rank, BorderOption border, TBitmap& picture)
 {
     const int place = static_cast<int>(rank);
-    neighbourhood::rewrite(border, picture,
+    const LevelLoops<neighbourhood::InnerRow>& rows
+        = rank == Rank::Minimum ? minimumRow : (rank == Rank::Maximum ? maximumRow : medianRow);
+    neighbourhood::rewrite(border, picture, rows,
         [place](const std::array<std::uint8_t, 9>& values) { return ranked(values, place); });
 }
 

@@ -1,3 +1,4 @@
+#include "at_vector_level.h"
 #include "image/bitmap.h"
 #include "image/error.h"
 #include "operation_rows.h"
@@ -9,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,10 +71,23 @@ TEST(Kantenstaerke, TheWholeNumberRootIsExact)
     EXPECT_EQ(ganzeWurzel(4294967295U), 65535U);
 }
 
+// The float root the row loops take, over every gx² + gy² there is.
+TEST(Kantenstaerke, TheLimitedRootIsExactForEverySumOfSquares)
+{
+    std::uint32_t root = 0;
+    for (std::uint32_t n = 0; n <= 2 * 1020 * 1020; ++n) {
+        if ((root + 1) * (root + 1) <= n)
+            ++root;
+        ASSERT_EQ(begrenzteWurzel(n), std::min(root, 255U)) << n;
+    }
+}
+
 // The row as the model runs it (made 24-bit first), on random pictures of both formats with full
 // and with small values (where the root is not clipped), every size from 1x1 to 7x5 and every
 // border option; the explanation of each pixel gives the same values and its own gx and gy.
-TEST(Kantenstaerke, MatchesTheReferenceAndItsExplanation)
+class KantenstaerkeAtLevel : public test::AtVectorLevel { };
+
+TEST_P(KantenstaerkeAtLevel, MatchesTheReferenceAndItsExplanation)
 {
     const Operation& row = test::operationRow("kantenstaerke");
     EXPECT_EQ(row.control, nullptr);
@@ -107,6 +123,9 @@ TEST(Kantenstaerke, MatchesTheReferenceAndItsExplanation)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Levels, KantenstaerkeAtLevel, test::everyVectorLevel(), test::vectorLevelTestName);
+
 TEST(Kantenstaerke, ExplainsGxGyAndTheRoot)
 {
     // Red rises to the right by 10 a column, green falls downwards by 1 a row, blue is 200 on
@@ -136,3 +155,56 @@ TEST(Kantenstaerke, ExplainsGxGyAndTheRoot)
     wide.allocate(2, 2, PixelFormat::Bit32);
     EXPECT_THROW(kantenstaerke(BorderOption::Spiegeln, wide), AppError);
 }
+
+// Every gradient the strength can meet up to ±300 in each direction (gx and gy always have the
+// same parity: their sum is twice a sum of values), each at the centre of a 3x3 block of its own
+// in a long row of blocks, so that the row loops of each level compute every root there is.
+class KantenstaerkeRootsAtLevel : public test::AtVectorLevel { };
+
+TEST_P(KantenstaerkeRootsAtLevel, AreExactForEveryGradient)
+{
+    struct Gradient {
+        int gx;
+        int gy;
+    };
+    std::vector<Gradient> gradients;
+    for (int a = 0; a <= 300; ++a) {
+        for (int b = a % 2; b <= 300; b += 2)
+            gradients.push_back(
+                { gradients.size() % 3 == 1 ? -a : a, gradients.size() % 4 == 2 ? -b : b });
+    }
+    const int blocks = static_cast<int>((gradients.size() + 2) / 3);
+    TBitmap picture = test::marked(3 * blocks, 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3 * blocks; ++x)
+            test::setPixel(picture, x, y, test::gray(0));
+    }
+    // With v8 = 1 for odd gradients, gx = 2 (v5 - v3) + v8 and gy = 2 (v7 - v1) + v8.
+    const auto setValue = [&picture](int x, int y, std::size_t channel, int value) {
+        std::uint8_t* p = picture.scanLine(y) + 3 * x + (2 - static_cast<int>(channel));
+        *p = static_cast<std::uint8_t>(value);
+    };
+    for (std::size_t i = 0; i < gradients.size(); ++i) {
+        const int left = 3 * static_cast<int>(i / 3);
+        const std::size_t channel = i % 3;
+        const Gradient g = gradients[i];
+        const int odd = (g.gx % 2 + 2) % 2;
+        setValue(left + 2, 2, channel, odd);
+        const int hx = (g.gx - odd) / 2;
+        const int hy = (g.gy - odd) / 2;
+        setValue(hx >= 0 ? left + 2 : left, 1, channel, std::abs(hx));
+        setValue(left + 1, hy >= 0 ? 2 : 0, channel, std::abs(hy));
+    }
+    kantenstaerke(BorderOption::Erweitern, picture);
+    for (std::size_t i = 0; i < gradients.size(); ++i) {
+        const Gradient g = gradients[i];
+        const std::int64_t expected
+            = std::min<std::int64_t>(255, slowRoot(g.gx * g.gx + g.gy * g.gy));
+        const std::uint8_t* p = picture.constScanLine(1) + 3 * (3 * static_cast<int>(i / 3) + 1)
+            + (2 - static_cast<int>(i % 3));
+        ASSERT_EQ(*p, expected) << "gx " << g.gx << ", gy " << g.gy;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, KantenstaerkeRootsAtLevel, test::everyVectorLevel(), test::vectorLevelTestName);

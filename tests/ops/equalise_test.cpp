@@ -1,3 +1,4 @@
+#include "at_vector_level.h"
 #include "image/bitmap.h"
 #include "image/error.h"
 #include "operation_rows.h"
@@ -45,7 +46,9 @@ std::uint8_t reference(const TBitmap& picture, int channel, int v)
 // The row as the model runs it (made 24-bit first) on random pictures of both formats from 1x1
 // to 7x5, with full and with few values, and on pictures of one colour; the explanation gives
 // the same values.
-TEST(Histogrammausgleich, MatchesTheReferenceAndItsExplanation)
+class HistogrammausgleichAtLevel : public test::AtVectorLevel { };
+
+TEST_P(HistogrammausgleichAtLevel, MatchesTheReferenceAndItsExplanation)
 {
     const Operation& row = test::operationRow("ausgleich");
     EXPECT_EQ(row.control, nullptr);
@@ -77,6 +80,9 @@ TEST(Histogrammausgleich, MatchesTheReferenceAndItsExplanation)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, HistogrammausgleichAtLevel, test::everyVectorLevel(), test::vectorLevelTestName);
 
 TEST(Histogrammausgleich, ExplainsCdfC0AndNAndLeavesEmptyPicturesAlone)
 {

@@ -1,5 +1,7 @@
+#include "at_vector_level.h"
 #include "image/bitmap.h"
 #include "image/error.h"
+#include "image/vectorlevel.h"
 #include "operation_rows.h"
 #include "ops/noise.h"
 #include "test_support.h"
@@ -52,7 +54,9 @@ TEST(Rauschen, TheDrawsAreSplitMix64)
 // Both rows as the model runs them (made 24-bit first) against the definitions, on random
 // pictures of both formats from 1x1 to 7x5, at the parameters' edges; the explanation gives the
 // same values.
-TEST(Rauschen, BothMatchTheirDefinitionAndTheirExplanations)
+class RauschenAtLevel : public test::AtVectorLevel { };
+
+TEST_P(RauschenAtLevel, BothMatchTheirDefinitionAndTheirExplanations)
 {
     const Operation& salz = test::operationRow("rauschen-salz");
     const Operation& gauss = test::operationRow("rauschen-gauss");
@@ -117,6 +121,9 @@ TEST(Rauschen, BothMatchTheirDefinitionAndTheirExplanations)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Levels, RauschenAtLevel, test::everyVectorLevel(), test::vectorLevelTestName);
+
 TEST(Rauschen, TheSameSeedHitsTheSamePixelsAndStrengthZeroChangesNothing)
 {
     std::mt19937 random(7);
@@ -138,4 +145,36 @@ TEST(Rauschen, TheSameSeedHitsTheSamePixelsAndStrengthZeroChangesNothing)
     EXPECT_THROW(salzUndPfeffer(5, 1, wide), AppError);
     EXPECT_THROW(gaussRauschen(5, 1, wide), AppError);
     EXPECT_THROW(test::operationRow("rauschen-salz").explain(before, 40, 0, { 5, 1 }), AppError);
+}
+
+// What a class's screens show: a seed's noise is the same bytes at every vector level the
+// processor has and for every thread count, on a picture large enough to be split.
+TEST(Rauschen, TheSameSeedGivesTheSameBytesAtEveryLevelAndThreadCount)
+{
+    std::mt19937 random(12);
+    const TBitmap before = test::randomPicture(613, 449, PixelFormat::Bit24, random);
+    const auto noise = [&before](int anteil, int staerke) {
+        TBitmap picture = before;
+        salzUndPfeffer(anteil, 4294967295U, picture);
+        gaussRauschen(staerke, 4294967295U, picture);
+        return picture;
+    };
+    const VectorLevel limit = setVectorLimit(VectorLevel::Baseline);
+    TBitmap expected;
+    {
+        const test::ThreadLimit one(1);
+        expected = noise(10, 30);
+    }
+    for (const VectorLevel level : { VectorLevel::Baseline, VectorLevel::V2, VectorLevel::V3,
+             VectorLevel::V4, VectorLevel::Vbmi }) {
+        if (level > processorVectorLevel())
+            continue;
+        setVectorLimit(level);
+        for (const int threads : { 1, 2, 3, 7 }) {
+            SCOPED_TRACE(std::string(vectorLevelName(level)) + ", " + std::to_string(threads));
+            const test::ThreadLimit limited(threads);
+            EXPECT_TRUE(test::samePixels(noise(10, 30), expected));
+        }
+    }
+    setVectorLimit(limit);
 }

@@ -1,3 +1,4 @@
+#include "at_vector_level.h"
 #include "image/bitmap.h"
 #include "image/error.h"
 #include "operation_rows.h"
@@ -48,7 +49,9 @@ test::Pixel reference(const TBitmap& before, int x, int y, Rank rank, BorderOpti
 // Each operation through its row, as the model runs it (made 24-bit first), on random pictures
 // of both formats, every size from 1x1 to 7x5 and every border option; the explanation of each
 // pixel, read from the picture as it was, gives the same values and the sorted nine.
-TEST(RankOperations, MatchTheReferenceAndTheirExplanations)
+class RankOperationsAtLevel : public test::AtVectorLevel { };
+
+TEST_P(RankOperationsAtLevel, MatchTheReferenceAndTheirExplanations)
 {
     std::mt19937 random(331);
     for (const Case& c : kCases) {
@@ -97,6 +100,9 @@ TEST(RankOperations, MatchTheReferenceAndTheirExplanations)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, RankOperationsAtLevel, test::everyVectorLevel(), test::vectorLevelTestName);
 
 TEST(RankOperations, ExplainTheSortedValuesAndLeaveTheSharedCopyAlone)
 {

@@ -1,3 +1,4 @@
+#include "at_vector_level.h"
 #include "image/bitmap.h"
 #include "image/error.h"
 #include "operation_rows.h"
@@ -62,7 +63,9 @@ TBitmap grayPicture(const std::vector<std::uint8_t>& levels)
 
 // The row as the model runs it (made 24-bit first), at the thresholds' edges and by Otsu, on
 // random pictures of both formats from 1x1 to 7x5; the explanation gives the same values.
-TEST(Schwellenwert, MatchesTheReferenceAndItsExplanation)
+class SchwellenwertAtLevel : public test::AtVectorLevel { };
+
+TEST_P(SchwellenwertAtLevel, MatchesTheReferenceAndItsExplanation)
 {
     const Operation& row = test::operationRow("schwelle");
     EXPECT_EQ(row.control, nullptr);
@@ -99,6 +102,9 @@ TEST(Schwellenwert, MatchesTheReferenceAndItsExplanation)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, SchwellenwertAtLevel, test::everyVectorLevel(), test::vectorLevelTestName);
 
 TEST(Schwellenwert, OtsuFindsTheSmallestOfTheBestAndOtherwise128)
 {
