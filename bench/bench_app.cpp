@@ -848,8 +848,9 @@ void S3C_WithViewers(benchmark::State& state)
 // v4 as the benchmark's name says, the level held for this benchmark alone; with
 // "Autozurücksetzen" as the argument, as for the buttons. "helligkeit" and "kontrast" are the
 // buttons' operations, for comparison at the same levels.
-constexpr const char* kMenuOperations[] = { "schwelle", "ausgleich", "helligkeit", "kontrast",
-    "rauschen-salz", "rauschen-gauss", "median", "minimum", "maximum", "kantenstaerke" };
+constexpr const char* kMenuOperations[]
+    = { "vorzeichen", "schwelle", "ausgleich", "helligkeit", "kontrast", "rauschen-salz",
+          "rauschen-gauss", "median", "minimum", "maximum", "kantenstaerke" };
 
 void menuOperation(benchmark::State& state, const char* id, VectorLevel level)
 {
