@@ -30,12 +30,14 @@ void bgrToRgbaRow(const std::uint8_t* bgr, std::uint8_t* rgba, int width)
         const v128_t a = wasm_v128_load(bgr);
         const v128_t b = wasm_v128_load(bgr + 16);
         const v128_t c = wasm_v128_load(bgr + 32);
-        const v128_t p0 = wasm_i8x16_shuffle(a, a, 2, 1, 0, 0, 5, 4, 3, 0, 8, 7, 6, 0, 11, 10, 9, 0);
+        const v128_t p0
+            = wasm_i8x16_shuffle(a, a, 2, 1, 0, 0, 5, 4, 3, 0, 8, 7, 6, 0, 11, 10, 9, 0);
         const v128_t p1
             = wasm_i8x16_shuffle(a, b, 14, 13, 12, 0, 17, 16, 15, 0, 20, 19, 18, 0, 23, 22, 21, 0);
         const v128_t p2
             = wasm_i8x16_shuffle(b, c, 10, 9, 8, 0, 13, 12, 11, 0, 16, 15, 14, 0, 19, 18, 17, 0);
-        const v128_t p3 = wasm_i8x16_shuffle(c, c, 6, 5, 4, 0, 9, 8, 7, 0, 12, 11, 10, 0, 15, 14, 13, 0);
+        const v128_t p3
+            = wasm_i8x16_shuffle(c, c, 6, 5, 4, 0, 9, 8, 7, 0, 12, 11, 10, 0, 15, 14, 13, 0);
         wasm_v128_store(rgba, wasm_v128_or(p0, alpha));
         wasm_v128_store(rgba + 16, wasm_v128_or(p1, alpha));
         wasm_v128_store(rgba + 32, wasm_v128_or(p2, alpha));
