@@ -2,9 +2,8 @@
 // shuffled conversion, beside a pixel-by-pixel reading of the picture.
 #include "web/pictures.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
