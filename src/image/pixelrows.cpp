@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 using Spread = void (*)(std::uint8_t*, const std::uint8_t*, int, std::uint32_t);
@@ -112,10 +116,42 @@ FARBLABOR_AVX2_TARGET void packAvx2(std::uint8_t* pixels, const std::uint8_t* wo
 }
 #endif
 
+#ifdef __wasm_simd128__
+// WebAssembly's level: the SSSE3 loops' shuffles, as constant shuffles (the lanes they leave
+// free taken from anywhere and overwritten or never stored whole).
+void spreadWasm(std::uint8_t* words, const std::uint8_t* pixels, int count, std::uint32_t fourth)
+{
+    const v128_t low = wasm_i32x4_splat(0x00FFFFFF);
+    const v128_t fourths = wasm_i32x4_splat(static_cast<std::int32_t>(fourth));
+    int x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const v128_t in = wasm_v128_load(pixels + 3 * x);
+        const v128_t spread
+            = wasm_i8x16_shuffle(in, in, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
+        wasm_v128_store(words + 4 * x, wasm_v128_or(wasm_v128_and(spread, low), fourths));
+    }
+    spreadPlain(words + 4 * x, pixels + 3 * x, count - x, fourth);
+}
+
+void packWasm(std::uint8_t* pixels, const std::uint8_t* words, int count)
+{
+    int x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const v128_t in = wasm_v128_load(words + 4 * x);
+        // The last four bytes stored are overwritten by the next step or the plain loop.
+        wasm_v128_store(pixels + 3 * x,
+            wasm_i8x16_shuffle(in, in, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0));
+    }
+    packPlain(pixels + 3 * x, words + 4 * x, count - x);
+}
+#endif
+
 // AVX-512 gains nothing on these memory-bound moves over AVX2.
 constexpr LevelLoops<Spread> kSpread = {
 #ifdef FARBLABOR_X86
     spreadPlain, spreadSsse3, spreadAvx2, spreadAvx2
+#elif defined(__wasm_simd128__)
+    spreadWasm, spreadWasm, spreadWasm, spreadWasm
 #else
     spreadPlain, spreadPlain, spreadPlain, spreadPlain
 #endif
@@ -124,6 +160,8 @@ constexpr LevelLoops<Spread> kSpread = {
 constexpr LevelLoops<Pack> kPack = {
 #ifdef FARBLABOR_X86
     packPlain, packSsse3, packAvx2, packAvx2
+#elif defined(__wasm_simd128__)
+    packWasm, packWasm, packWasm, packWasm
 #else
     packPlain, packPlain, packPlain, packPlain
 #endif

@@ -14,6 +14,10 @@
 #include <string>
 #include <utility>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 using Table = std::array<std::uint8_t, 256>;
@@ -64,7 +68,7 @@ using RowLoop = void (*)(std::uint8_t* row, int width);
     }
 }
 
-void grayRowPlain(std::uint8_t* row, int width) { gray(row, width); }
+[[maybe_unused]] void grayRowPlain(std::uint8_t* row, int width) { gray(row, width); }
 
 [[gnu::always_inline]] inline void mean(std::uint8_t* row, int width)
 {
@@ -357,6 +361,79 @@ constexpr LevelLoops<RowLoop> kMeanRows = { meanRowPlain, pixelValueRow<__m128i,
 constexpr LevelLoops<RowLoop> kSepiaRows
     = { sepiaRowPlain, pixelValueRow<__m128i, PixelValue::Sepia>,
           pixelValueRow<__m256i, PixelValue::Sepia>, pixelValueRow<__m256i, PixelValue::Sepia> };
+#elif defined(__wasm_simd128__)
+// WebAssembly's level: 16 pixels (48 bytes) a step. Each channel is gathered from the 48 bytes by
+// two shuffles, the weighted sum fits in 16 bits (at most 255 << kGrayShift), and the gray values
+// are spread back out by three more; the plain loop, vectorised by the compiler, took three
+// times as long.
+#define FARBLABOR_LANES16(F)                                                                       \
+    F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10), F(11), F(12), F(13), F(14), \
+        F(15)
+// The shuffles through clang's builtin, which takes its lanes from a macro's expansion.
+using WasmBytes = std::uint8_t __attribute__((vector_size(16)));
+#define FARBLABOR_SHUFFLE(A, B, LANE)                                                              \
+    reinterpret_cast<v128_t>(__builtin_shufflevector(                                              \
+        reinterpret_cast<WasmBytes>(A), reinterpret_cast<WasmBytes>(B), FARBLABOR_LANES16(LANE)))
+// Channel C of the 16 pixels in a, b, c (bytes 0 to 15, 16 to 31, 32 to 47): the first shuffle
+// takes the bytes of a and b, the second keeps those and takes the rest from c.
+template <int C> v128_t channelOf(v128_t a, v128_t b, v128_t c)
+{
+    constexpr auto first = [](int p) { return 3 * p + C < 32 ? 3 * p + C : 0; };
+    constexpr auto second = [](int p) { return 3 * p + C < 32 ? p : 3 * p + C - 16; };
+#define FARBLABOR_FIRST(P) first(P)
+#define FARBLABOR_SECOND(P) second(P)
+    const v128_t ab = FARBLABOR_SHUFFLE(a, b, FARBLABOR_FIRST);
+    return FARBLABOR_SHUFFLE(ab, c, FARBLABOR_SECOND);
+#undef FARBLABOR_FIRST
+#undef FARBLABOR_SECOND
+}
+// Bytes 16 K to 16 K + 15 of the 48 that repeat each of the 16 values three times.
+template <int K> v128_t spreadOf(v128_t values)
+{
+    constexpr auto lane = [](int j) { return (16 * K + j) / 3; };
+#define FARBLABOR_LANE(J) lane(J)
+    return FARBLABOR_SHUFFLE(values, values, FARBLABOR_LANE);
+#undef FARBLABOR_LANE
+}
+#undef FARBLABOR_SHUFFLE
+#undef FARBLABOR_LANES16
+
+void grayRowWasm(std::uint8_t* row, int width)
+{
+    const v128_t red = wasm_i16x8_splat(kGrayRed);
+    const v128_t green = wasm_i16x8_splat(kGrayGreen);
+    const v128_t blue = wasm_i16x8_splat(kGrayBlue);
+    int x = 0;
+    for (; x + 16 <= width; x += 16, row += 48) {
+        const v128_t a = wasm_v128_load(row);
+        const v128_t b = wasm_v128_load(row + 16);
+        const v128_t c = wasm_v128_load(row + 32);
+        const v128_t r = channelOf<kRed>(a, b, c);
+        const v128_t g = channelOf<kGreen>(a, b, c);
+        const v128_t bl = channelOf<kBlue>(a, b, c);
+        const v128_t low = wasm_u16x8_shr(
+            wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(r), red),
+                               wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(g), green)),
+                wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(bl), blue)),
+            kGrayShift);
+        const v128_t high = wasm_u16x8_shr(
+            wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(r), red),
+                               wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(g), green)),
+                wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(bl), blue)),
+            kGrayShift);
+        const v128_t values = wasm_u8x16_narrow_i16x8(low, high);
+        wasm_v128_store(row, spreadOf<0>(values));
+        wasm_v128_store(row + 16, spreadOf<1>(values));
+        wasm_v128_store(row + 32, spreadOf<2>(values));
+    }
+    gray(row, width - x);
+}
+
+constexpr LevelLoops<RowLoop> kGrayRows = { grayRowWasm, grayRowWasm, grayRowWasm, grayRowWasm };
+constexpr LevelLoops<RowLoop> kMeanRows
+    = { meanRowPlain, meanRowPlain, meanRowPlain, meanRowPlain };
+constexpr LevelLoops<RowLoop> kSepiaRows
+    = { sepiaRowPlain, sepiaRowPlain, sepiaRowPlain, sepiaRowPlain };
 #else
 constexpr LevelLoops<RowLoop> kGrayRows
     = { grayRowPlain, grayRowPlain, grayRowPlain, grayRowPlain };

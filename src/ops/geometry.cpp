@@ -14,6 +14,8 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -124,6 +126,33 @@ void turnTile(std::uint32_t* to, std::size_t toStep, const std::uint32_t* from,
             store(out - toStep, _mm_unpackhi_epi64(ab01, cd01));
             store(out - 2 * toStep, _mm_unpacklo_epi64(ab23, cd23));
             store(out - 3 * toStep, _mm_unpackhi_epi64(ab23, cd23));
+        }
+        for (; k < rows; ++k) {
+            for (std::size_t jj = j; jj < j + 4; ++jj)
+                (to - jj * toStep)[k] = from[k * fromStep + jj] & keep;
+        }
+    }
+#elif defined(__wasm_simd128__)
+    // The same 4 x 4 blocks with WebAssembly's shuffles, stored plainly: it has no streaming
+    // stores.
+    const v128_t keepWords = wasm_i32x4_splat(static_cast<std::int32_t>(keep));
+    for (; j + 4 <= cols; j += 4) {
+        std::size_t k = 0;
+        for (; k + 4 <= rows; k += 4) {
+            const std::uint32_t* in = from + k * fromStep + j;
+            const v128_t a = wasm_v128_and(wasm_v128_load(in), keepWords);
+            const v128_t b = wasm_v128_and(wasm_v128_load(in + fromStep), keepWords);
+            const v128_t c = wasm_v128_and(wasm_v128_load(in + 2 * fromStep), keepWords);
+            const v128_t d = wasm_v128_and(wasm_v128_load(in + 3 * fromStep), keepWords);
+            const v128_t ab01 = wasm_i32x4_shuffle(a, b, 0, 4, 1, 5);
+            const v128_t ab23 = wasm_i32x4_shuffle(a, b, 2, 6, 3, 7);
+            const v128_t cd01 = wasm_i32x4_shuffle(c, d, 0, 4, 1, 5);
+            const v128_t cd23 = wasm_i32x4_shuffle(c, d, 2, 6, 3, 7);
+            std::uint32_t* out = to - j * toStep + k;
+            wasm_v128_store(out, wasm_i64x2_shuffle(ab01, cd01, 0, 2));
+            wasm_v128_store(out - toStep, wasm_i64x2_shuffle(ab01, cd01, 1, 3));
+            wasm_v128_store(out - 2 * toStep, wasm_i64x2_shuffle(ab23, cd23, 0, 2));
+            wasm_v128_store(out - 3 * toStep, wasm_i64x2_shuffle(ab23, cd23, 1, 3));
         }
         for (; k < rows; ++k) {
             for (std::size_t jj = j; jj < j + 4; ++jj)

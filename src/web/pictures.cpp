@@ -3,6 +3,7 @@
 #include "image/error.h"
 #include "image/memory.h"
 #include "platform/bmpembedded.h"
+#include "web/rgbarow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -204,17 +205,9 @@ void toRgba(const TBitmap& picture, std::vector<std::uint8_t>& rgba)
     const int width = picture.width();
     const int height = picture.height();
     rgba.resize(std::size_t { 4 } * width * height);
-    const int bpp = picture.bytesPerPixel();
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = picture.constScanLine(y);
-        std::uint8_t* dst = rgba.data() + std::size_t { 4 } * width * y;
-        for (int x = 0; x < width; ++x, src += bpp, dst += 4) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            dst[3] = 255;
-        }
-    }
+    const auto row = picture.bytesPerPixel() == 3 ? bgrToRgbaRow : bgrxToRgbaRow;
+    for (int y = 0; y < height; ++y)
+        row(picture.constScanLine(y), rgba.data() + std::size_t { 4 } * width * y, width);
 }
 
 std::pair<int, int> embeddedPictureSize(const std::uint8_t* data, std::size_t size, EmbeddedPicture)
