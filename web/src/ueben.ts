@@ -1,66 +1,66 @@
-// "Üben" as a panel: a task at one pixel, one field per number the student computes, the check
+// "Üben" as a panel: a task at one pixel, one uebenField per number the student computes, the uebenCheck
 // and the tally. Task, marks, hints and tally come from the core (fl_ueben, fl_ueben_check, …,
 // the lesson layer's Uebungslauf); this file shows them and wires the controls and keys.
 
 import { addPanel, button, isOpen, made, refreshPanels, viewPixel } from "./panels.js";
 import type { PanelHost } from "./panels.js";
 
-let host: PanelHost | null = null;
-let body: HTMLElement;
-let state: any = null;
-let shownPosed = -1;
+let uebenHost: PanelHost | null = null;
+let uebenBody: HTMLElement;
+let uebenState: any = null;
+let uebenShownPosed = -1;
 
-const kRight = "✓ richtig";
-const kWrong = "✗ falsch";
+const kUebenRight = "✓ richtig";
+const kUebenWrong = "✗ falsch";
 
-const field = (name: string) => body.querySelector<HTMLElement>(`[data-name=${name}]`)!;
-const answerFields = () => [...body.querySelectorAll<HTMLInputElement>(".antworten input")];
+const uebenField = (name: string) => uebenBody.querySelector<HTMLElement>(`[data-name=${name}]`)!;
+const uebenAnswers = () => [...uebenBody.querySelectorAll<HTMLInputElement>(".antworten input")];
 
 // Runs a core function of the panel and shows what it returns; the other panels follow, as the
 // task hides or shows its result in them.
-function run(name: string, ...args: (string | number)[]) {
-    const core = host?.core();
+function uebenRun(name: string, ...args: (string | number)[]) {
+    const core = uebenHost?.core();
     if (!core)
         return;
-    host!.applyTyping();
-    state = JSON.parse(core.text(name, ...args));
-    show();
+    uebenHost!.applyTyping();
+    uebenState = JSON.parse(core.text(name, ...args));
+    uebenShow();
     refreshPanels();
 }
 
-function fill(list: HTMLSelectElement, items: string[], chosen: number) {
+function uebenFill(list: HTMLSelectElement, items: string[], chosen: number) {
     if (list.options.length !== items.length)
         list.replaceChildren(...items.map((item) => made("option", {}, item)));
     list.selectedIndex = chosen;
 }
 
-function show() {
-    if (!state)
+function uebenShow() {
+    if (!uebenState)
         return;
-    fill(field("Verfahren") as HTMLSelectElement, state.verfahren, state.chosen);
-    fill(field("Kanal") as HTMLSelectElement, state.kanaele, state.kanal);
-    const satz = field("Aufgabensatz") as HTMLInputElement;
-    satz.min = String(state.ersterSatz);
-    satz.max = String(state.letzterSatz);
+    uebenFill(uebenField("Verfahren") as HTMLSelectElement, uebenState.verfahren, uebenState.chosen);
+    uebenFill(uebenField("Kanal") as HTMLSelectElement, uebenState.kanaele, uebenState.kanal);
+    const satz = uebenField("Aufgabensatz") as HTMLInputElement;
+    satz.min = String(uebenState.ersterSatz);
+    satz.max = String(uebenState.letzterSatz);
     if (document.activeElement !== satz)
-        satz.value = String(state.satz);
-    const task = state.task;
-    field("Aufgabe").textContent = task?.heading ?? "";
-    field("Einstellungen").textContent = task?.settings ?? "";
-    const cells = field("Werte");
+        satz.value = String(uebenState.satz);
+    const task = uebenState.task;
+    uebenField("Aufgabe").textContent = task?.heading ?? "";
+    uebenField("Einstellungen").textContent = task?.settings ?? "";
+    const cells = uebenField("Werte");
     cells.hidden = !task?.neighbourhood;
-    field("Gegeben").hidden = !task || task.neighbourhood;
-    field("Gegeben").textContent = task?.given ?? "";
+    uebenField("Gegeben").hidden = !task || task.neighbourhood;
+    uebenField("Gegeben").textContent = task?.given ?? "";
     [...cells.children].forEach((cell, i) => {
         const value = task?.cells[i];
         cell.replaceChildren(made("span", {}, value?.text ?? ""), made("small", {}, value?.note ?? ""));
         cell.classList.toggle("rand", Boolean(value?.shaded));
     });
 
-    // One field per number; a new task clears what was typed, a task made afresh keeps it.
-    const area = field("Antworten");
+    // One uebenField per number; a new task clears what was typed, a task made afresh keeps it.
+    const area = uebenField("Antworten");
     const fields = task?.fields ?? [];
-    if (state.posed !== shownPosed || area.children.length !== fields.length) {
+    if (uebenState.posed !== uebenShownPosed || area.children.length !== fields.length) {
         area.replaceChildren(
             ...fields.map((item: any, i: number) => {
                 const box = made("label", { class: "antwort" });
@@ -77,42 +77,42 @@ function show() {
         );
         // The filter's nine products (and the median's sorted values) as a 3 × 3 block.
         area.classList.toggle("block", fields.length > 9);
-        if (isOpen("Ueben") && body.closest(".panel")!.contains(document.activeElement))
-            answerFields()[0]?.focus();
+        if (isOpen("Ueben") && uebenBody.closest(".panel")!.contains(document.activeElement))
+            uebenAnswers()[0]?.focus();
     }
     fields.forEach((item: any, i: number) => {
         const label = area.children[i].querySelector("span")!;
         label.textContent = item.label;
         if (item.answer !== undefined) {
-            const input = answerFields()[i];
+            const input = uebenAnswers()[i];
             if (input.value.trim() !== String(item.answer))
                 input.value = String(item.answer);
         }
     });
-    // The marks of the last check, until the task changes.
-    answerFields().forEach((input, i) => {
-        const mark = state.marks[i];
+    // The marks of the last uebenCheck, until the task changes.
+    uebenAnswers().forEach((input, i) => {
+        const mark = uebenState.marks[i];
         const box = input.closest(".antwort")!;
         box.classList.toggle("richtig", mark === "r");
         box.classList.toggle("falsch", mark === "f");
-        box.querySelector(".marke")!.textContent = mark === "r" ? kRight : mark === "f" ? kWrong : "";
+        box.querySelector(".marke")!.textContent = mark === "r" ? kUebenRight : mark === "f" ? kUebenWrong : "";
     });
-    field("Hinweis").textContent = state.message;
-    (field("Loesung") as HTMLTextAreaElement).value = task?.solution ?? "";
-    field("Bilanz").textContent = state.tally;
-    shownPosed = state.posed;
+    uebenField("Hinweis").textContent = uebenState.message;
+    (uebenField("Loesung") as HTMLTextAreaElement).value = task?.solution ?? "";
+    uebenField("Bilanz").textContent = uebenState.tally;
+    uebenShownPosed = uebenState.posed;
 }
 
-const check = () => run("fl_ueben_check", answerFields().map((input) => input.value.trim()).join("\n"));
-const nextTask = () => run("fl_ueben_do", "neu", 0, 0);
+const uebenCheck = () => uebenRun("fl_ueben_check", uebenAnswers().map((input) => input.value.trim()).join("\n"));
+const uebenNext = () => uebenRun("fl_ueben_do", "neu", 0, 0);
 
-function setSatz() {
-    const satz = field("Aufgabensatz") as HTMLInputElement;
+function uebenSetSatz() {
+    const satz = uebenField("Aufgabensatz") as HTMLInputElement;
     const value = Number(satz.value);
-    if (Number.isInteger(value) && value >= state?.ersterSatz && value <= state?.letzterSatz && value !== state?.satz)
-        run("fl_ueben_do", "satz", value, 0);
-    else if (state)
-        satz.value = String(state.satz);
+    if (Number.isInteger(value) && value >= uebenState?.ersterSatz && value <= uebenState?.letzterSatz && value !== uebenState?.satz)
+        uebenRun("fl_ueben_do", "satz", value, 0);
+    else if (uebenState)
+        satz.value = String(uebenState.satz);
 }
 
 addPanel({
@@ -124,11 +124,11 @@ addPanel({
     minWidth: 420,
     minHeight: 420,
     build(given) {
-        body = given;
+        uebenBody = given;
         const choice = made("div", { class: "optionen" });
         const list = (caption: string, name: string, command: string) => {
             const select = made("select", { "data-name": name });
-            select.addEventListener("change", () => run("fl_ueben_do", command, select.selectedIndex, 0));
+            select.addEventListener("change", () => uebenRun("fl_ueben_do", command, select.selectedIndex, 0));
             const label = made("label", {}, caption);
             label.append(select);
             return label;
@@ -140,8 +140,8 @@ addPanel({
             step: "1",
             title: "Aus der Nummer folgen die Aufgaben: dieselbe Nummer gibt überall dieselben Aufgaben",
         }) as HTMLInputElement;
-        // A number typed counts once it is complete (Enter or leaving the field), not each digit.
-        satz.addEventListener("change", setSatz);
+        // A number typed counts once it is complete (Enter or leaving the uebenField), not each digit.
+        satz.addEventListener("change", uebenSetSatz);
         satzLabel.append(satz);
         choice.append(list("Verfahren:", "Verfahren", "verfahren"), list("Kanal:", "Kanal", "kanal"), satzLabel);
         const cells = made("div", { class: "werte3", "data-name": "Werte" });
@@ -149,12 +149,12 @@ addPanel({
             cells.append(made("div", { class: "zelle", "data-name": `Wert${i}` }));
         const buttons = made("div", { class: "knoepfe" });
         buttons.append(
-            button("Prüfen", "Pruefen", "Jedes Feld als richtig oder falsch markieren (Enter)", check),
-            button("Lösung zeigen", "LoesungZeigen", "Die übrigen Felder ausfüllen, wie die Pixel-Lupe", () => run("fl_ueben_do", "loesung", 0, 0)),
+            button("Prüfen", "Pruefen", "Jedes Feld als richtig oder falsch markieren (Enter)", uebenCheck),
+            button("Lösung zeigen", "LoesungZeigen", "Die übrigen Felder ausfüllen, wie die Pixel-Lupe", () => uebenRun("fl_ueben_do", "loesung", 0, 0)),
             made("span", { class: "rechts" }),
-            button("Neue Aufgabe", "NeueAufgabe", "Die nächste Aufgabe des Aufgabensatzes (Strg+Enter, N)", nextTask),
+            button("Neue Aufgabe", "NeueAufgabe", "Die nächste Aufgabe des Aufgabensatzes (Strg+Enter, N)", uebenNext),
         );
-        body.append(
+        uebenBody.append(
             choice,
             made("p", { class: "aufgabe", "data-name": "Aufgabe" }),
             made("p", { "data-name": "Einstellungen" }),
@@ -171,47 +171,47 @@ addPanel({
         document.getElementById("I1")!.addEventListener("pointerdown", (event) => {
             const at = viewPixel(event);
             if (at && isOpen("Ueben"))
-                run("fl_ueben_do", "pose", at.x, at.y);
+                uebenRun("fl_ueben_do", "pose", at.x, at.y);
         });
     },
     refresh() {
-        const core = host?.core();
+        const core = uebenHost?.core();
         if (!core)
             return;
-        host!.applyTyping();
-        state = JSON.parse(core.text("fl_ueben"));
-        show();
+        uebenHost!.applyTyping();
+        uebenState = JSON.parse(core.text("fl_ueben"));
+        uebenShow();
     },
     key(_event, key) {
-        const satz = field("Aufgabensatz");
+        const satz = uebenField("Aufgabensatz");
         if (key === "Enter" && document.activeElement === satz) {
-            setSatz();
+            uebenSetSatz();
             return true;
         }
         const commands: Record<string, () => void> = {
-            Enter: check,
-            "Strg+Enter": nextTask,
-            N: nextTask,
+            Enter: uebenCheck,
+            "Strg+Enter": uebenNext,
+            N: uebenNext,
         };
         const command = commands[key];
         command?.();
         return command !== undefined;
     },
     opened() {
-        const core = host?.core();
+        const core = uebenHost?.core();
         if (!core)
             return;
-        host!.applyTyping();
-        state = JSON.parse(core.text("fl_ueben_open", -1, -1));
-        show();
+        uebenHost!.applyTyping();
+        uebenState = JSON.parse(core.text("fl_ueben_open", -1, -1));
+        uebenShow();
         // After the panel itself took the focus on opening.
-        queueMicrotask(() => answerFields()[0]?.focus());
+        queueMicrotask(() => uebenAnswers()[0]?.focus());
         refreshPanels();
     },
     closed() {
-        const core = host?.core();
+        const core = uebenHost?.core();
         if (core) {
-            state = JSON.parse(core.text("fl_ueben_do", "schliessen", 0, 0));
+            uebenState = JSON.parse(core.text("fl_ueben_do", "schliessen", 0, 0));
             refreshPanels();
         }
     },
@@ -219,5 +219,5 @@ addPanel({
 
 // The window's core and typing, as the other panels have them.
 export function connectUeben(given: PanelHost) {
-    host = given;
+    uebenHost = given;
 }
