@@ -159,18 +159,18 @@ std::string state()
     out += "],\"chosen\":" + std::to_string(u.verfahren) + ",\"kanaele\":[";
     for (int i = 0; i < 3; ++i)
         out += (i ? "," : "") + jsonString(kChannelNames[i]);
-    out += "],\"kanal\":" + std::to_string(int(u.kanal)) + ",\"satz\":" + std::to_string(u.lauf.satz())
-        + ",\"ersterSatz\":" + std::to_string(Uebungslauf::kErsterSatz)
-        + ",\"letzterSatz\":" + std::to_string(Uebungslauf::kLetzterSatz)
-        + ",\"posed\":" + std::to_string(u.posed) + ",\"made\":" + std::to_string(u.made)
-        + ",\"message\":" + jsonString(u.message) + ",\"marks\":" + jsonString(u.marks)
-        + ",\"tally\":" + jsonString(u.lauf.bilanz());
+    out += "],\"kanal\":" + std::to_string(int(u.kanal))
+        + ",\"satz\":" + std::to_string(u.lauf.satz())
+        + ",\"ersterSatz\":" + std::to_string(Uebungslauf::kErsterSatz) + ",\"letzterSatz\":"
+        + std::to_string(Uebungslauf::kLetzterSatz) + ",\"posed\":" + std::to_string(u.posed)
+        + ",\"made\":" + std::to_string(u.made) + ",\"message\":" + jsonString(u.message)
+        + ",\"marks\":" + jsonString(u.marks) + ",\"tally\":" + jsonString(u.lauf.bilanz());
     const std::optional<Uebung>& task = u.lauf.uebung();
     if (!task)
         return out + ",\"task\":null}";
     const bool solved = u.lauf.loesungGezeigt();
-    out += ",\"task\":{\"x\":" + std::to_string(task->pixel.x) + ",\"y\":"
-        + std::to_string(task->pixel.y) + ",\"heading\":" + jsonString(task->heading)
+    out += ",\"task\":{\"x\":" + std::to_string(task->pixel.x)
+        + ",\"y\":" + std::to_string(task->pixel.y) + ",\"heading\":" + jsonString(task->heading)
         + ",\"settings\":" + jsonString(task->settings)
         + ",\"neighbourhood\":" + (task->neighbourhood ? "true" : "false") + ",\"cells\":[";
     for (std::size_t i = 0; i < task->values.size(); ++i)

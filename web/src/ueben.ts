@@ -119,7 +119,7 @@ addPanel({
     name: "Ueben",
     title: "Üben",
     command: "UebenZeigen",
-    width: 470,
+    width: 480,
     height: 720,
     minWidth: 420,
     minHeight: 420,

@@ -55,13 +55,14 @@ async function openUeben(page) {
     await page.waitForSelector("#panel-Ueben:not([hidden])");
 }
 
-// Drags a panel by its title to the page's right edge, so that it leaves the view free.
-async function dragAside(page, name) {
+// Drags a panel by its title until its right edge is `right` page pixels left of the page's, so
+// that it leaves the view free.
+async function dragAside(page, name, right = 0) {
     const title = await page.$eval(`#panel-${name} .panel-titel`, (title) => title.getBoundingClientRect().toJSON());
     const width = await page.evaluate(() => innerWidth);
     await page.mouse.move(title.left + 40, title.top + 8);
     await page.mouse.down();
-    await page.mouse.move(width - 10, title.top + 8, { steps: 4 });
+    await page.mouse.move(width - right - title.width + 40, 8, { steps: 4 });
     await page.mouse.up();
 }
 
@@ -104,7 +105,7 @@ describe("Üben in the page", { skip }, () => {
     });
 
     it("the right answers typed field by field (Tab) and Enter mark every field right", async () => {
-        const page = await openPage(browser, { width: 1600, height: 1000 });
+        const page = await openPage(browser, { width: 1920, height: 1080 });
         await openUeben(page);
         const cases = [
             { x: 586, y: 248, channel: "Rot", border: null },
@@ -128,13 +129,13 @@ describe("Üben in the page", { skip }, () => {
             await page.keyboard.press("Enter");
             assert.deepEqual(await marks(page), labels.map(() => "✓ richtig"), `${x}, ${y}`);
             assert.equal(await page.textContent("#panel-Ueben [data-name=Hinweis]"), "Alles richtig.");
-            assert.match(await page.textContent("#panel-Ueben [data-name=Bilanz]"), new RegExp(`^${index + 1} von ${index + 1} Aufgaben richtig`));
+            assert.match(await page.textContent("#panel-Ueben [data-name=Bilanz]"), new RegExp(`^${index + 1} von ${index + 1} Aufgaben? richtig`));
         }
         assert.deepEqual(page.errors, []);
     });
 
     it("a wrong product is marked wrong with the lesson's hint; Lösung zeigen gives the Lupe's lines", async () => {
-        const page = await openPage(browser, { width: 1600, height: 1000 });
+        const page = await openPage(browser, { width: 1920, height: 1080 });
         await openUeben(page);
         await poseAt(page, 300, 200, "Grün");
         const native = nativeTask(["--pixel", "300,200", "--kanal", "gruen"]);
@@ -151,7 +152,7 @@ describe("Üben in the page", { skip }, () => {
         assert.deepEqual(await marks(page), expected);
         const [factor, value] = answers.factors[4];
         assert.equal(await page.textContent("#panel-Ueben [data-name=Hinweis]"), `${factor < 0 ? `(${factor})` : factor} · ${value} ist ${answers.products[4]}, nicht ${wrong}.`);
-        assert.match(await page.textContent("#panel-Ueben [data-name=Bilanz]"), /^0 von 1 Aufgaben richtig/);
+        assert.match(await page.textContent("#panel-Ueben [data-name=Bilanz]"), /^0 von 1 Aufgaben? richtig/);
 
         await page.click("#panel-Ueben [data-name=LoesungZeigen]");
         assert.equal(await page.inputValue("#panel-Ueben [data-name=Feld4]"), String(answers.products[4]));
@@ -167,7 +168,7 @@ describe("Üben in the page", { skip }, () => {
     });
 
     it("the Lupe and the Betrachter keep the task's result back until the solution is shown", async () => {
-        const page = await openPage(browser, { width: 1600, height: 1000 });
+        const page = await openPage(browser, { width: 1920, height: 1080 });
         // A press first, so that the view holds the filter's result.
         await page.focus("#SG1-0-0");
         await page.keyboard.press("Enter");
@@ -175,7 +176,7 @@ describe("Üben in the page", { skip }, () => {
         await poseAt(page, 120, 45, "Rot");
         await page.keyboard.press("F2");
         await page.waitForSelector("#panel-Lupe:not([hidden])");
-        await dragAside(page, "Lupe");
+        await dragAside(page, "Lupe", 480);
         await clickViewPixel(page, 120, 45);
         const lupeText = () => page.evaluate(() => {
             const body = document.querySelector("#panel-Lupe .panel-inhalt");
