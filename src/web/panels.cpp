@@ -434,7 +434,15 @@ FL_EXPORT const char* fl_walk()
         json += (i ? ",[" : "[") + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + ","
             + std::to_string(rgb[2]) + "]";
     }
-    return handOut(json + "]}}");
+    // The result cell of a practice task, which the page shows as "?".
+    int kept = -1;
+    if (const std::optional<HiddenTask>& hidden = webModel().hiddenTask()) {
+        const int column = hidden->pixel.x - walked->left;
+        const int row = hidden->pixel.y - walked->top;
+        if (column >= 0 && row >= 0 && column < walked->width && row < walked->height)
+            kept = row * walked->width + column;
+    }
+    return handOut(json + "],\"kept\":" + std::to_string(kept) + "}}");
 }
 
 FL_EXPORT const char* fl_walk_cell_text(int column, int row, int result)
@@ -443,6 +451,11 @@ FL_EXPORT const char* fl_walk_cell_text(int column, int row, int result)
     const FilterWalk* walked = w.walk();
     if (!walked)
         return "";
+    if (result && column >= 0 && row >= 0 && row * walked->width + column < w.done()
+        && webModel().hiddenTask()
+        && webModel().hiddenTask()->pixel == TPoint { walked->left + column, walked->top + row })
+        return handOut("Ergebnis bei (" + std::to_string(walked->left + column) + ", "
+            + std::to_string(walked->top + row) + "): " + kVerborgen);
     return handOut(result ? walkResultText(*walked, w.done(), column, row)
                           : walkCellText(*walked, column, row));
 }

@@ -700,7 +700,17 @@ function drawWalk() {
     walk.results.forEach((rgb: number[], i: number) => {
         const x = resultsLeft + (i % walk.width) * cell;
         const y = top + (Math.floor(i / walk.width) + 1) * cell;
-        if (i < walkState.done)
+        if (i === walk.kept) {
+            // A practice task's result stays back ("beim Üben verborgen").
+            context.save();
+            context.fillStyle = "#fff";
+            context.fillRect(x, y, cell - 1, cell - 1);
+            context.fillStyle = "#000";
+            context.textAlign = "center";
+            context.textBaseline = "middle";
+            context.fillText("?", x + cell / 2, y + cell / 2);
+            context.restore();
+        } else if (i < walkState.done)
             drawCell(x, y, rgb, label(rgb), false);
         else {
             context.strokeStyle = "#bbb";

@@ -185,8 +185,20 @@ describe("Üben in the page", { skip }, () => {
         // The Lupe was opened after the click posed the task there: the same pixel again.
         assert.match(await heading(page), /^Pixel \(120, 45\)/);
         assert.match(await lupeText(), /Rot: beim Üben verborgen/);
+        // "Schritt für Schritt" from the Lupe's pinned pixel: its board keeps the result back.
+        await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+        await page.keyboard.press("F5");
+        await page.waitForSelector("#panel-Schritt:not([hidden])");
+        await page.click("#panel-Schritt [data-name=Ende]");
+        await page.click("#panel-Schritt [data-name=Kopieren]");
+        const board = await page.evaluate(() => navigator.clipboard.readText());
+        assert.match(board, /beim Üben verborgen/);
+        assert.deepEqual(await page.evaluate(() => document.querySelector("#panel-Schritt .kopf").textContent.match(/Pixel \(\d+, \d+\)/)[0]), "Pixel (120, 45)");
+
         await page.click("#panel-Ueben [data-name=LoesungZeigen]");
         assert.doesNotMatch(await lupeText(), /verborgen/);
+        await page.click("#panel-Schritt [data-name=Kopieren]");
+        assert.doesNotMatch(await page.evaluate(() => navigator.clipboard.readText()), /verborgen/);
         assert.deepEqual(page.errors, []);
     });
 });
