@@ -196,6 +196,12 @@ FL_EXPORT const char* fl_ueben_open(int x, int y)
 {
     Ueben& u = ueben();
     u.open = true;
+    // Where the view was made by one of the operations listed, the first tasks are about it.
+    if (const Operation* madeBy = webModel().making().operation; madeBy && !u.lauf.uebung()) {
+        for (int i = 1; i < kVerfahrenCount; ++i)
+            if (std::string_view(madeBy->id) == kVerfahren[i])
+                u.verfahren = i;
+    }
     if (x >= 0 && y >= 0)
         pose({ x, y }, u.kanal);
     else if (!u.lauf.uebung())

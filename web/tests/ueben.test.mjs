@@ -202,3 +202,26 @@ describe("Üben in the page", { skip }, () => {
         assert.deepEqual(page.errors, []);
     });
 });
+
+describe("Üben after the menu Verfahren", { skip }, () => {
+    it("a view made by Median poses the median's tasks, and the list says so", async () => {
+        const page = await openPage(browser);
+        await page.click("#Verfahren");
+        await page.click('[data-operation="median"]');
+        await page.waitForSelector("#verfahren[open]");
+        await page.keyboard.press("Enter");
+        await openUeben(page);
+        const list = "#panel-Ueben [data-name=Verfahren]";
+        assert.equal(await page.$eval(list, (select) => select.selectedOptions[0].textContent), "Median");
+        assert.match(await page.textContent("#panel-Ueben [data-name=Einstellungen]"), /^Median/);
+        // The nine values sorted and the one chosen.
+        assert.equal((await fieldsOf(page)).length, 10);
+        // Back to the filter as typed: the same pixel, the filter's thirteen fields.
+        const before = await heading(page);
+        await page.selectOption(list, { index: 0 });
+        assert.equal(await heading(page), before);
+        assert.match(await page.textContent("#panel-Ueben [data-name=Einstellungen]"), /^Filter: Matrix/);
+        assert.equal((await fieldsOf(page)).length, 13);
+        assert.deepEqual(page.errors, []);
+    });
+});
