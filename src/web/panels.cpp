@@ -8,6 +8,7 @@
 #include "lesson/lupe.h"
 #include "lesson/placement.h"
 #include "lesson/schritt.h"
+#include "lesson/uebung.h"
 #include "lesson/viewport.h"
 #include "model/model.h"
 #include "ops/measure.h"
@@ -297,6 +298,14 @@ FL_EXPORT std::uintptr_t fl_lupe_rgba(int x, int y)
     p.lupePixels.assign(2 * one, 0);
     neighbourhood(webModel().nextOperationReads(), x, y, p.lupePixels.data());
     neighbourhood(webModel().view(), x, y, p.lupePixels.data() + one);
+    // The colour of a practice task's pixel in the view would give its result away.
+    if (const std::optional<HiddenTask>& hidden = webModel().hiddenTask()) {
+        const int dx = hidden->pixel.x - x + kNeighbourhood / 2;
+        const int dy = hidden->pixel.y - y + kNeighbourhood / 2;
+        if (dx >= 0 && dy >= 0 && dx < kNeighbourhood && dy < kNeighbourhood)
+            std::fill_n(
+                p.lupePixels.data() + one + std::size_t(dy * kNeighbourhood + dx) * 4, 4, 0);
+    }
     return reinterpret_cast<std::uintptr_t>(p.lupePixels.data());
 }
 
@@ -425,7 +434,15 @@ FL_EXPORT const char* fl_walk()
         json += (i ? ",[" : "[") + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + ","
             + std::to_string(rgb[2]) + "]";
     }
-    return handOut(json + "]}}");
+    // The result cell of a practice task, which the page shows as "?".
+    int kept = -1;
+    if (const std::optional<HiddenTask>& hidden = webModel().hiddenTask()) {
+        const int column = hidden->pixel.x - walked->left;
+        const int row = hidden->pixel.y - walked->top;
+        if (column >= 0 && row >= 0 && column < walked->width && row < walked->height)
+            kept = row * walked->width + column;
+    }
+    return handOut(json + "],\"kept\":" + std::to_string(kept) + "}}");
 }
 
 FL_EXPORT const char* fl_walk_cell_text(int column, int row, int result)
@@ -434,6 +451,11 @@ FL_EXPORT const char* fl_walk_cell_text(int column, int row, int result)
     const FilterWalk* walked = w.walk();
     if (!walked)
         return "";
+    if (result && column >= 0 && row >= 0 && row * walked->width + column < w.done()
+        && webModel().hiddenTask()
+        && webModel().hiddenTask()->pixel == TPoint { walked->left + column, walked->top + row })
+        return handOut("Ergebnis bei (" + std::to_string(walked->left + column) + ", "
+            + std::to_string(walked->top + row) + "): " + kVerborgen);
     return handOut(result ? walkResultText(*walked, w.done(), column, row)
                           : walkCellText(*walked, column, row));
 }
@@ -534,6 +556,10 @@ FL_EXPORT const char* fl_betrachter_pixel(int sx, int sy)
     const std::optional<TPoint> at = v.pixelAt(sx, sy, { picture.width(), picture.height() });
     if (!at || !inside(picture, at->x, at->y))
         return "";
+    // Every picture but the one a practice task reads may hold its result.
+    if (verborgenAn(webModel(), at->x, at->y)
+        && (!leftSide || !picture.sharesPixelsWith(webModel().nextOperationReads())))
+        return kVerborgen;
     const std::uint8_t* b
         = picture.constScanLine(at->y) + std::size_t(at->x) * std::size_t(picture.bytesPerPixel());
     return handOut(std::to_string(b[2]) + " " + std::to_string(b[1]) + " " + std::to_string(b[0]));

@@ -101,6 +101,7 @@ export const kMenus: MenuDeclaration[] = [
             { command: "BetrachterZeigen", caption: "Betrachter", keys: ["F3"] },
             { command: "HistogrammZeigen", caption: "Histogramm", keys: ["F4"] },
             { command: "SchrittFuerSchritt", caption: "Schritt für Schritt", keys: ["F5"] },
+            { command: "UebenZeigen", caption: "Üben", keys: ["F6"] },
         ],
     },
     {

@@ -20,6 +20,7 @@ import { download, encodeView, extensionOf, kAcceptedKinds, loadPicture, SaveKin
 import { fillVerfahrenMenu } from "./verfahren.js";
 import { downloadSession, keepSession, keptSession, kKeptName, kSessionFile, kSessionKinds, restoreSession } from "./sessions.js";
 import { sheetDialog } from "./worksheet.js";
+import { connectUeben } from "./ueben.js";
 
 declare global {
     interface Window {
@@ -914,7 +915,9 @@ function connectHandlers() {
 function build() {
     buildMenu(byId("MM1"));
     buildPanel(byId("P5"));
-    buildPanels({ core: () => core, applyTyping: () => core?.setEntries(entriesShown()) });
+    const panelHost = { core: () => core, applyTyping: () => core?.setEntries(entriesShown()) };
+    connectUeben(panelHost);
+    buildPanels(panelHost);
     connectHandlers();
     fit();
     void start();

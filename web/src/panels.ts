@@ -12,7 +12,7 @@ export interface PanelHost {
     applyTyping(): void;
 }
 
-interface Panel {
+export interface Panel {
     name: string; // the element's id: panel-<name>
     title: string;
     command: string; // the desktop's menu item
@@ -29,7 +29,7 @@ interface Panel {
 }
 
 let host: PanelHost;
-const made = <K extends keyof HTMLElementTagNameMap>(tag: K, attributes: Record<string, string> = {}, text = "") => {
+export const made = <K extends keyof HTMLElementTagNameMap>(tag: K, attributes: Record<string, string> = {}, text = "") => {
     const node = document.createElement(tag);
     for (const [name, value] of Object.entries(attributes))
         node.setAttribute(name, value);
@@ -37,7 +37,7 @@ const made = <K extends keyof HTMLElementTagNameMap>(tag: K, attributes: Record<
         node.textContent = text;
     return node;
 };
-const button = (caption: string, name: string, tip: string, work: () => void) => {
+export const button = (caption: string, name: string, tip: string, work: () => void) => {
     const control = made("button", { type: "button", "data-name": name, title: tip }, caption);
     control.addEventListener("click", work);
     return control;
@@ -73,7 +73,7 @@ async function copyText(text: string) {
 
 // --- Which pixel of the view lies under a pointer ----------------------------------------
 
-function viewPixel(event: MouseEvent): { x: number; y: number } | null {
+export function viewPixel(event: MouseEvent): { x: number; y: number } | null {
     const canvas = document.getElementById("I1") as HTMLCanvasElement;
     const rect = canvas.getBoundingClientRect();
     if (canvas.hidden || rect.width === 0 || rect.height === 0)
@@ -252,6 +252,12 @@ function drawBetrachter() {
                         const values = core.text("fl_betrachter_pixel", cx, cy);
                         if (!values)
                             continue;
+                        // A practice task's result stays back ("beim Üben verborgen").
+                        if (!/^\d/.test(values)) {
+                            context.fillStyle = "#fff";
+                            context.fillText("verborgen", cx, cy);
+                            continue;
+                        }
                         const [r, g, b] = values.split(" ").map(Number);
                         const light = (77 * r + 151 * g + 28 * b) >> 8 > 128;
                         context.fillStyle = light ? "#000" : "#fff";
@@ -694,7 +700,17 @@ function drawWalk() {
     walk.results.forEach((rgb: number[], i: number) => {
         const x = resultsLeft + (i % walk.width) * cell;
         const y = top + (Math.floor(i / walk.width) + 1) * cell;
-        if (i < walkState.done)
+        if (i === walk.kept) {
+            // A practice task's result stays back ("beim Üben verborgen").
+            context.save();
+            context.fillStyle = "#fff";
+            context.fillRect(x, y, cell - 1, cell - 1);
+            context.fillStyle = "#000";
+            context.textAlign = "center";
+            context.textBaseline = "middle";
+            context.fillText("?", x + cell / 2, y + cell / 2);
+            context.restore();
+        } else if (i < walkState.done)
             drawCell(x, y, rgb, label(rgb), false);
         else {
             context.strokeStyle = "#bbb";
@@ -817,7 +833,12 @@ const schritt: Panel = {
 
 // --- Panels in the page ------------------------------------------------------------------
 
-const kPanels = [lupe, betrachter, histogramm, schritt];
+const kPanels: Panel[] = [lupe, betrachter, histogramm, schritt];
+// Another panel in its own module, added before buildPanels.
+export function addPanel(panel: Panel) {
+    kPanels.push(panel);
+    panelCommands[panel.command] = () => togglePanel(panel.name);
+}
 const panelOf = (name: string) => document.getElementById(`panel-${name}`) as HTMLElement;
 const panelBody = (name: string) => panelOf(name).querySelector(".panel-inhalt") as HTMLElement;
 export const isOpen = (name: string) => !panelOf(name).hidden;
@@ -911,8 +932,10 @@ export function panelKey(event: KeyboardEvent, key: string): boolean {
         closePanel(panel.name);
         return true;
     }
-    // Enter presses nothing from a panel, as in the desktop's tool windows.
+    // Enter presses nothing from a panel, as in the desktop's tool windows, but where the panel
+    // takes it (Üben checks).
     if (key === "Enter") {
+        panel.key?.(event, key);
         event.preventDefault();
         return true;
     }

@@ -189,7 +189,7 @@ describe("the panels in the page", { skip }, () => {
     for (const height of [800, 650]) {
         it(`open beside or over the view, never over the controls, at 1280 × ${height}`, async () => {
             const page = await fresh({ width: 1280, height });
-            for (const key of ["F2", "F3", "F4", "F5"])
+            for (const key of ["F2", "F3", "F4", "F5", "F6"])
                 await page.keyboard.press(key);
             const shown = await page.evaluate(() => {
                 const box = (element) => {
@@ -201,7 +201,7 @@ describe("the panels in the page", { skip }, () => {
                 return { controls, panels, page: { width: innerWidth, height: innerHeight } };
             });
             const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-            assert.equal(shown.panels.length, 4);
+            assert.equal(shown.panels.length, 5);
             for (const panel of shown.panels) {
                 assert.equal(panel.hidden, false, panel.id);
                 assert.ok(panel.left >= 0 && panel.top >= 0 && panel.right <= shown.page.width && panel.bottom <= shown.page.height, `${panel.id} inside the page`);
