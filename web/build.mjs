@@ -131,7 +131,7 @@ for (const name of ["arrow_h", "arrow_v", "arrow_hook"]) {
 
 // The compiled modules in the order they use each other, as one script of its own scope.
 function pageScript() {
-    const parts = ["core", "layout", "pictures", "panels", "verfahren", "sessions", "worksheet", "ueben", "main"].map((name) => {
+    const parts = ["core", "dom", "layout", "pictures", "panels", "verfahren", "sessions", "worksheet", "ueben", "main"].map((name) => {
         let text = readFileSync(join(root, "build/web-page/js", `${name}.js`), "utf8");
         text = text.replace(/^import\s[\s\S]*?\sfrom\s+"[^"]+";\s*$/gm, "");
         text = text.replace(/^export (?=(async |function |const |let |class ))/gm, "");

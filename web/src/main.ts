@@ -2,6 +2,7 @@
 // what the core holds. A press travels one way: control → core → showModel.
 
 import { Core, Entries, loadCore, OperationRow } from "./core.js";
+import { element } from "./dom.js";
 import {
     kBorderNames,
     kButtons,
@@ -84,19 +85,6 @@ function undoneTypingInFocus(): HTMLInputElement | null {
 }
 
 // --- Building the window -----------------------------------------------------------------
-
-function element<K extends keyof HTMLElementTagNameMap>(
-    tag: K,
-    attributes: Record<string, string> = {},
-    text = "",
-): HTMLElementTagNameMap[K] {
-    const made = document.createElement(tag);
-    for (const [name, value] of Object.entries(attributes))
-        made.setAttribute(name, value);
-    if (text)
-        made.textContent = text;
-    return made;
-}
 
 function placed<T extends HTMLElement>(control: T, left: number, top: number, width: number, height: number): T {
     Object.assign(control.style, {

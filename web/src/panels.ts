@@ -4,6 +4,7 @@
 // wires their controls and keys.
 
 import { Core } from "./core.js";
+import { element } from "./dom.js";
 
 // What the window hands the panels: the core, the entries as typed (so that the Lupe and the
 // walk follow typing before a press), and the view's canvas.
@@ -29,14 +30,7 @@ export interface Panel {
 }
 
 let host: PanelHost;
-export const made = <K extends keyof HTMLElementTagNameMap>(tag: K, attributes: Record<string, string> = {}, text = "") => {
-    const node = document.createElement(tag);
-    for (const [name, value] of Object.entries(attributes))
-        node.setAttribute(name, value);
-    if (text)
-        node.textContent = text;
-    return node;
-};
+export const made = element;
 export const button = (caption: string, name: string, tip: string, work: () => void) => {
     const control = made("button", { type: "button", "data-name": name, title: tip }, caption);
     control.addEventListener("click", work);

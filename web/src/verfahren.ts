@@ -3,6 +3,7 @@
 // view until OK or "Abbrechen", OK one step with the values kept for the next time.
 
 import { Core, Entries, VerfahrenItem, VerfahrenParameter, VerfahrenValue } from "./core.js";
+import { element } from "./dom.js";
 
 // What the dialog needs of the window.
 export interface VerfahrenHooks {
@@ -34,19 +35,6 @@ function withAccessLetter(text: string, access: number): Node[] {
     return [document.createTextNode(text.slice(0, access)), letter, document.createTextNode(text.slice(access + 1))];
 }
 
-function verfahrenElement<K extends keyof HTMLElementTagNameMap>(
-    tag: K,
-    attributes: Record<string, string> = {},
-    text = "",
-): HTMLElementTagNameMap[K] {
-    const made = document.createElement(tag);
-    for (const [name, value] of Object.entries(attributes))
-        made.setAttribute(name, value);
-    if (text)
-        made.textContent = text;
-    return made;
-}
-
 // --- The menu ---------------------------------------------------------------------------
 
 let verfahrenHooks: VerfahrenHooks;
@@ -60,7 +48,7 @@ export function fillVerfahrenMenu(list: HTMLElement, core: Core, given: Verfahre
     list.replaceChildren();
     core.verfahrenMenu().forEach((group, at) => {
         if (at > 0)
-            list.append(verfahrenElement("div", { class: "trenner", role: "separator" }));
+            list.append(element("div", { class: "trenner", role: "separator" }));
         for (const item of group) {
             const button = verfahrenHooks.menuItem({ "data-operation": item.id, title: item.description }, item.text, "");
             button.querySelector(".caption")!.replaceChildren(...withAccessLetter(item.text, item.access));
@@ -119,7 +107,7 @@ const plainNumber = (text: string) => text.replace(/\u2212/g, "-").trim();
 // A whole number with its range: typing that no value of the range can grow from is refused, the
 // arrows step by one (Bild auf/ab by ten), and leaving it shows the last value of the range.
 function wholeNumberInput(parameter: VerfahrenParameter, value: number, changed: () => void): HTMLInputElement {
-    const input = verfahrenElement("input", {
+    const input = element("input", {
         type: "text",
         id: `param-${parameter.id}`,
         role: "spinbutton",
@@ -177,8 +165,8 @@ function wholeNumberInput(parameter: VerfahrenParameter, value: number, changed:
 }
 
 function radioChoice(name: string, id: string, caption: string, tooltip: string, checked: boolean, changed: () => void) {
-    const label = verfahrenElement("label", { class: "wahl", title: tooltip });
-    const input = verfahrenElement("input", { type: "radio", name, id, value: id });
+    const label = element("label", { class: "wahl", title: tooltip });
+    const input = element("input", { type: "radio", name, id, value: id });
     input.checked = checked;
     input.addEventListener("change", () => input.checked && changed());
     label.append(input, document.createTextNode(caption));
@@ -189,10 +177,10 @@ function radioChoice(name: string, id: string, caption: string, tooltip: string,
 // "Zahl" beside the number, then the names; for a choice its names or a list of them.
 function parameterRow(parameter: VerfahrenParameter, value: VerfahrenValue, changed: () => void): { row: HTMLElement; field: ParameterField } {
     const field: ParameterField = { parameter, number: null, numberChoice: null, names: [], list: null };
-    const row = verfahrenElement("span", { class: "feld", id: `feld-${parameter.id}` });
+    const row = element("span", { class: "feld", id: `feld-${parameter.id}` });
     const named = "name" in value ? value.name : -1;
     const number = "number" in value ? value.number : 0;
-    const range = () => verfahrenElement("span", { class: "bereich", title: parameter.tooltip }, parameter.range);
+    const range = () => element("span", { class: "bereich", title: parameter.tooltip }, parameter.range);
     const nameButtons = () => {
         parameter.names.forEach((name, index) => {
             const made = radioChoice(`param-${parameter.id}`, `param-${parameter.id}-${name.id}`, name.shown,
@@ -216,9 +204,9 @@ function parameterRow(parameter: VerfahrenParameter, value: VerfahrenValue, chan
         row.append(zahl.label, field.number, range());
         nameButtons();
     } else if (parameter.list) {
-        field.list = verfahrenElement("select", { id: `param-${parameter.id}`, title: parameter.tooltip });
+        field.list = element("select", { id: `param-${parameter.id}`, title: parameter.tooltip });
         parameter.names.forEach((name, index) => {
-            const option = verfahrenElement("option", { value: String(index) }, name.shown);
+            const option = element("option", { value: String(index) }, name.shown);
             option.selected = index === Math.max(named, 0);
             field.list!.append(option);
         });
@@ -253,7 +241,7 @@ function fieldFocus(field: ParameterField): HTMLElement | null {
 function verfahrenBox(): HTMLDialogElement {
     let box = document.getElementById("verfahren") as HTMLDialogElement | null;
     if (!box) {
-        box = verfahrenElement("dialog", { id: "verfahren", "aria-labelledby": "verfahren-titel" });
+        box = element("dialog", { id: "verfahren", "aria-labelledby": "verfahren-titel" });
         document.body.append(box);
     }
     return box;
@@ -265,15 +253,15 @@ function openVerfahrenDialog(item: VerfahrenItem) {
         return;
     const box = verfahrenBox();
     const returnTo = document.activeElement as HTMLElement | null;
-    const form = verfahrenElement("form", { method: "dialog" });
-    form.append(verfahrenElement("h2", { id: "verfahren-titel" }, item.caption));
-    form.append(verfahrenElement("p", { id: "verfahren-beschreibung" }, item.description));
+    const form = element("form", { method: "dialog" });
+    form.append(element("h2", { id: "verfahren-titel" }, item.caption));
+    form.append(element("p", { id: "verfahren-beschreibung" }, item.description));
 
     let finished = false;
     const fields: ParameterField[] = [];
     const values = () => fields.map(fieldValue);
-    const status = verfahrenElement("p", { id: "verfahren-stand", role: "status" });
-    const vorschau = verfahrenElement("input", { type: "checkbox", id: "verfahren-vorschau" });
+    const status = element("p", { id: "verfahren-stand", role: "status" });
+    const vorschau = element("input", { type: "checkbox", id: "verfahren-vorschau" });
     const refresh = () => {
         if (finished)
             return;
@@ -291,11 +279,11 @@ function openVerfahrenDialog(item: VerfahrenItem) {
     const accessKeys = new Map<string, () => void>();
     const kept = core.verfahrenValues(item.id);
     if (item.parameters.length > 0) {
-        const table = verfahrenElement("div", { class: "felder" });
+        const table = element("div", { class: "felder" });
         item.parameters.forEach((parameter, index) => {
             const { row, field } = parameterRow(parameter, kept[index] ?? { number: parameter.default }, refresh);
             fields.push(field);
-            const label = verfahrenElement("label", { class: "beschriftung", title: parameter.tooltip });
+            const label = element("label", { class: "beschriftung", title: parameter.tooltip });
             label.append(...withAccessLetter(parameter.label, parameter.access));
             const target = () => fieldFocus(field)?.focus();
             label.addEventListener("click", (event) => {
@@ -311,12 +299,12 @@ function openVerfahrenDialog(item: VerfahrenItem) {
 
     // What it takes from the main window, which keeps it.
     if (item.readsPanel)
-        form.append(verfahrenElement("p", { id: "verfahren-verwendet", title: item.usesTooltip }, core.verfahrenUses(item.id)));
+        form.append(element("p", { id: "verfahren-verwendet", title: item.usesTooltip }, core.verfahrenUses(item.id)));
     if (item.readsKernel) {
-        const kernels = verfahrenElement("fieldset", { id: "verfahren-kerne" });
-        kernels.append(verfahrenElement("legend", {}, "In die Matrix eintragen"));
+        const kernels = element("fieldset", { id: "verfahren-kerne" });
+        kernels.append(element("legend", {}, "In die Matrix eintragen"));
         for (const choice of core.verfahrenKernels()) {
-            const button = verfahrenElement("button", {
+            const button = element("button", {
                 type: "button",
                 "data-kern": choice.caption,
                 title: `Trägt ${choice.caption} mit dem Faktor ${choice.factor} in die Matrix des Hauptfensters ein`,
@@ -331,11 +319,11 @@ function openVerfahrenDialog(item: VerfahrenItem) {
         form.append(kernels);
     }
 
-    const vorschauLabel = verfahrenElement("label", {
+    const vorschauLabel = element("label", {
         class: "vorschau",
         title: "Zeigt das Ergebnis in der Ansicht, solange der Dialog offen ist; „Abbrechen“ nimmt es zurück",
     });
-    const vorschauText = verfahrenElement("span");
+    const vorschauText = element("span");
     vorschauText.append(...withAccessLetter("Vorschau", 0));
     vorschauLabel.append(vorschau, vorschauText);
     vorschau.addEventListener("change", refresh);
@@ -345,13 +333,13 @@ function openVerfahrenDialog(item: VerfahrenItem) {
     });
     form.append(vorschauLabel, status);
 
-    const ok = verfahrenElement("button", {
+    const ok = element("button", {
         type: "button",
         id: "verfahren-ok",
         title: `Wendet „${item.caption}“ an, als einen Schritt, den „Rückgängig“ zurücknimmt`,
     }, "OK");
-    const abbrechen = verfahrenElement("button", { type: "button", id: "verfahren-abbrechen" }, "Abbrechen");
-    const buttons = verfahrenElement("div", { class: "knoepfe" });
+    const abbrechen = element("button", { type: "button", id: "verfahren-abbrechen" }, "Abbrechen");
+    const buttons = element("div", { class: "knoepfe" });
     buttons.append(ok, abbrechen);
     form.append(buttons);
     box.replaceChildren(form);
