@@ -11,6 +11,9 @@ mkdir -p "$out"
 cp build/web/farblabor-core.js bench/web/bench.html "$out/"
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
+# The whole page first: the core's table below waits for its Chromium to end.
+echo "page (build/web/farblabor.html, SIMD):"
+node bench/web/page-bench.mjs "$out"
 # Chromium writes the page's console to stderr; the table's lines carry "BENCH".
 HOME="$profile" timeout 300 chromium --headless=new --no-sandbox --disable-gpu \
   --user-data-dir="$profile" --enable-logging=stderr --v=0 "file://$PWD/$out/bench.html" 2>&1 |
@@ -21,5 +24,3 @@ HOME="$profile" timeout 300 chromium --headless=new --no-sandbox --disable-gpu \
     [[ "$line" == DONE ]] && break
     echo "$line"
   done
-echo "page (build/web/farblabor.html, SIMD):"
-node bench/web/page-bench.mjs "$out"
