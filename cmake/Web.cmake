@@ -36,7 +36,7 @@ set(size_first_sources
   lesson/placement.cpp lesson/request.cpp lesson/schritt.cpp lesson/uebung.cpp
   lesson/verfahren.cpp lesson/zahlenbild.cpp
   model/listeners.cpp model/operations.cpp model/recentfiles.cpp model/settings.cpp
-  web/core_main.cpp web/verfahren.cpp web/worksheet.cpp)
+  web/core.cpp web/core_main.cpp web/verfahren.cpp web/worksheet.cpp)
 foreach(source IN LISTS size_first_sources)
   string(REGEX MATCH "^[a-z]+" layer ${source})
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/${source} DIRECTORY ${PROJECT_SOURCE_DIR}/src/${layer}
