@@ -91,15 +91,17 @@ web-core:
 	    || exit 1; \
 	done
 
-# The one file build/web/farblabor.html: the page (web/, when it and its tools from npm are
-# there) around the packed core; else a minimal one that shows the built-in photograph and runs
-# the operations.
-WEB_PAGE := $(and $(wildcard web/build.mjs),$(wildcard web/node_modules/.bin/tsc))
+# The one file build/web/farblabor.html: the page (web/, with its tools from npm, which deps
+# installs) around the packed core; else a minimal one that shows the built-in photograph and
+# runs the operations. Looked for when the recipe runs, after deps has installed the tools.
 web: deps web-core
-	python3 scripts/pack-web.py $(WEB_CORE)/simd/src/web $(WEB_CORE)/scalar/src/web $(WEB) \
-	  $(if $(WEB_PAGE),,--page)
-	$(if $(WEB_PAGE),web/node_modules/.bin/tsc -p web && \
-	  node web/build.mjs --core $(WEB)/farblabor-core.js --out $(WEB)/farblabor.html)
+	if [ -f web/build.mjs ] && [ -x web/node_modules/.bin/tsc ]; then \
+	  python3 scripts/pack-web.py $(WEB_CORE)/simd/src/web $(WEB_CORE)/scalar/src/web $(WEB) && \
+	  web/node_modules/.bin/tsc -p web && \
+	  node web/build.mjs --core $(WEB)/farblabor-core.js --out $(WEB)/farblabor.html; \
+	else \
+	  python3 scripts/pack-web.py $(WEB_CORE)/simd/src/web $(WEB_CORE)/scalar/src/web $(WEB) --page; \
+	fi
 
 # The core's tests under node in both builds, then its views beside the native program's.
 web-test:

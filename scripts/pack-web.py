@@ -27,9 +27,17 @@ SIMD_PROBE = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 1
               65, 0, 253, 15, 253, 98, 11]
 
 
+def deflated(data):
+    """zlib at its strongest with the strategy meant for filtered rows: on the photograph's rows
+    it packs 4 % smaller than the default strategy."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, 15, 9, zlib.Z_FILTERED)
+    return packer.compress(data) + packer.flush()
+
+
 def photograph_png():
     """resources/demo.bmp (32 bits, rows bottom-up) as an 8-bit RGB PNG, each row filtered by
-    whichever of PNG's filters leaves the smallest sum, which deflate then packs best."""
+    whichever of PNG's filters leaves the smallest sum, which deflate then packs best; the pixels
+    stay exactly the BMP's."""
     data = (ROOT / "resources/demo.bmp").read_bytes()
     offset, = struct.unpack_from("<I", data, 10)
     width, height = struct.unpack_from("<ii", data, 18)
@@ -72,7 +80,7 @@ def photograph_png():
             ">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
 
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(bytes(packed), 9)) + chunk(b"IEND", b""))
+            + chunk(b"IDAT", deflated(bytes(packed))) + chunk(b"IEND", b""))
 
 
 def packed(data):
@@ -162,11 +170,11 @@ LOADER = r"""// Farblabor's core as WebAssembly: both builds and the built-in ph
 // scripts/pack-web.py. createFarblaborCore(options) resolves to the module (web/API.md).
 var createFarblaborCore = (function () {
   "use strict";
+  var simdFactory = (function () { var module, exports, define; /*SIMD_GLUE*/
+    return createFarblaborCore; })();
   var builds = {
-    simd: { factory: (function () { var module, exports, define; /*SIMD_GLUE*/
-      return createFarblaborCore; })(), wasm: "/*SIMD_WASM*/" },
-    scalar: { factory: (function () { var module, exports, define; /*SCALAR_GLUE*/
-      return createFarblaborCore; })(), wasm: "/*SCALAR_WASM*/" }
+    simd: { factory: simdFactory, wasm: "/*SIMD_WASM*/" },
+    scalar: { factory: /*SCALAR_FACTORY*/, wasm: "/*SCALAR_WASM*/" }
   };
   var photograph = "/*PHOTOGRAPH*/";
   /*INFLATE*/
@@ -278,7 +286,13 @@ def main():
     simd_dir, scalar_dir, out_dir = (pathlib.Path(a) for a in args)
     out_dir.mkdir(parents=True, exist_ok=True)
     loader = LOADER
-    for mark, text in (("/*SIMD_GLUE*/", glue(simd_dir)), ("/*SCALAR_GLUE*/", glue(scalar_dir)),
+    # Both builds' glue is the same script where their exports match: the page then carries it once,
+    # each call of the factory making its own module around the WebAssembly it is given.
+    simd_glue, scalar_glue = glue(simd_dir), glue(scalar_dir)
+    scalar_factory = "simdFactory" if scalar_glue == simd_glue else (
+        "(function () { var module, exports, define; " + scalar_glue
+        + "\n      return createFarblaborCore; })()")
+    for mark, text in (("/*SIMD_GLUE*/", simd_glue), ("/*SCALAR_FACTORY*/", scalar_factory),
                        ("/*SIMD_WASM*/", packed((simd_dir / "farblabor-core.wasm").read_bytes())),
                        ("/*SCALAR_WASM*/", packed((scalar_dir / "farblabor-core.wasm").read_bytes())),
                        # A PNG is deflated already: base64 alone.

@@ -6,9 +6,23 @@
 #include "model/operations.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
+
+// The lines of `text` as std::getline reads them (no empty last one after a final newline),
+// without a string stream: streams would bring the whole locale machinery into the browser's core.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
 
 std::string rgbText(const std::array<std::uint8_t, 3>& rgb)
 {
@@ -37,10 +51,9 @@ std::string keepBack(
     if (column < 0 || row < 0 || column >= walk.width || row >= walk.height
         || row * walk.width + column >= done)
         return board;
-    std::istringstream in(board);
     std::string text;
     int tableRow = -1; // the row within a hidden "nachher" table, -1 outside one
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line : linesOf(board)) {
         if (tableRow >= 0) {
             if (tableRow == row) {
                 // The cells are separated by tabs; the hidden one becomes "?".
@@ -227,10 +240,9 @@ std::string WalkController::stepText(std::optional<Channel> channel) const
     const FilterWalk& walk = *m_walk;
     const auto index = static_cast<std::size_t>(m_done - 1);
     std::vector<std::string> lines;
-    std::istringstream in(walk.walked
-            ? operationText(walk.explained[index], walk.walked->caption)
-            : filterText(walk.steps[index], walk.kernel, walk.factor, walk.border));
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : linesOf(walk.walked
+                 ? operationText(walk.explained[index], walk.walked->caption)
+                 : filterText(walk.steps[index], walk.kernel, walk.factor, walk.border))) {
         if (!line.empty())
             lines.push_back(line);
     }
