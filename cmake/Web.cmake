@@ -29,14 +29,19 @@ add_subdirectory(src/lesson)
 add_subdirectory(src/web)
 
 # The page carries its core in one file, so the code that builds texts, menus and worksheets is
-# compiled for size; the pixel loops, the view, the histogram, the undo history and the
-# sessions' bytes keep -O3 (the later -Oz wins over the build type's -O3).
+# compiled for size, and so is what only moves whole pictures about (the model, its history and
+# its sessions' bytes, which memcpy does); the pixel loops and the page's panels keep -O3 (the
+# later -Oz wins over the build type's -O3).
 set(size_first_sources
   lesson/arbeitsblatt.cpp lesson/borders.cpp lesson/kurzanleitung.cpp lesson/lupe.cpp
   lesson/placement.cpp lesson/request.cpp lesson/schritt.cpp lesson/uebung.cpp
   lesson/verfahren.cpp lesson/zahlenbild.cpp
   model/listeners.cpp model/operations.cpp model/recentfiles.cpp model/settings.cpp
-  web/core.cpp web/core_main.cpp web/verfahren.cpp web/worksheet.cpp)
+  model/history.cpp model/model.cpp model/preview.cpp model/session.cpp
+  image/filename.cpp image/integer.cpp image/memory.cpp image/regularfile.cpp
+  image/replacefile.cpp lesson/histogramm.cpp lesson/viewport.cpp
+  ops/explain.cpp ops/families.cpp ops/operation.cpp ops/vorzeichen.cpp ops/walk.cpp
+  web/core.cpp web/core_main.cpp web/ueben.cpp web/verfahren.cpp web/worksheet.cpp)
 foreach(source IN LISTS size_first_sources)
   string(REGEX MATCH "^[a-z]+" layer ${source})
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/${source} DIRECTORY ${PROJECT_SOURCE_DIR}/src/${layer}

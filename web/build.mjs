@@ -138,9 +138,24 @@ function pageScript() {
         text = text.replace(/^export \{\};\s*$/gm, "");
         if (/^\s*(import|export)\b/m.test(text))
             throw new Error(`${name}.js: a module line is left that one script cannot hold`);
-        return text;
+        return withoutIndent(text);
     });
     return `"use strict";\n(() => {\n${parts.join("\n")}\n})();`;
+}
+
+// The script without the indentation of its lines, which the file need not carry; a line inside
+// a template literal that spans lines keeps its own.
+function withoutIndent(text) {
+    let inTemplate = false;
+    return text
+        .split("\n")
+        .map((line) => {
+            const kept = inTemplate ? line : line.replace(/^\s+/, "");
+            if ((line.match(/`/g) ?? []).length % 2)
+                inTemplate = !inTemplate;
+            return kept;
+        })
+        .join("\n");
 }
 
 // Text inside a <script> element must not close it.
