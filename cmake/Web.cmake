@@ -39,7 +39,7 @@ set(size_first_sources
   model/listeners.cpp model/operations.cpp model/recentfiles.cpp model/settings.cpp
   model/history.cpp model/model.cpp model/preview.cpp model/session.cpp
   image/filename.cpp image/integer.cpp image/memory.cpp image/regularfile.cpp
-  image/replacefile.cpp lesson/histogramm.cpp lesson/viewport.cpp
+  image/replacefile.cpp lesson/histogramm.cpp
   ops/explain.cpp ops/families.cpp ops/operation.cpp ops/vorzeichen.cpp ops/walk.cpp
   web/core.cpp web/core_main.cpp web/ueben.cpp web/verfahren.cpp web/worksheet.cpp)
 foreach(source IN LISTS size_first_sources)

@@ -1,14 +1,12 @@
 // Kontrast erhöhen at every amount on every value, at each vector level: every tie of the stretch
 // rounded half to even, which random pictures at a few amounts may miss.
-#include "ops/colour.h"
-
 #include "at_vector_level.h"
-
-#include <gtest/gtest.h>
+#include "ops/colour.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,8 +15,8 @@ namespace {
 int contrasted(int v, int amount)
 {
     const float f = static_cast<float>(amount / 100.0 + 1.0);
-    return std::clamp(static_cast<int>(std::nearbyint((v - 128) * static_cast<double>(f))) + 128,
-        0, 255);
+    return std::clamp(
+        static_cast<int>(std::nearbyint((v - 128) * static_cast<double>(f))) + 128, 0, 255);
 }
 
 class ContrastAtLevel : public test::AtVectorLevel { };
@@ -35,7 +33,8 @@ TEST_P(ContrastAtLevel, EveryAmountOnEveryValue)
         kontrast(picture, static_cast<std::uint8_t>(amount));
         row = picture.scanLine(0);
         for (int i = 0; i < 3 * 86; ++i)
-            ASSERT_EQ(row[i], contrasted(i % 256, amount)) << "amount " << amount << ", value " << i % 256;
+            ASSERT_EQ(row[i], contrasted(i % 256, amount))
+                << "amount " << amount << ", value " << i % 256;
     }
 }
 
