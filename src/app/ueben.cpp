@@ -237,18 +237,7 @@ Ueben::Ueben(Model& model, TImage& viewControl, std::optional<QPoint> pinned)
 const Operation* Ueben::chosen(ParameterValues& values, std::string& message) const
 {
     const Operation* operation = findOperation(m_verfahren->currentData().toString().toStdString());
-    const TypedSettings& typed = m_model.typedSettings();
-    values = m_model.parameterValues(*operation);
-    for (ParameterValue& value : values) {
-        if (std::holds_alternative<FilterSettings>(value)) {
-            if (typed.error) {
-                message = std::string(typed.error->what()) + ".";
-                return nullptr;
-            }
-            value = typed.settings;
-        }
-    }
-    return operation;
+    return aufgabenWerte(m_model, *operation, values, message) ? operation : nullptr;
 }
 
 std::optional<Uebung> Ueben::make(TPoint pixel, Channel channel)

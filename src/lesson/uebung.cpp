@@ -631,3 +631,20 @@ std::string Uebungslauf::bilanz() const
         text += ", davon " + number(m_richtigAmRand) + " am Rand";
     return text;
 }
+
+bool aufgabenWerte(
+    const Model& model, const Operation& operation, ParameterValues& values, std::string& message)
+{
+    const TypedSettings& typed = model.typedSettings();
+    values = model.parameterValues(operation);
+    for (ParameterValue& value : values) {
+        if (std::holds_alternative<FilterSettings>(value)) {
+            if (typed.error) {
+                message = std::string(typed.error->what()) + ".";
+                return false;
+            }
+            value = typed.settings;
+        }
+    }
+    return true;
+}

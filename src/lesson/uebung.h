@@ -79,6 +79,11 @@ bool uebbar(const Operation& operation);
 Uebung aufgabe(const TBitmap& picture, TPoint pixel, Channel channel, const Operation& operation,
     const ParameterValues& values);
 
+// The values a task of `operation` runs with: those the model keeps, its filter settings as the
+// entries are typed; false, with the entries' message, where they make no filter.
+bool aufgabenWerte(
+    const Model& model, const Operation& operation, ParameterValues& values, std::string& message);
+
 // What the student typed, one per field; nullopt where the field holds no whole number.
 using Antworten = std::vector<std::optional<std::int64_t>>;
 

@@ -47,20 +47,8 @@ Ueben& ueben()
 // message when the entries do not make a filter.
 const Operation* chosen(ParameterValues& values, std::string& message)
 {
-    const Model& model = webModel();
     const Operation* operation = findOperation(kVerfahren[ueben().verfahren]);
-    const TypedSettings& typed = model.typedSettings();
-    values = model.parameterValues(*operation);
-    for (ParameterValue& value : values) {
-        if (std::holds_alternative<FilterSettings>(value)) {
-            if (typed.error) {
-                message = std::string(typed.error->what()) + ".";
-                return nullptr;
-            }
-            value = typed.settings;
-        }
-    }
-    return operation;
+    return aufgabenWerte(webModel(), *operation, values, message) ? operation : nullptr;
 }
 
 std::optional<Uebung> make(TPoint pixel, Channel channel)
