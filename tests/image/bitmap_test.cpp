@@ -606,6 +606,11 @@ TEST(TBitmap, StoresReadiedForASizeComeWithTheirPagesInMemory)
 
 TEST(TBitmap, AReadiedStoreTakenIsReadiedAgainOnlyOnceTakingPauses)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's allocator and its slowdown stand between the cache and the pages: the
+    // gap between two takes outlasts the pause the cache waits for, so it readies again.
+    GTEST_SKIP() << "page residency is not the plain allocator's under ThreadSanitizer";
+#endif
     // Above 32 MiB, so that the allocator maps a store it makes afresh, with no page in memory
     // until written. The cache starts empty, as in a fresh process: blocks that earlier runs of
     // this test gave back would serve the second take with their pages in memory.
