@@ -55,7 +55,8 @@ const char* fuellungWertName(Fuellung fuellung);
 
 struct Fill {
     Fuellung fuellung = Fuellung::Grau;
-    // The grey (0 .. 255) or the seed (0 .. 2147483647); the other fills ignore it.
+    // The grey value of "Grau" (0 to 255), or the seed of "Rauschen" (at most what the dialog's
+    // spin box holds, 2147483647); the other fills ignore it.
     std::uint32_t wert = 128;
 };
 
